@@ -1,0 +1,65 @@
+#pragma once
+// Connection to the business database (Firebird OO API underneath).
+//
+// While connected, a connection holds one registration row in LOCKUSER; it creates or upgrades the lock
+// tables when missing. Every statement runs in a transaction of the layer's making: without an explicit
+// startTransaction() each DELETE/INSERT is committed on its own; inside one, statements join it until
+// commit() or rollback().
+//
+// API contract used by import/ (keep it stable; add, don't rename):
+//   TvkDatabase db; db.setConnected(false); db.setDatabaseName(...);
+//   db.initConnection(TvkDbDriver::VkDbFirebird, file, user, password, "WIN1250",
+//                     TvkTransactionIsolationLevel::VkTrReadCommitted, GetDefaultFBServerSpecificConnectSettings());
+//   db.setLoginPrompt(false); db.setConnected(true);   // throws AppError with the server's message
+//   db.startTransaction(true, "..."); ... db.commit(); / db.rollback();
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TvkDbServerSpecificConnectSettings;  // vkNoDBServerSettings.h
+
+enum class TvkDbDriver { VkDbFirebird, vkDbMySQl };
+enum class TvkDbLogMode { vkDlmNone, vkDlmSqlPerformance, vkDlmSqlDebug, vkDlmManual };
+enum class TvkTransactionIsolationLevel { VkTrReadCommitted, VkTrRepeatableRead, VkTrDirtyRead, VkTrSerializable, VkTrCustom };
+
+class TvkConnection {
+public:
+    TvkConnection();
+    virtual ~TvkConnection();
+    TvkConnection(const TvkConnection&) = delete;
+    TvkConnection& operator=(const TvkConnection&) = delete;
+
+    void initConnection(TvkDbDriver databaseDriver, const QString& databaseFile, const QString& userName,
+                        const QString& password, const QString& charSet,
+                        TvkTransactionIsolationLevel TransactionIsolationLevel,
+                        std::unique_ptr<TvkDbServerSpecificConnectSettings> iserverspeccon);
+
+    QString databaseName() const;  // the "Database" line of params()
+    void setDatabaseName(const QString& name);
+    void setLoginPrompt(bool on);
+
+    bool Connected() const;
+    void setConnected(bool on);  // connect or disconnect, see the layer's rules
+
+    int startTransaction(bool noexit, const QString& logItem);
+    void commit();
+    void rollback();
+    bool InTransaction() const;
+
+    bool isSelectSql(const QString& text) const;
+    int lockUserId() const;
+    const QStringList& params() const;  // name=value lines, as they went to the server at the last connect
+
+    class Impl;
+    Impl& impl() { return *d; }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+class TvkDatabase : public TvkConnection {
+public:
+    TvkDatabase();
+    ~TvkDatabase() override;
+};

@@ -1,0 +1,326 @@
+#include "FormatSettings.h"
+
+#include <QTime>
+#include <cmath>
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr double kMsPerDay = 86400000.0;
+
+FormatSettingsData& Installed() {
+    static FormatSettingsData settings = FormatSettings::Hungarian();
+    return settings;
+}
+
+QString Pad(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
+
+// Reads an unsigned decimal number at pos; false when no digit stands there.
+bool ScanNumber(const QString& text, int& pos, int& value, int& digits) {
+    value = 0;
+    digits = 0;
+    while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() < 128) {
+        if (digits >= 9) return false;
+        value = value * 10 + (text[pos].unicode() - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits > 0;
+}
+
+bool ScanChar(const QString& text, int& pos, QChar c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+namespace FormatSettings {
+FormatSettingsData Hungarian() {
+    FormatSettingsData s;
+    s.currencyString = QStringLiteral("Ft");
+    s.thousandSeparator = QLatin1Char(',');
+    s.decimalSeparator = QLatin1Char('.');
+    s.dateSeparator = QLatin1Char('.');
+    s.timeSeparator = QLatin1Char(':');
+    s.shortDateFormat = QStringLiteral("yyyy.MM.dd");
+    s.longDateFormat = QStringLiteral("yyyy MMMM dd, dddd");
+    s.timeAMString = QStringLiteral("de");
+    s.timePMString = QStringLiteral("du");
+    s.shortTimeFormat = QStringLiteral("hh:mm");
+    s.longTimeFormat = QStringLiteral("hh:mm:ss");
+    s.shortMonthNames = {QStringLiteral("jan."),  QStringLiteral("febr."), QStringLiteral("márc."),
+                         QStringLiteral("ápr."),  QStringLiteral("máj."),  QStringLiteral("jún."),
+                         QStringLiteral("júl."),  QStringLiteral("aug."),  QStringLiteral("szept."),
+                         QStringLiteral("okt."),  QStringLiteral("nov."),  QStringLiteral("dec.")};
+    s.longMonthNames = {QStringLiteral("január"),    QStringLiteral("február"),  QStringLiteral("március"),
+                        QStringLiteral("április"),   QStringLiteral("május"),    QStringLiteral("június"),
+                        QStringLiteral("július"),    QStringLiteral("augusztus"), QStringLiteral("szeptember"),
+                        QStringLiteral("október"),   QStringLiteral("november"), QStringLiteral("december")};
+    s.shortDayNames = {QStringLiteral("Vas"),  QStringLiteral("Hét"), QStringLiteral("Kedd"),
+                       QStringLiteral("Szer"), QStringLiteral("Csüt"), QStringLiteral("Pén"),
+                       QStringLiteral("Szom")};
+    // Monday is spelled with ô (U+00F4) as the business system has always shown it.
+    s.longDayNames = {QStringLiteral("Vasárnap"),  QStringLiteral("Hétf\u00F4"), QStringLiteral("Kedd"),
+                      QStringLiteral("Szerda"),    QStringLiteral("Csütörtök"),  QStringLiteral("Péntek"),
+                      QStringLiteral("Szombat")};
+    return s;
+}
+
+void InstallHungarian() { Installed() = Hungarian(); }
+
+const FormatSettingsData& Current() { return Installed(); }
+}  // namespace FormatSettings
+
+TDateTime EncodeDate(int year, int month, int day) { return FromQDate(QDate(year, month, day)); }
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+    return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMsPerDay;
+}
+
+TDateTime FromQDate(const QDate& date) { return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0; }
+
+TDateTime FromQDateTime(const QDateTime& dateTime) {
+    if (!dateTime.isValid()) return 0.0;
+    const QTime t = dateTime.time();
+    return FromQDate(dateTime.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QDate DateOf(TDateTime value) { return kEpoch.addDays(static_cast<qint64>(std::trunc(value))); }
+
+QDateTime ToQDateTime(TDateTime value) {
+    const double whole = std::trunc(value);
+    // Negative values keep the time of day as a positive fraction, as the date-time type always did.
+    const qint64 ms = std::llround(std::fabs(value - whole) * kMsPerDay);
+    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
+    if (ms >= qint64(kMsPerDay)) return QDateTime(date.addDays(1), QTime(0, 0));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+TDateTime DatePart(TDateTime value) { return std::trunc(value); }
+
+TDateTime Today() { return FromQDate(QDate::currentDate()); }
+
+TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
+
+QString FormatDateTime(const QString& pattern, TDateTime value) {
+    return FormatDateTime(pattern, value, FormatSettings::Current());
+}
+
+QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSettingsData& s) {
+    const QDateTime dt = ToQDateTime(value);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const int dow = d.dayOfWeek() % 7;  // 0 = Sunday
+    QString out;
+    QChar lastToken;
+    int i = 0;
+    const int n = pattern.size();
+    auto count = [&](QChar c) {
+        int k = 0;
+        while (i + k < n && pattern[i + k].toUpper() == c.toUpper()) ++k;
+        return k;
+    };
+    while (i < n) {
+        const QChar c = pattern[i];
+        QChar token = c.toUpper();
+        if (token.unicode() < 128 && token.isLetter()) {
+            if (token == QLatin1Char('M') && lastToken == QLatin1Char('H')) token = QLatin1Char('N');
+            lastToken = token;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n && pattern[j] != c) ++j;
+            out += pattern.mid(i + 1, j - i - 1);
+            i = qMin(j + 1, n);
+            continue;
+        }
+        switch (token.unicode()) {
+            case 'Y': {
+                const int k = count(c);
+                out += k <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
+                i += k;
+                break;
+            }
+            case 'M': {
+                const int k = count(c);
+                if (k == 1) out += QString::number(d.month());
+                else if (k == 2) out += Pad(d.month(), 2);
+                else if (k == 3) out += s.shortMonthNames.value(d.month() - 1);
+                else out += s.longMonthNames.value(d.month() - 1);
+                i += k;
+                break;
+            }
+            case 'D': {
+                const int k = count(c);
+                if (k == 1) out += QString::number(d.day());
+                else if (k == 2) out += Pad(d.day(), 2);
+                else if (k == 3) out += s.shortDayNames.value(dow);
+                else if (k == 4) out += s.longDayNames.value(dow);
+                else if (k == 5) out += FormatDateTime(s.shortDateFormat, value, s);
+                else out += FormatDateTime(s.longDateFormat, value, s);
+                i += k;
+                break;
+            }
+            case 'H': {
+                const int k = count(c);
+                out += k == 1 ? QString::number(t.hour()) : Pad(t.hour(), 2);
+                i += k;
+                break;
+            }
+            case 'N': {
+                const int k = count(c);
+                out += k == 1 ? QString::number(t.minute()) : Pad(t.minute(), 2);
+                i += k;
+                break;
+            }
+            case 'S': {
+                const int k = count(c);
+                out += k == 1 ? QString::number(t.second()) : Pad(t.second(), 2);
+                i += k;
+                break;
+            }
+            case 'Z': {
+                const int k = count(c);
+                out += k < 3 ? QString::number(t.msec()) : Pad(t.msec(), 3);
+                i += k;
+                break;
+            }
+            case 'T': {
+                const int k = count(c);
+                out += FormatDateTime(k == 1 ? s.shortTimeFormat : s.longTimeFormat, value, s);
+                i += k;
+                break;
+            }
+            case 'C':
+                out += FormatDateTime(s.shortDateFormat, value, s);
+                if (t.msecsSinceStartOfDay() != 0) out += QLatin1Char(' ') + FormatDateTime(s.longTimeFormat, value, s);
+                ++i;
+                break;
+            case '/':
+                out += s.dateSeparator;
+                ++i;
+                break;
+            case ':':
+                out += s.timeSeparator;
+                ++i;
+                break;
+            default:
+                out += c;
+                ++i;
+                break;
+        }
+    }
+    return out;
+}
+
+QString DateToStr(TDateTime value) { return FormatDateTime(FormatSettings::Current().shortDateFormat, value); }
+
+double RoundToSignificant(double value, int digits) {
+    if (value == 0.0 || !std::isfinite(value)) return value;
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
+    const double scale = std::pow(10.0, digits - magnitude);
+    return std::round(value * scale) / scale;
+}
+
+QString FormatGrouped2(double value) {
+    const FormatSettingsData& s = FormatSettings::Current();
+    QString fixed = QString::number(std::fabs(value), 'f', 2);
+    const bool negative = value < 0 && fixed != QLatin1String("0.00");
+    const int dot = fixed.indexOf(QLatin1Char('.'));
+    QString whole = fixed.left(dot);
+    QString grouped;
+    for (int k = 0; k < whole.size(); ++k) {
+        if (k > 0 && (whole.size() - k) % 3 == 0) grouped += s.thousandSeparator;
+        grouped += whole[k];
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped + s.decimalSeparator + fixed.mid(dot + 1);
+}
+
+bool TryStrToDate(const QString& text, TDateTime& out, std::optional<QChar> dateSeparator) {
+    const QChar sep = dateSeparator.value_or(FormatSettings::Current().dateSeparator);
+    const QString s = text.trimmed();
+    int pos = 0, y = 0, m = 0, d = 0, yDigits = 0, digits = 0;
+    if (!ScanNumber(s, pos, y, yDigits) || !ScanChar(s, pos, sep)) return false;
+    if (!ScanNumber(s, pos, m, digits) || !ScanChar(s, pos, sep)) return false;
+    if (!ScanNumber(s, pos, d, digits)) return false;
+    ScanChar(s, pos, sep);  // a closing separator ("2025.03.14.") is accepted
+    if (pos != s.size()) return false;
+    if (yDigits <= 2) {
+        // Two-digit years fall in the 100-year window centred on this year.
+        const int current = QDate::currentDate().year();
+        y += current / 100 * 100;
+        if (y > current + 50) y -= 100;
+        if (y < current - 50) y += 100;
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid()) return false;
+    out = FromQDate(date);
+    return true;
+}
+
+bool TryStrToTime(const QString& text, TDateTime& out, std::optional<QChar> timeSeparator) {
+    const QChar sep = timeSeparator.value_or(FormatSettings::Current().timeSeparator);
+    const QString s = text.trimmed();
+    int pos = 0, h = 0, m = 0, sec = 0, ms = 0, digits = 0;
+    if (!ScanNumber(s, pos, h, digits) || !ScanChar(s, pos, sep) || !ScanNumber(s, pos, m, digits)) return false;
+    if (ScanChar(s, pos, sep)) {
+        if (!ScanNumber(s, pos, sec, digits)) return false;
+        if (ScanChar(s, pos, FormatSettings::Current().decimalSeparator) && !ScanNumber(s, pos, ms, digits))
+            return false;
+    }
+    if (pos != s.size() || h > 23 || m > 59 || sec > 59 || ms > 999) return false;
+    out = EncodeTime(h, m, sec, ms);
+    return true;
+}
+
+bool TryStrToInt(const QString& text, int& out) {
+    int pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
+        negative = text[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    if (pos >= text.size()) return false;
+    qint64 value = 0;
+    for (; pos < text.size(); ++pos) {
+        const QChar c = text[pos];
+        if (c.unicode() < '0' || c.unicode() > '9') return false;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > qint64(INT_MAX) + 1) return false;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX || value < INT_MIN) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool TryStrToFloat(const QString& text, double& out, QChar decimalSeparator) {
+    QByteArray c;  // rewritten with '.' so that strtod of the C locale can read it
+    int pos = 0;
+    const int n = text.size();
+    if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) c += char(text[pos++].unicode());
+    int mantissaDigits = 0;
+    while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++mantissaDigits;
+    if (pos < n && text[pos] == decimalSeparator) {
+        c += '.';
+        ++pos;
+        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) return false;
+    if (pos < n && (text[pos] == QLatin1Char('e') || text[pos] == QLatin1Char('E'))) {
+        c += 'e';
+        ++pos;
+        if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) c += char(text[pos++].unicode());
+        int expDigits = 0;
+        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (pos != n) return false;
+    bool ok = false;
+    const double v = QString::fromLatin1(c).toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
