@@ -1,0 +1,90 @@
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include "IniFile.h"
+
+#include <SimpleIni.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "FormatSettings.h"
+
+struct IniFile::Impl {
+    CSimpleIniA ini{false, false, false};
+};
+
+IniFile::IniFile(QString path, Encoding encoding)
+    : path_(std::move(path)), encoding_(encoding), d(std::make_unique<Impl>()) {
+    d->ini.SetSpaces(false);
+}
+
+IniFile::~IniFile() = default;
+
+QByteArray IniFile::encode(const QString& text) const {
+    if (encoding_ == Encoding::Utf8) return text.toUtf8();
+    QStringEncoder enc("windows-1250");
+    return enc.encode(text);
+}
+
+QString IniFile::decode(const char* bytes) const {
+    if (!bytes) return {};
+    if (encoding_ == Encoding::Utf8) return QString::fromUtf8(bytes);
+    QStringDecoder dec("windows-1250");
+    return dec.decode(QByteArray(bytes));
+}
+
+bool IniFile::load() {
+    d->ini.Reset();
+    QFile f(path_);
+    if (!f.exists()) return true;
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = f.readAll();
+    return d->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
+}
+
+bool IniFile::save() const {
+    std::string out;
+    if (d->ini.Save(out) < 0) return false;
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) return false;
+    return f.commit();
+}
+
+bool IniFile::hasSection(const QString& section) const {
+    return d->ini.GetSection(encode(section).constData()) != nullptr;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
+    const char* v = d->ini.GetValue(encode(section).constData(), encode(key).constData(), nullptr);
+    if (!v) return std::nullopt;
+    return decode(v);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    return value(section, key).value_or(def);
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    const auto v = value(section, key);
+    int n = 0;
+    if (!v || !TryStrToInt(v->trimmed(), n)) return def;
+    return n;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    d->ini.SetValue(encode(section).constData(), encode(key).constData(), encode(value).constData());
+}
+
+void IniFile::eraseSection(const QString& section) { d->ini.Delete(encode(section).constData(), nullptr); }
+
+QStringList IniFile::keys(const QString& section) const {
+    CSimpleIniA::TNamesDepend names;
+    d->ini.GetAllKeys(encode(section).constData(), names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList out;
+    for (const auto& n : names) out << decode(n.pItem);
+    return out;
+}
