@@ -1,0 +1,35 @@
+#pragma once
+// The command line, read once at start-up into one process-wide record. Nothing else reads the
+// command line.
+
+#include <QString>
+#include <QStringList>
+
+struct TStartupOptions {
+    QString ServerName, DatabaseName, UserName, Password;
+    bool Silent = false, CreateMissingCurrencies = false, OnlyMiddleRate = false;
+    int BankIndex = -1, RateTypeIndex = -1;
+    bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
+         QueryHistory = false;
+};
+
+// The process-wide record.
+TStartupOptions& StartupOptions();
+
+// Switches are matched without regard to the case of ASCII letters; args[0] (the program path) is
+// never matched.
+// Position of the first argument that begins with name; 0 when none does.
+int FindSwitch(const QStringList& args, const QString& name);
+// The rest of the argument FindSwitch finds (case kept, nothing stripped); empty when none.
+QString GetSwitchValue(const QStringList& args, const QString& name);
+// True when some argument is exactly the switch name.
+bool HasSwitch(const QStringList& args, const QString& name);
+
+// The bank index of a "/b" value: MNB 0, OTP 1, BB 2, CITI 3, KHB 4, MKB 5, anything else 0.
+int BankIndexOfCode(const QString& code);
+// The rate type of a "/ct" value: "0" to "3" exactly, anything else 0.
+int RateTypeIndexOfValue(const QString& value);
+
+// Reads the record from the arguments: login values with their defaults, then the unattended choices
+// (only under "/silent"; an interactive run gets -1 indexes and only "/crossenabled").
+TStartupOptions ReadStartupOptions(const QStringList& args);
