@@ -135,13 +135,13 @@ QString ResourceString(const QString& english) {
 
 QString MessageKindCaption(int kind, const QString& applicationTitle) {
     switch (kind) {
-        case mtWarning:
+        case 0:
             return ResourceString(QStringLiteral("Warning"));
-        case mtError:
+        case 1:
             return ResourceString(QStringLiteral("Error"));
-        case mtInformation:
+        case 2:
             return ResourceString(QStringLiteral("Information"));
-        case mtConfirmation:
+        case 3:
             return ResourceString(QStringLiteral("Confirm"));
         default:
             return applicationTitle;

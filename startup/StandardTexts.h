@@ -32,9 +32,8 @@ QString ResourceString(const QString& english);
 // Same, for a text of the given group.
 QString GroupResourceString(TextGroup group, const QString& english);
 
-// Message-box kinds (the codes of MessageDlg).
-enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
-// Caption of a message-box kind; the custom kind shows the application title.
+// Caption of a message-box kind (0 warning, 1 error, 2 information, 3 confirmation); any other kind is
+// the custom one, which shows the application title.
 QString MessageKindCaption(int kind, const QString& applicationTitle);
 // Caption of the message-box button of the given bit (0 yes ... 11 close); empty for an unknown bit.
 QString DialogButtonCaption(int bit);

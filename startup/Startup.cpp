@@ -1,0 +1,74 @@
+#include "Startup.h"
+
+#include <QFileInfo>
+
+#include "AppError.h"
+#include "AppVersion.h"
+#include "FormatSettings.h"
+#include "StandardTexts.h"
+#include "StartupOptions.h"
+
+QString StartupErrorCaption() {
+    return QStringLiteral("Varkeno Árfolyamlekérdező - Hiba");
+}
+
+QString MissingDatabaseSwitchText() {
+    return QStringLiteral(
+        "Az Árfolyamlekérdező csak a Varkeno Ügyviteli Rendszerből indítható! "
+        "Hiányzik az adatbázis megadása (/d).");
+}
+
+QString DatabaseNotFoundText(const QString& databaseName) {
+    return QStringLiteral("A megadott adatbázis nem létezik!\r\n\n") + databaseName;
+}
+
+QString ZwinIniPath(const QString& executableDir) {
+    QString path = executableDir;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('/');
+    return path + QStringLiteral("zwin") + AppVersion().Progyear() + QStringLiteral(".ini");
+}
+
+QString StartupApplicationTitle() { return QStringLiteral("Varkeno Árfolyamlekérdező 2023"); }
+
+namespace {
+// Steps after the texts: options, settings file, database check, window. Errors escape as exceptions.
+int RunSequence(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
+    if (args.size() < 2 || FindSwitch(args, QStringLiteral("/d")) == 0) {
+        hooks.showErrorBox(MissingDatabaseSwitchText());
+        return 0;
+    }
+
+    StartupOptions() = ReadStartupOptions(args);
+    const TStartupOptions& options = StartupOptions();
+    hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName);
+
+    // A database on a server is a path on that server; only a local file can be checked here.
+    // A folder is not a database file.
+    if (options.ServerName.isEmpty() && !QFileInfo(options.DatabaseName).isFile()) {
+        hooks.showErrorBox(DatabaseNotFoundText(options.DatabaseName));
+        return 0;
+    }
+
+    if (hooks.setApplicationTitle) hooks.setApplicationTitle(StartupApplicationTitle());
+    hooks.runWizard();
+    return 0;
+}
+}  // namespace
+
+int RunStartup(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
+    FormatSettings::InstallHungarian();
+    // Texts that could not be replaced simply stay English.
+    try {
+        InstallHungarianTexts();
+    } catch (...) {
+    }
+
+    try {
+        return RunSequence(args, executableDir, hooks);
+    } catch (const std::exception& e) {
+        // Nothing can run without the settings or the options: show why and end.
+        hooks.showErrorBox(ExceptionMessage(e));
+        return 0;
+    }
+}
