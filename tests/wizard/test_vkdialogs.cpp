@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "VkDialogs.h"
+#include "WizardInterfaces.h"
+
+namespace {
+
+struct KindCase {
+    int kind;
+    const char* caption;
+    QMessageBox::Icon icon;
+};
+
+TEST(MessageDlgTest, KindSetsCaptionAndIcon) {
+    SetApplicationTitle(QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
+    const KindCase cases[] = {
+        {0, "Figyelem", QMessageBox::Warning},
+        {1, "Hiba", QMessageBox::Critical},
+        {2, "Információ", QMessageBox::Information},
+        {3, "Jóváhagyás", QMessageBox::Question},
+        {4, "Varkeno árfolyam-lekérdező 2025 v20.80 ", QMessageBox::NoIcon},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("szöveg"), c.kind, mbOKOnly, 0);
+        EXPECT_EQ(call.caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(call.icon, c.icon);
+        EXPECT_EQ(call.buttonCaptions, QStringList{QStringLiteral("OK")});
+        EXPECT_EQ(call.buttonResults, QList<int>{mrOk});
+    }
+    SetApplicationTitle({});
+}
+
+TEST(MessageDlgTest, ButtonsComeInBitOrderWithHungarianCaptions) {
+    const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("x"), 1, 0xFFF, 0);
+    const QStringList expected = {"&Igen",  "&Nem",  "OK",        "Mégsem",    "&Megszakít", "Új&ra",
+                                  "&Elvet", "&Mind", "Egyik sem", "Mindegyik", "&Segít",     "&Close"};
+    EXPECT_EQ(call.buttonCaptions, expected);
+    EXPECT_EQ(call.buttonResults, (QList<int>{mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll,
+                                              mrNoToAll, mrYesToAll, mrHelp, mrClose}));
+
+    const MessageDlgCall two =
+        DescribeMessageDlg(QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0);
+    EXPECT_EQ(two.buttonCaptions, (QStringList{"&Igen", "&Nem"}));
+}
+
+TEST(MessageDlgTest, HookReceivesTheCallAndItsResult) {
+    QList<MessageDlgCall> calls;
+    SetMessageDlgHook([&](const MessageDlgCall& call) {
+        calls << call;
+        return mrNo;
+    });
+    const int result = MessageDlg(QStringLiteral("Legalább egy"), mtError, mbOKOnly, 7);
+    ShowStartupErrorBox(QStringLiteral("Az adatbázis nem található"));
+    SetMessageDlgHook({});
+
+    EXPECT_EQ(result, mrNo);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].text, QStringLiteral("Legalább egy"));
+    EXPECT_EQ(calls[0].helpContext, 7);
+    EXPECT_EQ(calls[0].caption, QStringLiteral("Hiba"));
+    EXPECT_EQ(calls[1].caption, QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
+    EXPECT_EQ(calls[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(calls[1].buttonCaptions, QStringList{QStringLiteral("OK")});
+}
+
+TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    ShownMessageBox seen;
+    PressFirstButtonOfNextMessageBox(&seen);
+    const int result = MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(seen.caption, QStringLiteral("Hiba"));
+    EXPECT_EQ(seen.text, QStringLiteral("Valami hiba történt"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_EQ(seen.buttonCaptions, QStringList{QStringLiteral("OK")});
+}
+
+TEST(MessageDlgTest, RealStartupErrorBoxHasItsOwnCaption) {
+    ShownMessageBox seen;
+    PressFirstButtonOfNextMessageBox(&seen);
+    ShowStartupErrorBox(QStringLiteral("Nem található az adatbázis"));
+    EXPECT_EQ(seen.caption, QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttonCaptions, QStringList{QStringLiteral("OK")});
+}
+
+}  // namespace
