@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "BankingCalendar.h"
+
+namespace {
+TDateTime D(int y, int m, int d) {
+    return EncodeDate(y, m, d);
+}
+
+QString Show(TDateTime v) {
+    return ToQDateTime(v).toString(QStringLiteral("yyyy-MM-dd ddd hh:mm:ss"));
+}
+
+// Easter Sunday by the anonymous Gregorian algorithm (Meeus/Jones/Butcher), written independently of
+// the program's rule.
+QDate MeeusEasterSunday(int year) {
+    const int a = year % 19, b = year / 100, c = year % 100, d = b / 4, e = b % 4;
+    const int f = (b + 8) / 25, g = (b - f + 1) / 3;
+    const int h = (19 * a + b - d - g + 15) % 30;
+    const int i = c / 4, k = c % 4;
+    const int l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31;
+    const int day = (h + l - 7 * m + 114) % 31 + 1;
+    return QDate(year, month, day);
+}
+}  // namespace
+
+TEST(EasterMonday, KnownYears) {
+    struct Case {
+        int year;
+        QDate easterMonday;
+    };
+    const Case cases[] = {
+        {2024, QDate(2024, 4, 1)},  {2025, QDate(2025, 4, 21)}, {1981, QDate(1981, 4, 20)},
+        {1954, QDate(1954, 4, 19)}, {2019, QDate(2019, 4, 22)}, {2038, QDate(2038, 4, 26)},
+        {2011, QDate(2011, 4, 25)}, {2008, QDate(2008, 3, 24)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DateOf(EasterMonday(c.year)), c.easterMonday) << c.year;
+}
+
+TEST(EasterMonday, IsAtMidnight) {
+    const TDateTime v = EasterMonday(2025);
+    EXPECT_EQ(v, DatePart(v));
+}
+
+TEST(EasterMonday, AgreesWithIndependentAlgorithm1900To2099) {
+    for (int year = 1900; year <= 2099; ++year) {
+        const QDate expected = MeeusEasterSunday(year).addDays(1);
+        EXPECT_EQ(DateOf(EasterMonday(year)), expected) << year;
+        EXPECT_EQ(DateOf(EasterMonday(year)).dayOfWeek(), Qt::Monday) << year;
+    }
+}
+
+// Outside 1900-2099 the century terms of the rule take over; it must still match the Gregorian Easter.
+TEST(EasterMonday, AgreesWithIndependentAlgorithmOutsideTheCentury) {
+    for (int year = 1583; year <= 4099; ++year) {
+        if (year >= 1900 && year <= 2099) continue;
+        EXPECT_EQ(DateOf(EasterMonday(year)), MeeusEasterSunday(year).addDays(1)) << year;
+    }
+}
+
+TEST(IsBankingDay, Table) {
+    struct Case {
+        QDate date;
+        bool banking;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QDate(2025, 4, 18), true, "Good Friday is a banking day"},
+        {QDate(2025, 4, 21), false, "Easter Monday"},
+        {QDate(2025, 6, 9), false, "Whit Monday"},
+        {QDate(2025, 6, 8), false, "Whit Sunday, a Sunday"},
+        {QDate(2025, 6, 10), true, "Tuesday after Whit Monday"},
+        {QDate(2024, 5, 20), false, "Whit Monday 2024"},
+        {QDate(2024, 12, 24), true, "24 December, a Tuesday"},
+        {QDate(2024, 12, 31), true, "31 December, a Tuesday"},
+        {QDate(2024, 12, 25), false, "Christmas"},
+        {QDate(2024, 12, 26), false, "Christmas, second day"},
+        {QDate(2025, 1, 1), false, "New Year"},
+        {QDate(2024, 3, 15), false, "National day, a Friday"},
+        {QDate(2025, 5, 1), false, "Labour day"},
+        {QDate(2025, 8, 20), false, "State foundation day"},
+        {QDate(2025, 10, 23), false, "National day"},
+        {QDate(2024, 11, 1), false, "All Saints, a Friday"},
+        {QDate(2025, 1, 2), true, "ordinary Thursday"},
+        {QDate(2024, 8, 19), true, "bridge Monday before 20 August is a banking day"},
+        {QDate(2024, 8, 3), false, "a Saturday the state declared a working day"},
+        {QDate(2025, 3, 15), false, "15 March on a Saturday"},
+        {QDate(2025, 3, 14), true, "Friday before"},
+        {QDate(2025, 3, 17), true, "Monday after"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsBankingDay(FromQDate(c.date)), c.banking) << c.why;
+}
+
+TEST(IsBankingDay, NoWeekendDayIsEverABankingDay) {
+    for (QDate d(2023, 1, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
+        if (d.dayOfWeek() >= Qt::Saturday)
+            EXPECT_FALSE(IsBankingDay(FromQDate(d))) << d.toString(Qt::ISODate).toStdString();
+}
+
+// 2025: 104 weekend days; of the ten holidays, 15 March and 1 November fall on a Saturday.
+TEST(IsBankingDay, BankingDaysOf2025) {
+    int count = 0;
+    for (QDate d(2025, 1, 1); d.year() == 2025; d = d.addDays(1)) count += IsBankingDay(FromQDate(d));
+    EXPECT_EQ(count, 365 - 104 - 8);
+}
+
+TEST(IsBankingDay, TimeOfDayDoesNotHideAHoliday) {
+    EXPECT_FALSE(IsBankingDay(D(2025, 4, 21) + EncodeTime(11, 30, 0)));
+    EXPECT_FALSE(IsBankingDay(D(2025, 12, 25) + EncodeTime(23, 59, 59)));
+    EXPECT_TRUE(IsBankingDay(D(2025, 4, 22) + EncodeTime(11, 30, 0)));
+    EXPECT_FALSE(IsBankingDay(D(2025, 4, 19) + EncodeTime(11, 30, 0)));
+}
+
+TEST(DateOffsetOfChoice, Table) {
+    const std::pair<int, int> cases[] = {{0, -2}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {-1, 0}, {5, 0}, {100, 0}};
+    for (auto [index, offset] : cases) EXPECT_EQ(DateOffsetOfChoice(index), offset) << index;
+}
+
+TEST(FormRateDate, Examples) {
+    struct Case {
+        TDateTime rateDay;
+        int offset;
+        TDateTime expected;
+    };
+    const Case cases[] = {
+        {D(2025, 3, 14), +1, D(2025, 3, 17)}, {D(2025, 3, 14), 0, D(2025, 3, 14)},
+        {D(2025, 3, 17), -1, D(2025, 3, 17)}, {D(2025, 3, 17), -2, D(2025, 3, 17)},
+        {D(2025, 4, 23), -2, D(2025, 4, 22)}, {D(2024, 12, 24), +1, D(2024, 12, 27)},
+        {D(2025, 5, 31), 0, D(2025, 6, 2)},   {D(2025, 3, 19), -2, D(2025, 3, 17)},
+        {D(2025, 3, 18), -2, D(2025, 3, 17)}, {D(2024, 12, 31), +1, D(2025, 1, 2)},
+        {D(2025, 6, 6), +1, D(2025, 6, 10)},  {D(2025, 4, 17), +2, D(2025, 4, 22)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormRateDate(c.rateDay, c.offset), c.expected)
+            << Show(c.rateDay).toStdString() << " " << c.offset << " gave "
+            << Show(FormRateDate(c.rateDay, c.offset)).toStdString();
+}
+
+TEST(FormRateDate, KeepsTheTimeOfDay) {
+    const TDateTime time = EncodeTime(11, 15, 30);
+    EXPECT_EQ(FormRateDate(D(2025, 3, 14) + time, 0), D(2025, 3, 14) + time);
+    EXPECT_EQ(FormRateDate(D(2025, 3, 14) + time, 1), D(2025, 3, 17) + time);
+    // A publication time on Easter Monday still moves to the next banking day.
+    EXPECT_EQ(FormRateDate(D(2025, 4, 21) + time, 0), D(2025, 4, 22) + time);
+}
+
+// Every record starts from the chosen offset again; the result is the first banking day on or after
+// rate day + offset, never before it.
+TEST(FormRateDate, FirstBankingDayOnOrAfterTheTarget) {
+    for (QDate d(2024, 12, 1); d <= QDate(2025, 12, 31); d = d.addDays(1)) {
+        for (int offset = -2; offset <= 2; ++offset) {
+            const TDateTime r = FromQDate(d);
+            const TDateTime got = FormRateDate(r, offset);
+            ASSERT_GE(got, r + offset) << d.toString(Qt::ISODate).toStdString() << " " << offset;
+            EXPECT_TRUE(IsBankingDay(got));
+            for (TDateTime between = r + offset; between < got; between += 1)
+                EXPECT_FALSE(IsBankingDay(between)) << Show(between).toStdString();
+        }
+    }
+}
+
+TEST(FormRateDate, SeveralRecordsDoNotInfluenceEachOther) {
+    const TDateTime rateDays[] = {D(2025, 3, 7), D(2025, 3, 10), D(2025, 3, 14), D(2025, 3, 17)};
+    const TDateTime expected[] = {D(2025, 3, 10), D(2025, 3, 11), D(2025, 3, 17), D(2025, 3, 18)};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(FormRateDate(rateDays[i], +1), expected[i]) << i;
+}
