@@ -1,0 +1,47 @@
+#include "BusinessDatabase.h"
+
+#include "AppError.h"
+#include "WizardInterfaces.h"
+#include "vkNoDBServerSettings.h"
+
+QString ConnectionFailureReport(const ConnectionTarget& target, const QString& errorMessage) {
+    const QString head = QStringLiteral("Hiba történt az adatbázishoz való csatlakozás közben!");
+    // The two variants differ in their line breaks and in the blank after "Adatbázis:"; the business
+    // system's users know both, so they are kept as they are.
+    if (!target.serverName.isEmpty()) {
+        return head + QStringLiteral("\r\n\nSzámitógép: ") + target.serverName +
+               QStringLiteral("\r\nAdatbázis:") + target.databaseName + QStringLiteral("\r\n\nHibaüzenet: ") +
+               errorMessage;
+    }
+    return head + QStringLiteral("\r\n\r\nSzámitógép: Sajátgép\r\nAdatbázis: ") + target.databaseName +
+           QStringLiteral("\r\n\r\nHibaüzenet: ") + errorMessage;
+}
+
+BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& host, bool withTransaction) {
+    BusinessDatabase result;
+    result.database = std::make_unique<TvkDatabase>();
+    result.query = std::make_unique<TvkQuery>();
+    TvkDatabase& db = *result.database;
+
+    db.setConnected(false);
+    const bool hasServer = !target.serverName.isEmpty();
+    db.setDatabaseName(hasServer ? target.serverName + QLatin1Char(':') + target.databaseName
+                                 : target.databaseName);
+    db.initConnection(TvkDbDriver::VkDbFirebird, target.serverName + QLatin1Char(':') + target.databaseName,
+                      target.userName, target.password, QStringLiteral("WIN1250"),
+                      TvkTransactionIsolationLevel::VkTrReadCommitted,
+                      GetDefaultFBServerSpecificConnectSettings());
+    db.setLoginPrompt(false);
+    result.query->setDatabase(&db);
+    if (withTransaction) result.query->setTransaction(&db);
+
+    try {
+        db.setConnected(true);
+        result.connected = db.Connected();
+    } catch (const std::exception& e) {
+        host.AddErrorMessage(ConnectionFailureReport(target, ExceptionMessage(e)));
+        host.ShowErrorPage();
+        result.connected = false;
+    }
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The one way the wizard's work opens the business database: every step that touches it connects here,
+// works, and releases both objects again.
+
+#include <QString>
+#include <memory>
+
+#include "VkConnection.h"
+#include "vkSql.h"
+
+class WorkHost;
+
+// Where and as whom to connect: the values of "/server", "/d", "/u" and "/p".
+struct ConnectionTarget {
+    QString serverName;    // empty: the database is a local file
+    QString databaseName;  // path of the database (on the server when serverName is given)
+    QString userName;
+    QString password;
+};
+
+// The connection and the query of one step; the query is bound to the database.
+struct BusinessDatabase {
+    std::unique_ptr<TvkDatabase> database;
+    std::unique_ptr<TvkQuery> query;
+    bool connected = false;
+};
+
+// The text reported when the connection cannot be opened.
+QString ConnectionFailureReport(const ConnectionTarget& target, const QString& errorMessage);
+
+// Creates and connects. A failed connect is reported on host (numbered entry, error page) and not thrown;
+// the result then says not connected. withTransaction also makes the query use the database's transaction.
+BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& host, bool withTransaction);

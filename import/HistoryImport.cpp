@@ -1,0 +1,59 @@
+#include "HistoryImport.h"
+
+#include "BankingCalendar.h"
+#include "RateStatements.h"
+
+double FindBookCurrencyRate(const QString& bookCurrency, const TCurrencyObjectList* mnbRates,
+                            TDateTime rateDay) {
+    if (!mnbRates) return 0;
+    for (int i = 0; i < mnbRates->ListCount(); ++i) {
+        const TCurrencyObject* rate = mnbRates->GetCurrency(i);
+        if (rate->Code() == bookCurrency && rate->Day() == rateDay && rate->Middle() != 0)
+            return rate->Middle();
+    }
+    return 0;
+}
+
+void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const HistoryImportChoices& choices,
+                        const TCurrencyObjectList* mnbRates) {
+    const int offset = DateOffsetOfChoice(choices.dateChoice);
+    const FixedBank fixed = FixedBankOf(choices.bank);
+    // An unattended history run picks the bank item by the prefix "MNB"; a database without such a bank
+    // gives no item. The rates then go under the code that the registration writes, so that every rate row
+    // has its VHELY row.
+    const QString bankCode = choices.bankCode.isEmpty() ? fixed.code : choices.bankCode;
+    const int count = mnbRates ? mnbRates->ListCount() : 0;
+
+    RunImportTransaction(target, host, QStringLiteral("InsertHistoryRates"), [&](RateStatements& sql) {
+        bool hufExists = false;
+        sql.CurrencyCodes(hufExists);
+        const QString bookCurrency = sql.BookCurrency();
+        sql.RegisterBank(bankCode, fixed);
+
+        host.ShowStepDone(2);
+        host.ShowStepRunning(3);
+        if (!hufExists) sql.CreateHuf();
+
+        host.ShowStepDone(3);
+        host.ShowStepRunning(4);
+        host.SetProgressRange(count);
+        host.ProcessMessages();
+
+        for (int i = 0; i < count; ++i) {
+            const TCurrencyObject& rate = *mnbRates->GetCurrency(i);
+            const QString& code = rate.Code();
+            const UnitRates rates = RatesOfUnit(rate);
+            const double crossBase = FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day());
+            const TDateTime d = FormRateDate(rate.Day(), offset);
+            if (rates.priced()) {
+                sql.WriteBankRate(d, bankCode, code, rates, false);
+                if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
+                    sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
+                if (choices.createReversedRates) sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
+            }
+            host.StepProgress();
+            host.ProcessMessages();
+        }
+        sql.DeleteZeroDateRows();
+    });
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The statements both imports run, and the frame that runs an import in one transaction.
+// Internal to the import library.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "BusinessDatabase.h"
+#include "CurrencyObjects.h"
+#include "FormatSettings.h"
+
+class WorkHost;
+
+// The VHELY row written for a bank that is not registered yet.
+struct FixedBank {
+    QString code;
+    QString name;
+};
+FixedBank FixedBankOf(int bank);  // AppError for an index other than MNB's or OTP's
+
+// Every statement goes through the one query of the run; its text is cleared after each.
+// Codes, names and dates always travel as parameters.
+class RateStatements {
+  public:
+    explicit RateStatements(TvkQuery& query) : q_(query) {}
+
+    // Every DEVIZA code as stored, in the order read; hufExists tells whether one of them is HUF in any case.
+    QStringList CurrencyCodes(bool& hufExists);
+    // KONYVDEV of the first CNFKOZOS row; HUF when there is none or it is blank.
+    QString BookCurrency();
+    // Inserts the fixed row unless exactly one VHELY row carries code.
+    void RegisterBank(const QString& code, const FixedBank& fixed);
+    void CreateHuf();
+    void CreateCurrency(const QString& code);  // upper-cased code, lower-cased code as name, 2 decimals
+
+    // Replaces the bank rate of dev on d. With checkSameDay, a row of the same day with the same three
+    // values keeps the new one from being inserted; without it the date part of d is written.
+    void WriteBankRate(TDateTime d, const QString& bank, const QString& dev, const UnitRates& rates,
+                       bool checkSameDay);
+    void WriteCrossRate(TDateTime d, const QString& bank, const QString& dev, const QString& bookCurrency,
+                        double middle);
+    void WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle);
+    // Rows dated 1899-12-30 are leftovers of records without a date.
+    void DeleteZeroDateRows();
+
+  private:
+    void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
+    bool HasRow(const QString& sql, const std::function<void(TvkQuery&)>& bind);
+    TvkQuery& q_;
+};
+
+// Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back
+// when anything throws (the error then leaves with its message). Step 4 done and 5 running at the end; the
+// connection is closed either way. A failed connect has been reported on host and body does not run.
+void RunImportTransaction(const ConnectionTarget& target, WorkHost& host, const QString& logItem,
+                          const std::function<void(RateStatements&)>& body);
