@@ -1,0 +1,172 @@
+#include "MagyarNemzetiBankAPI.h"
+
+#include <QDomDocument>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QXmlStreamWriter>
+
+#include "AppError.h"
+#include "HttpClient.h"
+
+namespace {
+
+const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+// The service goes through the operating system's proxy configuration, unlike the page download.
+class SystemProxyFactory : public QNetworkProxyFactory {
+  public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        return QNetworkProxyFactory::systemProxyForQuery(query);
+    }
+};
+
+QDomElement FirstChildElementNs(const QDomNode& parent, const QString& ns, const QString& localName) {
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.localName() == localName && (ns.isEmpty() || e.namespaceURI() == ns)) return e;
+    return {};
+}
+
+}  // namespace
+
+QString MNBArfolyamServiceSoap::DefaultEndpoint() {
+    const QByteArray overridden = qgetenv("ARFOLYAM_MNB_URL");
+    return overridden.isEmpty() ? kMnbDefaultEndpoint : QString::fromUtf8(overridden);
+}
+
+MNBArfolyamServiceSoap::MNBArfolyamServiceSoap() : MNBArfolyamServiceSoap(DefaultEndpoint()) {}
+
+MNBArfolyamServiceSoap::MNBArfolyamServiceSoap(QString endpoint)
+    : FEndpoint(std::move(endpoint)), FManager(std::make_unique<QNetworkAccessManager>()) {
+    FManager->setProxyFactory(new SystemProxyFactory);
+}
+
+MNBArfolyamServiceSoap::~MNBArfolyamServiceSoap() = default;
+
+QString MNBArfolyamServiceSoap::CallErrorText(const QString& operation, const QString& reason) {
+    return QStringLiteral("Hiba történt az MNB árfolyam-webszolgáltatás hívása közben (%1): %2")
+        .arg(operation, reason);
+}
+
+QByteArray MNBArfolyamServiceSoap::RequestEnvelope(const QString& operation,
+                                                   const QList<std::pair<QString, QString>>& arguments) {
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument();
+    w.writeNamespace(kSoapEnvelopeNs, QStringLiteral("soap"));
+    w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Body"));
+    w.writeDefaultNamespace(kMnbNamespace);
+    w.writeStartElement(kMnbNamespace, operation);
+    for (const auto& [name, value] : arguments) w.writeTextElement(kMnbNamespace, name, value);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+QString MNBArfolyamServiceSoap::ResultOfEnvelope(const QString& operation, const QByteArray& envelope) {
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(envelope, true, &error, &line, &column))
+        throw AppError(CallErrorText(
+            operation, QStringLiteral("a SOAP-válasz nem jól formált XML (%1. sor, %2. oszlop: %3)")
+                           .arg(line)
+                           .arg(column)
+                           .arg(error)));
+    const QDomElement envelopeElement = doc.documentElement();
+    const QDomElement body = FirstChildElementNs(envelopeElement, kSoapEnvelopeNs, QStringLiteral("Body"));
+    if (envelopeElement.localName() != QStringLiteral("Envelope") || body.isNull())
+        throw AppError(CallErrorText(operation, QStringLiteral("a válasz nem SOAP-boríték")));
+    const QDomElement fault = FirstChildElementNs(body, kSoapEnvelopeNs, QStringLiteral("Fault"));
+    if (!fault.isNull()) {
+        QString reason = QStringLiteral("SOAP-hiba: ") +
+                         fault.firstChildElement(QStringLiteral("faultstring")).text().trimmed();
+        const QString detail = fault.firstChildElement(QStringLiteral("detail")).text().trimmed();
+        if (!detail.isEmpty()) reason += QStringLiteral(" (") + detail + QLatin1Char(')');
+        throw AppError(CallErrorText(operation, reason));
+    }
+    const QDomElement response =
+        FirstChildElementNs(body, kMnbNamespace, operation + QStringLiteral("Response"));
+    const QDomElement result =
+        FirstChildElementNs(response, kMnbNamespace, operation + QStringLiteral("Result"));
+    if (response.isNull() || result.isNull())
+        throw AppError(CallErrorText(
+            operation, QStringLiteral("a válaszból hiányzik a(z) %1Result elem").arg(operation)));
+    return result.text();
+}
+
+QString MNBArfolyamServiceSoap::Call(const QString& operation,
+                                     const QList<std::pair<QString, QString>>& arguments) {
+    QNetworkRequest request{QUrl(FEndpoint)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    request.setRawHeader(
+        "SOAPAction",
+        '"' + (kMnbNamespace + QStringLiteral("MNBArfolyamServiceSoap/") + operation).toUtf8() + '"');
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setTransferTimeout(HttpTransferTimeoutMs());
+
+    QNetworkReply* reply = FManager->post(request, RequestEnvelope(operation, arguments));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    const QByteArray body = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString statusText =
+        QStringLiteral("HTTP %1 %2")
+            .arg(status)
+            .arg(QString::fromLatin1(
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+    // A SOAP fault comes with status 500; its own text says more than the status does.
+    if (status == 500 && !body.isEmpty()) {
+        QDomDocument probe;
+        if (probe.setContent(body, true)) {
+            const QDomElement b =
+                FirstChildElementNs(probe.documentElement(), kSoapEnvelopeNs, QStringLiteral("Body"));
+            if (!FirstChildElementNs(b, kSoapEnvelopeNs, QStringLiteral("Fault")).isNull())
+                return ResultOfEnvelope(operation, body);  // throws with the fault's text
+        }
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw AppError(CallErrorText(
+            operation, QStringLiteral("időtúllépés: a szerver %1 ezredmásodpercen át nem küldött adatot")
+                           .arg(HttpTransferTimeoutMs())));
+    if (status != 0 && (status < 200 || status > 299)) throw AppError(CallErrorText(operation, statusText));
+    if (reply->error() != QNetworkReply::NoError)
+        throw AppError(CallErrorText(operation, reply->errorString()));
+    return ResultOfEnvelope(operation, body);
+}
+
+QString MNBArfolyamServiceSoap::GetCurrencies() {
+    return Call(QStringLiteral("GetCurrencies"), {});
+}
+
+QString MNBArfolyamServiceSoap::GetCurrencyUnits(const QString& currencyNames) {
+    return Call(QStringLiteral("GetCurrencyUnits"), {{QStringLiteral("currencyNames"), currencyNames}});
+}
+
+QString MNBArfolyamServiceSoap::GetCurrentExchangeRates() {
+    return Call(QStringLiteral("GetCurrentExchangeRates"), {});
+}
+
+QString MNBArfolyamServiceSoap::GetDateInterval() {
+    return Call(QStringLiteral("GetDateInterval"), {});
+}
+
+QString MNBArfolyamServiceSoap::GetExchangeRates(const QString& startDate, const QString& endDate,
+                                                 const QString& currencyNames) {
+    return Call(QStringLiteral("GetExchangeRates"), {{QStringLiteral("startDate"), startDate},
+                                                     {QStringLiteral("endDate"), endDate},
+                                                     {QStringLiteral("currencyNames"), currencyNames}});
+}
+
+QString MNBArfolyamServiceSoap::GetInfo() {
+    return Call(QStringLiteral("GetInfo"), {});
+}

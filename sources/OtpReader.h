@@ -1,0 +1,46 @@
+#pragma once
+// OTP Bank's semicolon-separated rate download: its address, its field descriptors, and the reading of the
+// header, the rate date and the data rows into TOTPCurrencyRecords.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "CurrencyObjects.h"
+#include "SampleFuncs.h"
+
+class OtpReader {
+  public:
+    // The download address for today's rates. ARFOLYAM_OTP_URL, when set, replaces the whole address;
+    // its "###TODAY###" placeholders are filled in all the same.
+    static QString Address(TDateTime today);
+    static QString Address() { return Address(Today()); }
+    // The bank's public rates page, for a user who wants to look at the rates in a browser.
+    static QString PublicRatesPage();
+    // OTPCurrencySampleList: the descriptors of the download's fields.
+    static TCurrencySampleList SampleList();
+
+    struct DateResult {
+        bool current = false;  // today's date occurs in the download
+        TDateTime dateTime = 0;
+    };
+    // Finds the header row, builds the table kept for ReadRows and looks for today's date in the text.
+    DateResult ReadDate(const QStringList& lines, TDateTime today);
+    DateResult ReadDate(const QStringList& lines) { return ReadDate(lines, Today()); }
+    // Appends one record per usable table row to list (which is not emptied).
+    void ReadRows(const TCurrencySampleList& samples, TDateTime rateDateTime, TOTPCurrencyList& list) const;
+
+    // The table of the last ReadDate; row 0 is the header, every row has ColumnCount() cells.
+    const QList<QStringList>& Table() const { return FTable; }
+    int ColumnCount() const { return FColumnCount; }
+    // Index of the first column whose header matches name once both are reduced to ASCII letters and
+    // digits, upper-cased; -1 when none does.
+    int FindColumn(const QString& name) const;
+    static QString ReducedName(const QString& name);
+
+  private:
+    void LoadTable(const QStringList& lines);
+
+    QList<QStringList> FTable;
+    int FColumnCount = 0;
+};
