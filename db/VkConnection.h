@@ -9,7 +9,8 @@
 // API contract used by import/ (keep it stable; add, don't rename):
 //   TvkDatabase db; db.setConnected(false); db.setDatabaseName(...);
 //   db.initConnection(TvkDbDriver::VkDbFirebird, file, user, password, "WIN1250",
-//                     TvkTransactionIsolationLevel::VkTrReadCommitted, GetDefaultFBServerSpecificConnectSettings());
+//                     TvkTransactionIsolationLevel::VkTrReadCommitted,
+//                     GetDefaultFBServerSpecificConnectSettings());
 //   db.setLoginPrompt(false); db.setConnected(true);   // throws AppError with the server's message
 //   db.startTransaction(true, "..."); ... db.commit(); / db.rollback();
 
@@ -21,10 +22,16 @@ class TvkDbServerSpecificConnectSettings;  // vkNoDBServerSettings.h
 
 enum class TvkDbDriver { VkDbFirebird, vkDbMySQl };
 enum class TvkDbLogMode { vkDlmNone, vkDlmSqlPerformance, vkDlmSqlDebug, vkDlmManual };
-enum class TvkTransactionIsolationLevel { VkTrReadCommitted, VkTrRepeatableRead, VkTrDirtyRead, VkTrSerializable, VkTrCustom };
+enum class TvkTransactionIsolationLevel {
+    VkTrReadCommitted,
+    VkTrRepeatableRead,
+    VkTrDirtyRead,
+    VkTrSerializable,
+    VkTrCustom
+};
 
 class TvkConnection {
-public:
+  public:
     TvkConnection();
     virtual ~TvkConnection();
     TvkConnection(const TvkConnection&) = delete;
@@ -54,12 +61,12 @@ public:
     class Impl;
     Impl& impl() { return *d; }
 
-private:
+  private:
     std::unique_ptr<Impl> d;
 };
 
 class TvkDatabase : public TvkConnection {
-public:
+  public:
     TvkDatabase();
     ~TvkDatabase() override;
 };

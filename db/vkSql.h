@@ -18,7 +18,7 @@
 class TvkConnection;
 
 class TvkParam {
-public:
+  public:
     void setAsString(const QString& value);
     void setAsFloat(double value);
     void setAsDateTime(TDateTime value);
@@ -27,29 +27,29 @@ public:
     const QVariant& value() const { return value_; }
     bool isDateTime() const { return isDateTime_; }
 
-private:
+  private:
     QVariant value_;
     bool isDateTime_ = false;
 };
 
 // A column of the current row.
 class TvkField {
-public:
+  public:
     TvkField(QString name, QVariant value) : name_(std::move(name)), value_(std::move(value)) {}
     const QString& name() const { return name_; }
     bool IsNull() const { return value_.isNull(); }
-    QString AsString() const;   // NULL as empty; strings lose trailing blanks and control characters
-    int AsInteger() const;      // floats rounded half to even; other text trimmed and read (empty: 0)
+    QString AsString() const;  // NULL as empty; strings lose trailing blanks and control characters
+    int AsInteger() const;     // floats rounded half to even; other text trimmed and read (empty: 0)
     double AsFloat() const;
     TDateTime AsDateTime() const;
 
-private:
+  private:
     QString name_;
     QVariant value_;
 };
 
 class TvkQuery {
-public:
+  public:
     TvkQuery();
     ~TvkQuery();
     TvkQuery(const TvkQuery&) = delete;
@@ -64,7 +64,7 @@ public:
 
     TvkParam& ParamByName(const QString& name);  // AppError when the text has no such parameter
 
-    void open();                 // a SELECT opens a result; anything else is executed
+    void open();  // a SELECT opens a result; anything else is executed
     int execSQL(bool execDirect = false);
 
     void First();
@@ -78,6 +78,6 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> d;
 };

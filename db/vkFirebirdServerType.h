@@ -1,0 +1,22 @@
+#pragma once
+// The two Firebird server generations the business system runs on, and the highest one in use.
+
+#include <QString>
+
+enum class TVarkenoFirebirdVersions { nfb25, nfb40 };
+
+struct TFirebirdVersionInfo {
+    QString text;               // "fb25" / "fb40", as the settings file stores it
+    QString displayName;        // "Firebird 2.5"
+    QString defaultPort;        // "3050"
+    int major, minor, release;  // highest server version supported for the generation
+};
+
+const TFirebirdVersionInfo& FirebirdVersionInfo(TVarkenoFirebirdVersions version);
+QString VarkenoFirebirdVersionToStr(TVarkenoFirebirdVersions version);
+// The generation whose text form is exactly text (case-sensitive); AppError otherwise.
+TVarkenoFirebirdVersions GetVarkenoFirebirdVersionByStr(const QString& text);
+
+// Process-wide, nfb40 at start; start-up only ever raises it to the loaded settings' generation. While it is
+// nfb25 every connection uses Firebird 2.5.
+TVarkenoFirebirdVersions& MaxFirebirdVersion();
