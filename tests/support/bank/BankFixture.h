@@ -1,0 +1,141 @@
+#pragma once
+// Local stand-ins for the two banks, for tests and offline runs: a central-bank SOAP service over HTTP and
+// OTP's CSV download over HTTPS, both on 127.0.0.1. Each server runs on its own thread, so the thread that
+// owns it may block (a blocking download, QProcess::waitForFinished) while the server answers.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace bankfixture {
+
+// One request as the server received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;  // as on the request line (an absolute URL when it came through as a proxy)
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // First header of that name, compared without regard to case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+};
+
+// How the server answers every request until told otherwise.
+enum class Answer {
+    Ok,                 // the configured content
+    Http500,            // "500 Internal Server Error" with a plain-text body
+    SoapFault,          // central bank: a SOAP fault (status 500); OTP: same as Ok
+    MalformedXml,       // central bank: the result string holds a document that is not well-formed XML
+    MalformedEnvelope,  // central bank: the SOAP envelope itself is cut short
+    Redirect,           // "302 Found" pointing elsewhere on the same server
+    NoAnswer,           // reads the request and stays silent, connection open
+    CloseMidBody,       // announces the full length, sends half the body and closes
+};
+
+class FixtureServer {
+  public:
+    virtual ~FixtureServer();
+    FixtureServer(const FixtureServer&) = delete;
+    FixtureServer& operator=(const FixtureServer&) = delete;
+
+    quint16 port() const;
+    QString baseUrl() const;  // "http://127.0.0.1:<port>" or "https://..."
+    virtual QString url() const = 0;
+
+    void setAnswer(Answer answer);
+    Answer answer() const;
+
+    QList<RecordedRequest> requests() const;
+    int requestCount() const;
+    void clearRequests();
+    // Appends every request, readable, to this file as well (for runs of the standalone server).
+    void setRequestLog(const QString& path);
+
+  protected:
+    struct Reply {
+        int status = 200;
+        QByteArray reason = "OK";
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
+    FixtureServer();
+    // Serve HTTPS with this certificate and key; call before start().
+    void enableTls(const QString& certificatePem, const QString& keyPem);
+    void start();  // derived constructors call this last
+    void stop();   // derived destructors call this first
+    // Called on the server thread for Ok, SoapFault, MalformedXml, MalformedEnvelope and CloseMidBody
+    // (which then sends half of it).
+    virtual Reply respond(const RecordedRequest& request, Answer answer) = 0;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// One rate of a central-bank rates document.
+struct RateEntry {
+    QString date;  // "yyyy-mm-dd"
+    QString curr;
+    QString unit;  // as written into the attribute ("1", "100", ...); empty: no attribute
+    QString text;  // the rate as the service writes it ("391,2", "2,54120")
+};
+
+class MnbFixtureServer : public FixtureServer {
+  public:
+    enum class Form { Escaped, Cdata };
+
+    MnbFixtureServer();
+    ~MnbFixtureServer() override;
+
+    // "http://127.0.0.1:<port>/arfolyamok.asmx", for ARFOLYAM_MNB_URL.
+    QString url() const override;
+
+    // The rates document returned by an operation ("GetCurrentExchangeRates", "GetExchangeRates"); without
+    // one the result is an empty string.
+    void setDocument(const QString& operation, const QString& ratesXml, Form form = Form::Escaped);
+    void setFault(const QString& faultString, const QString& detail);
+
+    // Rates grouped into day elements in order of first appearance of each date.
+    static QString BuildRatesDocument(const QList<RateEntry>& rates, bool xmlDeclaration = true,
+                                      const QString& rootName = QStringLiteral("MNBCurrentExchangeRates"));
+    static QByteArray ResponseEnvelope(const QString& operation, const QString& ratesXml, Form form);
+    // The operation named by a request's SOAPAction header (the part after the last "/").
+    static QString OperationOf(const RecordedRequest& request);
+
+  protected:
+    Reply respond(const RecordedRequest& request, Answer answer) override;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> m;
+};
+
+class OtpFixtureServer : public FixtureServer {
+  public:
+    // tls true: HTTPS with a server certificate for 127.0.0.1 and localhost, signed by a CA made for this
+    // server in certDir (a private temporary folder when empty).
+    explicit OtpFixtureServer(bool tls = true, const QString& certDir = QString());
+    ~OtpFixtureServer() override;
+
+    // The download address with "###TODAY###" placeholders, for ARFOLYAM_OTP_URL.
+    QString url() const override;
+    // PEM file of the CA that signed the server certificate (empty for plain HTTP), for ARFOLYAM_CA_FILE.
+    QString caFile() const;
+
+    // The body served for every GET; "###TODAY###" in it becomes today's date as "yyyy.MM.dd" when served.
+    void setCsv(const QByteArray& csv);
+
+  protected:
+    Reply respond(const RecordedRequest& request, Answer answer) override;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> m;
+};
+
+// Makes ca.pem, ca.key, server.pem and server.key in dir with the openssl command; throws std::runtime_error.
+void MakeTestCertificates(const QString& dir);
+
+}  // namespace bankfixture
