@@ -1,0 +1,110 @@
+#include "ImportTestSupport.h"
+
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "AppError.h"
+#include "FbTestServer.h"
+#include "vkNoDBServerSettings.h"
+
+namespace {
+const QString kUser = QStringLiteral("IMPTEST");
+const QString kPassword = QStringLiteral("Import-teszt-jelszo-1");
+
+// A host for reading back: any report is a test failure.
+class StrictHost : public RecordingHost {
+  public:
+    void AddErrorMessage(const QString& text) override { throw std::runtime_error(text.toStdString()); }
+};
+}  // namespace
+
+void UseServerSettings(const QString& port, const QString& password40) {
+    static QTemporaryDir dir;
+    static bool userMade = false;
+    if (!userMade) {
+        fbtest::CreateUser(kUser, fbtest::DerivedFb40Password(kPassword));
+        userMade = true;
+    }
+    fbtest::ZwinLocal local;
+    local.userName25 = kUser;
+    local.password25 = kPassword;
+    local.userName40 = kUser.toLower();
+    local.password40 = password40.isEmpty() ? kPassword : password40;
+    local.portFb40 = port.isEmpty() ? QString::number(fbtest::Server::Get().port) : port;
+    const QString ini = dir.filePath(QStringLiteral("zwin2025.ini"));
+    fbtest::WriteZwinIni(ini, local);
+    LoadStartupServerSettings(ini, QString(), 2025);
+}
+
+TestBusinessDatabase::TestBusinessDatabase(const QString& name)
+    : path_(fbtest::CreateBusinessDatabase(name)) {
+    fbtest::GrantAll(path_, kUser);
+}
+
+ConnectionTarget TestBusinessDatabase::target() const {
+    // "/u" and "/p" of a run; the settings file's login replaces them.
+    return {QString(), path_, QStringLiteral("SYSDBA"), QStringLiteral("brovelin")};
+}
+
+void TestBusinessDatabase::exec(const QString& sql) const {
+    fbtest::Exec(path_, sql);
+}
+
+QList<QStringList> TestBusinessDatabase::query(const QString& sql) const {
+    return fbtest::Query(path_, sql);
+}
+
+QList<QStringList> TestBusinessDatabase::snapshot() const {
+    QList<QStringList> rows;
+    for (const char* sql : {"SELECT 'VHELY', KOD, NEV FROM VHELY ORDER BY KOD",
+                            "SELECT 'DEVIZA', KOD, NEV, TIZ FROM DEVIZA ORDER BY KOD",
+                            "SELECT 'CNFKOZOS', KONYVDEV FROM CNFKOZOS",
+                            "SELECT 'ARFOLYAM', DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP FROM ARFOLYAM "
+                            "ORDER BY DAT, BANK, DKOD, DKKOD"})
+        rows += query(QString::fromLatin1(sql));
+    return rows;
+}
+
+QList<RateRow> ReadRates(const ConnectionTarget& target) {
+    StrictHost host;
+    BusinessDatabase business = OpenBusinessDatabase(target, host, true);
+    TvkQuery& q = *business.query;
+    q.setSQL(QStringLiteral(
+        "SELECT DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP FROM ARFOLYAM ORDER BY DAT, BANK, DKOD, DKKOD"));
+    q.open();
+    QList<RateRow> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        RateRow row;
+        row.dat = FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
+                                 q.FieldByName(QStringLiteral("DAT")).AsDateTime());
+        row.bank = q.FieldByName(QStringLiteral("BANK")).AsString();
+        row.dkod = q.FieldByName(QStringLiteral("DKOD")).AsString();
+        row.dkkod = q.FieldByName(QStringLiteral("DKKOD")).AsString();
+        row.elad = q.FieldByName(QStringLiteral("ELAD")).AsFloat();
+        row.vesz = q.FieldByName(QStringLiteral("VESZ")).AsFloat();
+        row.kozep = q.FieldByName(QStringLiteral("KOZEP")).AsFloat();
+        rows << row;
+    }
+    q.Close();
+    business.database->setConnected(false);
+    return rows;
+}
+
+QString RateRowText(const RateRow& r) {
+    return QStringLiteral("%1 %2 %3/%4 %5 %6 %7")
+        .arg(r.dat, r.bank, r.dkod, r.dkkod)
+        .arg(r.elad, 0, 'g', 17)
+        .arg(r.vesz, 0, 'g', 17)
+        .arg(r.kozep, 0, 'g', 17);
+}
+
+std::unique_ptr<TCurrencyObjectList> MnbRates(
+    const QList<std::tuple<QString, TDateTime, double, double, double>>& rows) {
+    auto list = std::make_unique<TCurrencyObjectList>();
+    for (const auto& [code, day, buy, sell, middle] : rows) {
+        auto rate = std::make_unique<TCurrencyObject>();
+        rate->FillWithData(code, code.toLower(), QStringLiteral("Budapest"), day, 1, buy, sell, middle);
+        list->AddCurrency(std::move(rate));
+    }
+    return list;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the import tests share: a WorkHost that records what the work did to the window, a business
+// database of its own on the private Firebird server, and the rows read back through the access layer.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "BusinessDatabase.h"
+#include "CurrencyObjects.h"
+#include "WizardInterfaces.h"
+
+class RecordingHost : public WorkHost {
+  public:
+    void ShowStepRunning(int step) override { marks << QStringLiteral("run %1").arg(step); }
+    void ShowStepDone(int step) override { marks << QStringLiteral("done %1").arg(step); }
+    void ProcessMessages() override { ++processed; }
+    void AddErrorMessage(const QString& text) override { errors << text; }
+    void ShowErrorPage() override { ++errorPages; }
+    void MessageDlg(const QString& text, MessageKind) override { boxes << text; }
+    void FillCurrentRateList() override {}
+    void FillHistoryRateList() override {}
+    void SetDateTimeLabel(const QString&) override {}
+    void SetProgressRange(int maximum) override {
+        progressMaximum = maximum;
+        progressPosition = 0;
+    }
+    void StepProgress() override { ++progressPosition; }
+
+    QStringList marks;
+    QStringList errors;
+    QStringList boxes;
+    int errorPages = 0;
+    int processed = 0;
+    int progressMaximum = -1;
+    int progressPosition = 0;
+};
+
+// One fresh business database and a login that reaches it through the program's server settings
+// (zwin2025.ini in a temporary folder, loaded into the process-wide settings).
+class TestBusinessDatabase {
+  public:
+    explicit TestBusinessDatabase(const QString& name);
+    const QString& path() const { return path_; }
+    ConnectionTarget target() const;
+    void exec(const QString& sql) const;
+    QList<QStringList> query(const QString& sql) const;
+    // Every row of VHELY, DEVIZA, CNFKOZOS and ARFOLYAM as text, for before/after comparisons.
+    QList<QStringList> snapshot() const;
+
+  private:
+    QString path_;
+};
+
+// Loads the server settings for the test login once per process; port overrides the server's own port
+// (a port with nothing listening stands for a stopped server); password40 the stored password.
+void UseServerSettings(const QString& port = {}, const QString& password40 = {});
+
+struct RateRow {
+    QString dat;  // "yyyy.mm.dd hh:nn:ss"
+    QString bank, dkod, dkkod;
+    double elad = 0, vesz = 0, kozep = 0;
+};
+// ARFOLYAM read through the access layer, ordered by DAT, BANK, DKOD, DKKOD; doubles as stored.
+QList<RateRow> ReadRates(const ConnectionTarget& target);
+QString RateRowText(const RateRow& row);  // for failure messages
+
+std::unique_ptr<TCurrencyObjectList> MnbRates(
+    const QList<std::tuple<QString, TDateTime, double, double, double>>&
+        rows);  // code, day, buy, sell, middle

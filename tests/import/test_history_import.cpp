@@ -1,0 +1,174 @@
+// A range of central-bank rates written into the business database, each under its own formed date.
+
+#include <gtest/gtest.h>
+
+#include "AppError.h"
+#include "HistoryImport.h"
+#include "ImportTestSupport.h"
+
+namespace {
+
+QStringList Texts(const QList<RateRow>& rows) {
+    QStringList out;
+    for (const RateRow& r : rows) out << RateRowText(r);
+    return out;
+}
+
+RateRow Row(const QString& dat, const QString& dkod, const QString& dkkod, double elad, double vesz,
+            double kozep, const QString& bank = "MNB") {
+    return {dat + " 00:00:00", bank, dkod, dkkod, elad, vesz, kozep};
+}
+RateRow Row1(const QString& dat, const QString& dkod, const QString& dkkod, double all) {
+    return Row(dat, dkod, dkkod, all, all, all);
+}
+
+void AddCurrencies(const TestBusinessDatabase& db, const QStringList& codes) {
+    for (const QString& c : codes)
+        db.exec(
+            QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)").arg(c, c.toLower()));
+}
+
+class HistoryImportTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { UseServerSettings(); }
+
+    HistoryImportChoices Choices(int dateChoice = 2) const {
+        HistoryImportChoices c;
+        c.bank = kBankMNB;
+        c.bankCode = "MNB";
+        c.dateChoice = dateChoice;
+        return c;
+    }
+};
+
+TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
+    TestBusinessDatabase db("history_week");
+    AddCurrencies(db, {"EUR", "HUF"});
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    // Monday 14 April 2025 to Friday 18 April (Good Friday is a banking day); 21 April is Easter Monday.
+    QList<std::tuple<QString, TDateTime, double, double, double>> rates;
+    for (int day = 14; day <= 18; ++day) rates.append({"EUR", EncodeDate(2025, 4, day), 0, 0, 400 + day});
+    rates.append({"EUR", EncodeDate(2025, 4, 22), 0, 0, 422});
+    // Sell and buy are taken as given: MNB's buy and sell equal the middle rate.
+    for (auto& r : rates) std::get<2>(r) = std::get<3>(r) = std::get<4>(r);
+    auto mnb = MnbRates(rates);
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, Choices(3), mnb.get());
+    EXPECT_EQ(Texts(ReadRates(db.target())),
+              Texts({Row1("2025.04.15", "EUR", "HUF", 414), Row1("2025.04.16", "EUR", "HUF", 415),
+                     Row1("2025.04.17", "EUR", "HUF", 416), Row1("2025.04.18", "EUR", "HUF", 417),
+                     Row1("2025.04.22", "EUR", "HUF", 418), Row1("2025.04.23", "EUR", "HUF", 422)}));
+    EXPECT_EQ(host.progressMaximum, 6);
+    EXPECT_EQ(host.progressPosition, 6);
+    EXPECT_EQ(host.marks, QStringList({"run 1", "done 1", "run 2", "done 2", "run 3", "done 3", "run 4",
+                                       "done 4", "run 5"}));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
+    TestBusinessDatabase db("history_cross");
+    AddCurrencies(db, {"EUR", "USD", "HUF"});
+    db.exec("INSERT INTO CNFKOZOS (KONYVDEV) VALUES ('EUR')");
+    const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
+    // Tuesday has no EUR rate: no cross rows that day.
+    auto mnb = MnbRates({{"EUR", mon, 399, 401, 400.5},
+                         {"USD", mon, 359, 361, 360.45},
+                         {"USD", tue, 360, 362, 361.2},
+                         {"GBP", tue, 0, 0, 0}});
+    HistoryImportChoices choices = Choices();
+    choices.createCrossRates = choices.createReversedRates = true;
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    EXPECT_EQ(
+        Texts(ReadRates(db.target())),
+        Texts({Row("2025.03.10", "EUR", "HUF", 401, 399, 400.5), Row1("2025.03.10", "HUF", "EUR", 1 / 400.5),
+               Row1("2025.03.10", "HUF", "USD", 1 / 360.45), Row1("2025.03.10", "USD", "EUR", 360.45 / 400.5),
+               Row("2025.03.10", "USD", "HUF", 361, 359, 360.45), Row1("2025.03.11", "HUF", "USD", 1 / 361.2),
+               Row("2025.03.11", "USD", "HUF", 362, 360, 361.2)}));
+    EXPECT_EQ(host.progressPosition, 4);  // the unpriced GBP row steps the bar too
+}
+
+TEST_F(HistoryImportTest, SameRangeTwiceKeepsOneRowPerCurrencyAndDay) {
+    TestBusinessDatabase db("history_twice");
+    AddCurrencies(db, {"EUR", "USD", "HUF"});
+    auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400},
+                         {"USD", EncodeDate(2025, 3, 10), 359, 361, 360},
+                         {"EUR", EncodeDate(2025, 3, 11), 398, 402, 401}});
+    HistoryImportChoices choices = Choices();
+    choices.createReversedRates = true;
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    const QStringList first = Texts(ReadRates(db.target()));
+    ASSERT_EQ(first.size(), 6);
+    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    EXPECT_EQ(Texts(ReadRates(db.target())), first);
+}
+
+TEST_F(HistoryImportTest, EmptyRangeStillRegistersCreatesHufAndCleansUp) {
+    TestBusinessDatabase db("history_empty");
+    AddCurrencies(db, {"EUR"});
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('SOPBA', 'Sopron Bank')");
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+        "VALUES ('1899-12-30 00:00:00', 'SOPBA', 'EUR', 'HUF', 1, 1, 1)");
+    TCurrencyObjectList empty;
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, Choices(), &empty);
+    EXPECT_TRUE(ReadRates(db.target()).isEmpty());
+    EXPECT_EQ(host.progressMaximum, 0);
+    EXPECT_EQ(host.progressPosition, 0);
+    EXPECT_EQ(db.query("SELECT KOD, NEV FROM VHELY ORDER BY KOD"),
+              QList<QStringList>({{"MNB", "Magyar Nemzeti Bank"}, {"SOPBA", "Sopron Bank"}}));
+    EXPECT_EQ(db.query("SELECT KOD, NEV, TIZ FROM DEVIZA ORDER BY KOD"),
+              QList<QStringList>({{"EUR", "eur", "2"}, {"HUF", "Magyar forint", "2"}}));
+}
+
+TEST_F(HistoryImportTest, UnattendedRunWithoutMnbItemWritesUnderTheRegisteredCode) {
+    TestBusinessDatabase db("history_nobank");
+    AddCurrencies(db, {"EUR", "HUF"});
+    auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400}});
+    HistoryImportChoices choices = Choices();
+    choices.bankCode.clear();  // the database had no bank item beginning with "MNB"
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    EXPECT_EQ(Texts(ReadRates(db.target())), Texts({Row("2025.03.10", "EUR", "HUF", 401, 399, 400)}));
+    EXPECT_EQ(db.query("SELECT KOD FROM VHELY"), QList<QStringList>({{"MNB"}}));
+}
+
+TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
+    TestBusinessDatabase db("history_rollback");
+    AddCurrencies(db, {"EUR", "USD"});
+    db.exec("CREATE EXCEPTION NO_USD 'USD rates are refused here'");
+    db.exec(
+        "CREATE TRIGGER ARFOLYAM_NO_USD FOR ARFOLYAM BEFORE INSERT AS BEGIN "
+        "IF (NEW.DKOD = 'USD') THEN EXCEPTION NO_USD; END");
+    const QList<QStringList> before = db.snapshot();
+    auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400},
+                         {"EUR", EncodeDate(2025, 3, 11), 399, 401, 400},
+                         {"USD", EncodeDate(2025, 3, 11), 359, 361, 360}});
+    HistoryImportChoices choices = Choices();
+    choices.createReversedRates = true;
+    RecordingHost host;
+    try {
+        InsertHistoryRates(db.target(), host, choices, mnb.get());
+        ADD_FAILURE() << "the rejected row did not stop the import";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains("USD rates are refused here")) << e.what();
+    }
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_EQ(host.marks.value(host.marks.size() - 1), "run 5");
+    EXPECT_EQ(host.progressPosition, 2);
+    EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+}
+
+TEST(FindBookCurrencyRateOfDayTest, MatchesCodeAndDay) {
+    const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
+    auto mnb = MnbRates(
+        {{"EUR", mon, 0, 0, 0}, {"EUR", mon, 1, 1, 400}, {"EUR", tue, 1, 1, 401}, {"eur", tue, 1, 1, 5}});
+    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), mon), 400);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), tue), 401);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), EncodeDate(2025, 3, 12)), 0);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", nullptr, mon), 0);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Bank and currency lists read from the business database, and the report of a connection that fails.
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include "AppError.h"
+#include "BankLists.h"
+#include "ImportTestSupport.h"
+
+namespace {
+
+class ListsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { UseServerSettings(); }
+    void TearDown() override { UseServerSettings(); }  // tests may point the settings elsewhere
+};
+
+TEST(BankListItemTest, PadsCodeToFiveAndReadsItBack) {
+    struct Case {
+        QString code, name, item, readBack;
+    } cases[] = {
+        {"MNB", "Magyar Nemzeti Bank", "MNB   - Magyar Nemzeti Bank", "MNB"},
+        {"SOPBA", "Sopron Bank", "SOPBA - Sopron Bank", "SOPBA"},
+        {"KHBANK", "K&H Bank", "KHBANK - K&H Bank", "KHBAN"},
+        {" OTP ", "  OTP Bank  ", "OTP   - OTP Bank", "OTP"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BankListItem(c.code, c.name), c.item) << c.code.toStdString();
+        EXPECT_EQ(BankCodeOfItem(c.item), c.readBack) << c.code.toStdString();
+    }
+}
+
+TEST(ConnectionFailureReportTest, TwoVariantsByServerName) {
+    ConnectionTarget local{QString(), "C:\\DATA\\CEG.FDB", "SYSDBA", "x"};
+    EXPECT_EQ(ConnectionFailureReport(local, "unavailable database"),
+              QStringLiteral("Hiba történt az adatbázishoz való csatlakozás közben!\r\n\r\n"
+                             "Számitógép: Sajátgép\r\nAdatbázis: C:\\DATA\\CEG.FDB\r\n\r\n"
+                             "Hibaüzenet: unavailable database"));
+    ConnectionTarget remote{"SRV01", "D:\\CEG.FDB", "SYSDBA", "x"};
+    EXPECT_EQ(ConnectionFailureReport(remote, "unavailable database"),
+              QStringLiteral("Hiba történt az adatbázishoz való csatlakozás közben!\r\n\n"
+                             "Számitógép: SRV01\r\nAdatbázis:D:\\CEG.FDB\r\n\n"
+                             "Hibaüzenet: unavailable database"));
+}
+
+TEST_F(ListsTest, BankListInOrderOfCode) {
+    TestBusinessDatabase db("lists_banks");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('SOPBA', 'Sopron Bank')");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('KHBANK', '  K&H Bank ')");
+    RecordingHost host;
+    const QStringList items = LoadBankList(db.target(), host);
+    EXPECT_EQ(items,
+              QStringList({"KHBANK - K&H Bank", "MNB   - Magyar Nemzeti Bank", "SOPBA - Sopron Bank"}));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    EXPECT_EQ(host.errorPages, 0);
+}
+
+TEST_F(ListsTest, EmptyBankTableGivesNoItems) {
+    TestBusinessDatabase db("lists_nobanks");
+    RecordingHost host;
+    EXPECT_TRUE(LoadBankList(db.target(), host).isEmpty());
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(ListsTest, HistoryCurrenciesUpperCasedThreeLettersWithoutHuf) {
+    TestBusinessDatabase db("lists_currencies");
+    for (const char* code : {"eur", "HUF", "huf", "EURO", "USD"})
+        db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', 'x', 2)").arg(code));
+    RecordingHost host;
+    QStringList codes = LoadHistoryCurrencyList(db.target(), host);
+    codes.sort();  // the order is the database's order of KOD
+    EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
+    EXPECT_EQ(host.marks, QStringList({"run 1", "done 1"}));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+int FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // closed again when probe goes: nothing listens there afterwards
+}
+
+TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
+    TestBusinessDatabase db("lists_noconnect");
+    struct Case {
+        const char* what;
+        QString port, password;
+    } cases[] = {
+        {"wrong password", QString(), "not-the-password"},
+        {"server stopped", QString::number(FreePort()), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseServerSettings(c.port, c.password);
+        RecordingHost host;
+        EXPECT_ANY_THROW(LoadBankList(db.target(), host));
+        EXPECT_ANY_THROW(LoadHistoryCurrencyList(db.target(), host));
+        ASSERT_EQ(host.errors.size(), 2);
+        EXPECT_EQ(host.errorPages, 2);
+        const QString head = QStringLiteral(
+                                 "Hiba történt az adatbázishoz való csatlakozás közben!\r\n\r\n"
+                                 "Számitógép: Sajátgép\r\nAdatbázis: ") +
+                             db.path() + QStringLiteral("\r\n\r\nHibaüzenet: ");
+        for (const QString& text : host.errors) {
+            EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+            EXPECT_GT(text.size(), head.size()) << "the server's message is missing";
+        }
+        // The currency list's step stays marked running after the failure.
+        EXPECT_EQ(host.marks, QStringList({"run 1"}));
+    }
+}
+
+}  // namespace
