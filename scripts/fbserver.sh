@@ -52,7 +52,7 @@ port_open() {
 }
 
 make_root() {
-    rm -rf "$root" "$dir/lock" "$dir/tmp"
+    rm -rf "$root" "$dir/lock" "$dir/tmp" "$dir/dbs"
     mkdir -p "$root/intl" "$dir/lock" "$dir/tmp"
     cp "$FB_LIB/plugins.conf" "$root/plugins.conf"
     : >"$root/databases.conf"

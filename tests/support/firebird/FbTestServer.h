@@ -1,0 +1,54 @@
+#pragma once
+// The private Firebird server of the tests (scripts/fbserver.sh, ctest fixture "firebird") and plain
+// helpers that work on it as SYSDBA over TCP, independently of the program's access layer.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace fbtest {
+
+struct Server {
+    int port = 0;
+    QString sysdbaPassword;
+    QString dir;
+    // Read from $ARFOLYAM_FB_DIR (default: <build>/fbserver). Throws AppError when the server is not running.
+    static const Server& Get();
+    // "127.0.0.1/<port>:<dbPath>"
+    QString connectionString(const QString& dbPath) const;
+};
+
+// A fresh WIN1250 database made from tests/business-schema.sql, owned by SYSDBA. name may hold folders
+// ("2024/FIRM.FDB"); they are created under a new folder of the server's dbs folder. Returns the
+// absolute path.
+QString CreateBusinessDatabase(const QString& name);
+// A fresh WIN1250 database without any table.
+QString CreateEmptyDatabase(const QString& name);
+
+// One statement, as SYSDBA, committed.
+void Exec(const QString& dbPath, const QString& sql);
+// Rows as text: NULL as "<null>", text as stored (CHAR keeps its blanks), integers and floats in their
+// shortest exact form, TIMESTAMP "yyyy-MM-dd hh:mm:ss" (".zzzz" added when there is a fraction),
+// DATE "yyyy-MM-dd", TIME "hh:mm:ss".
+QList<QStringList> Query(const QString& dbPath, const QString& sql);
+
+// Creates or alters a Srp user (name: letters, digits, "_").
+void CreateUser(const QString& name, const QString& password);
+// Creates the lock tables when missing, then grants every right on every user table to user.
+void GrantAll(const QString& dbPath, const QString& user);
+
+// The Firebird 4.0 password the program sends for plain (computed here on its own).
+QString DerivedFb40Password(const QString& plain);
+// The stored (enciphered) form of a credential, made by the zwincred tool of the build.
+QString Encipher(const QString& plain);
+
+struct ZwinLocal {
+    QString userName25, password25, userName40, password40;
+    QString portFb40;
+    QString fbprior;
+};
+// Writes a settings file in Windows-1250 with a "Local InterBase" section ("Use=1" and every non-empty
+// field of local, credentials enciphered), followed by the extra lines as they are.
+void WriteZwinIni(const QString& iniPath, const ZwinLocal& local, const QString& extra = {});
+
+}  // namespace fbtest
