@@ -1,10 +1,13 @@
 #include "FormatSettings.h"
 
+#include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// Constant-initialised: other files' static values may be built from dates before this file's run.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);  // 1899-12-30
 constexpr double kMsPerDay = 86400000.0;
 
 FormatSettingsData& Installed() {
@@ -12,7 +15,9 @@ FormatSettingsData& Installed() {
     return settings;
 }
 
-QString Pad(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
+QString Pad(int value, int width) {
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
 
 // Reads an unsigned decimal number at pos; false when no digit stands there.
 bool ScanNumber(const QString& text, int& pos, int& value, int& digits) {
@@ -25,6 +30,50 @@ bool ScanNumber(const QString& text, int& pos, int& value, int& digits) {
         ++digits;
     }
     return digits > 0;
+}
+
+// A non-negative number as decimal digits: value = 0.digits x 10^point.
+struct Decimal {
+    QString digits;
+    int point = 0;
+};
+
+// The shortest decimal text that reads back as the same double: rates are decimal numbers, and rounding
+// them must go by the digits they were given in (2.675 rounds to 2.68 although the nearest double lies
+// just below it).
+Decimal ShortestDecimal(double nonNegative) {
+    if (nonNegative == 0.0) return {};
+    const QString e = QString::number(nonNegative, 'e', QLocale::FloatingPointShortest);
+    const int ePos = e.indexOf(QLatin1Char('e'));
+    Decimal d;
+    d.digits = e.left(ePos);
+    d.digits.remove(QLatin1Char('.'));
+    d.point = e.mid(ePos + 1).toInt() + 1;
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero.
+void RoundDecimal(Decimal& d, int keep) {
+    if (keep >= d.digits.size()) return;
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    const bool up = d.digits[keep] >= QLatin1Char('5');
+    d.digits.truncate(keep);
+    if (!up) return;
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == QLatin1Char('9')) d.digits[i--] = QLatin1Char('0');
+    if (i < 0) {
+        d.digits.prepend(QLatin1Char('1'));
+        ++d.point;
+    } else {
+        d.digits[i] = QChar(d.digits[i].unicode() + 1);
+    }
+}
+
+QChar DigitAt(const Decimal& d, int i) {
+    return i >= 0 && i < d.digits.size() ? d.digits[i] : QLatin1Char('0');
 }
 
 bool ScanChar(const QString& text, int& pos, QChar c) {
@@ -50,36 +99,44 @@ FormatSettingsData Hungarian() {
     s.timePMString = QStringLiteral("du");
     s.shortTimeFormat = QStringLiteral("hh:mm");
     s.longTimeFormat = QStringLiteral("hh:mm:ss");
-    s.shortMonthNames = {QStringLiteral("jan."),  QStringLiteral("febr."), QStringLiteral("márc."),
-                         QStringLiteral("ápr."),  QStringLiteral("máj."),  QStringLiteral("jún."),
-                         QStringLiteral("júl."),  QStringLiteral("aug."),  QStringLiteral("szept."),
-                         QStringLiteral("okt."),  QStringLiteral("nov."),  QStringLiteral("dec.")};
-    s.longMonthNames = {QStringLiteral("január"),    QStringLiteral("február"),  QStringLiteral("március"),
-                        QStringLiteral("április"),   QStringLiteral("május"),    QStringLiteral("június"),
-                        QStringLiteral("július"),    QStringLiteral("augusztus"), QStringLiteral("szeptember"),
-                        QStringLiteral("október"),   QStringLiteral("november"), QStringLiteral("december")};
-    s.shortDayNames = {QStringLiteral("Vas"),  QStringLiteral("Hét"), QStringLiteral("Kedd"),
+    s.shortMonthNames = {QStringLiteral("jan."), QStringLiteral("febr."), QStringLiteral("márc."),
+                         QStringLiteral("ápr."), QStringLiteral("máj."),  QStringLiteral("jún."),
+                         QStringLiteral("júl."), QStringLiteral("aug."),  QStringLiteral("szept."),
+                         QStringLiteral("okt."), QStringLiteral("nov."),  QStringLiteral("dec.")};
+    s.longMonthNames = {QStringLiteral("január"),  QStringLiteral("február"),   QStringLiteral("március"),
+                        QStringLiteral("április"), QStringLiteral("május"),     QStringLiteral("június"),
+                        QStringLiteral("július"),  QStringLiteral("augusztus"), QStringLiteral("szeptember"),
+                        QStringLiteral("október"), QStringLiteral("november"),  QStringLiteral("december")};
+    s.shortDayNames = {QStringLiteral("Vas"),  QStringLiteral("Hét"),  QStringLiteral("Kedd"),
                        QStringLiteral("Szer"), QStringLiteral("Csüt"), QStringLiteral("Pén"),
                        QStringLiteral("Szom")};
     // Monday is spelled with ô (U+00F4) as the business system has always shown it.
-    s.longDayNames = {QStringLiteral("Vasárnap"),  QStringLiteral("Hétf\u00F4"), QStringLiteral("Kedd"),
-                      QStringLiteral("Szerda"),    QStringLiteral("Csütörtök"),  QStringLiteral("Péntek"),
+    s.longDayNames = {QStringLiteral("Vasárnap"), QStringLiteral("Hétf\u00F4"), QStringLiteral("Kedd"),
+                      QStringLiteral("Szerda"),   QStringLiteral("Csütörtök"),  QStringLiteral("Péntek"),
                       QStringLiteral("Szombat")};
     return s;
 }
 
-void InstallHungarian() { Installed() = Hungarian(); }
+void InstallHungarian() {
+    Installed() = Hungarian();
+}
 
-const FormatSettingsData& Current() { return Installed(); }
+const FormatSettingsData& Current() {
+    return Installed();
+}
 }  // namespace FormatSettings
 
-TDateTime EncodeDate(int year, int month, int day) { return FromQDate(QDate(year, month, day)); }
+TDateTime EncodeDate(int year, int month, int day) {
+    return FromQDate(QDate(year, month, day));
+}
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
     return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMsPerDay;
 }
 
-TDateTime FromQDate(const QDate& date) { return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0; }
+TDateTime FromQDate(const QDate& date) {
+    return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;
+}
 
 TDateTime FromQDateTime(const QDateTime& dateTime) {
     if (!dateTime.isValid()) return 0.0;
@@ -87,7 +144,9 @@ TDateTime FromQDateTime(const QDateTime& dateTime) {
     return FromQDate(dateTime.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
-QDate DateOf(TDateTime value) { return kEpoch.addDays(static_cast<qint64>(std::trunc(value))); }
+QDate DateOf(TDateTime value) {
+    return kEpoch.addDays(static_cast<qint64>(std::trunc(value)));
+}
 
 QDateTime ToQDateTime(TDateTime value) {
     const double whole = std::trunc(value);
@@ -98,11 +157,17 @@ QDateTime ToQDateTime(TDateTime value) {
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-TDateTime DatePart(TDateTime value) { return std::trunc(value); }
+TDateTime DatePart(TDateTime value) {
+    return std::trunc(value);
+}
 
-TDateTime Today() { return FromQDate(QDate::currentDate()); }
+TDateTime Today() {
+    return FromQDate(QDate::currentDate());
+}
 
-TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
+TDateTime Now() {
+    return FromQDateTime(QDateTime::currentDateTime());
+}
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
     return FormatDateTime(pattern, value, FormatSettings::Current());
@@ -145,21 +210,31 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
             }
             case 'M': {
                 const int k = count(c);
-                if (k == 1) out += QString::number(d.month());
-                else if (k == 2) out += Pad(d.month(), 2);
-                else if (k == 3) out += s.shortMonthNames.value(d.month() - 1);
-                else out += s.longMonthNames.value(d.month() - 1);
+                if (k == 1)
+                    out += QString::number(d.month());
+                else if (k == 2)
+                    out += Pad(d.month(), 2);
+                else if (k == 3)
+                    out += s.shortMonthNames.value(d.month() - 1);
+                else
+                    out += s.longMonthNames.value(d.month() - 1);
                 i += k;
                 break;
             }
             case 'D': {
                 const int k = count(c);
-                if (k == 1) out += QString::number(d.day());
-                else if (k == 2) out += Pad(d.day(), 2);
-                else if (k == 3) out += s.shortDayNames.value(dow);
-                else if (k == 4) out += s.longDayNames.value(dow);
-                else if (k == 5) out += FormatDateTime(s.shortDateFormat, value, s);
-                else out += FormatDateTime(s.longDateFormat, value, s);
+                if (k == 1)
+                    out += QString::number(d.day());
+                else if (k == 2)
+                    out += Pad(d.day(), 2);
+                else if (k == 3)
+                    out += s.shortDayNames.value(dow);
+                else if (k == 4)
+                    out += s.longDayNames.value(dow);
+                else if (k == 5)
+                    out += FormatDateTime(s.shortDateFormat, value, s);
+                else
+                    out += FormatDateTime(s.longDateFormat, value, s);
                 i += k;
                 break;
             }
@@ -195,7 +270,8 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
             }
             case 'C':
                 out += FormatDateTime(s.shortDateFormat, value, s);
-                if (t.msecsSinceStartOfDay() != 0) out += QLatin1Char(' ') + FormatDateTime(s.longTimeFormat, value, s);
+                if (t.msecsSinceStartOfDay() != 0)
+                    out += QLatin1Char(' ') + FormatDateTime(s.longTimeFormat, value, s);
                 ++i;
                 break;
             case '/':
@@ -215,27 +291,34 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
     return out;
 }
 
-QString DateToStr(TDateTime value) { return FormatDateTime(FormatSettings::Current().shortDateFormat, value); }
+QString DateToStr(TDateTime value) {
+    return FormatDateTime(FormatSettings::Current().shortDateFormat, value);
+}
 
 double RoundToSignificant(double value, int digits) {
-    if (value == 0.0 || !std::isfinite(value)) return value;
-    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
-    const double scale = std::pow(10.0, digits - magnitude);
-    return std::round(value * scale) / scale;
+    if (value == 0.0 || !std::isfinite(value) || digits <= 0) return value;
+    Decimal d = ShortestDecimal(std::fabs(value));
+    RoundDecimal(d, digits);
+    const double rounded = QStringLiteral("0.%1e%2").arg(d.digits).arg(d.point).toDouble();
+    return value < 0 ? -rounded : rounded;
 }
 
 QString FormatGrouped2(double value) {
     const FormatSettingsData& s = FormatSettings::Current();
-    QString fixed = QString::number(std::fabs(value), 'f', 2);
-    const bool negative = value < 0 && fixed != QLatin1String("0.00");
-    const int dot = fixed.indexOf(QLatin1Char('.'));
-    QString whole = fixed.left(dot);
-    QString grouped;
-    for (int k = 0; k < whole.size(); ++k) {
-        if (k > 0 && (whole.size() - k) % 3 == 0) grouped += s.thousandSeparator;
-        grouped += whole[k];
+    if (!std::isfinite(value)) return QString::number(value);
+    Decimal d = ShortestDecimal(std::fabs(value));
+    RoundDecimal(d, d.point + 2);
+    QString whole;
+    for (int i = 0; i < d.point; ++i) {
+        if (i > 0 && (d.point - i) % 3 == 0) whole += s.thousandSeparator;
+        whole += DigitAt(d, i);
     }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + s.decimalSeparator + fixed.mid(dot + 1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    const QString fraction = QString(DigitAt(d, d.point)) + DigitAt(d, d.point + 1);
+    // A value that rounds to zero is shown without a sign.
+    const bool negative = value < 0 && std::any_of(d.digits.begin(), d.digits.end(),
+                                                   [](QChar c) { return c != QLatin1Char('0'); });
+    return (negative ? QStringLiteral("-") : QString()) + whole + s.decimalSeparator + fraction;
 }
 
 bool TryStrToDate(const QString& text, TDateTime& out, std::optional<QChar> dateSeparator) {
@@ -264,7 +347,8 @@ bool TryStrToTime(const QString& text, TDateTime& out, std::optional<QChar> time
     const QChar sep = timeSeparator.value_or(FormatSettings::Current().timeSeparator);
     const QString s = text.trimmed();
     int pos = 0, h = 0, m = 0, sec = 0, ms = 0, digits = 0;
-    if (!ScanNumber(s, pos, h, digits) || !ScanChar(s, pos, sep) || !ScanNumber(s, pos, m, digits)) return false;
+    if (!ScanNumber(s, pos, h, digits) || !ScanChar(s, pos, sep) || !ScanNumber(s, pos, m, digits))
+        return false;
     if (ScanChar(s, pos, sep)) {
         if (!ScanNumber(s, pos, sec, digits)) return false;
         if (ScanChar(s, pos, FormatSettings::Current().decimalSeparator) && !ScanNumber(s, pos, ms, digits))
@@ -300,21 +384,26 @@ bool TryStrToFloat(const QString& text, double& out, QChar decimalSeparator) {
     QByteArray c;  // rewritten with '.' so that strtod of the C locale can read it
     int pos = 0;
     const int n = text.size();
-    if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) c += char(text[pos++].unicode());
+    if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+')))
+        c += char(text[pos++].unicode());
     int mantissaDigits = 0;
-    while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++mantissaDigits;
+    while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9')
+        c += char(text[pos++].unicode()), ++mantissaDigits;
     if (pos < n && text[pos] == decimalSeparator) {
         c += '.';
         ++pos;
-        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++mantissaDigits;
+        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9')
+            c += char(text[pos++].unicode()), ++mantissaDigits;
     }
     if (mantissaDigits == 0) return false;
     if (pos < n && (text[pos] == QLatin1Char('e') || text[pos] == QLatin1Char('E'))) {
         c += 'e';
         ++pos;
-        if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) c += char(text[pos++].unicode());
+        if (pos < n && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+')))
+            c += char(text[pos++].unicode());
         int expDigits = 0;
-        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9') c += char(text[pos++].unicode()), ++expDigits;
+        while (pos < n && text[pos].unicode() >= '0' && text[pos].unicode() <= '9')
+            c += char(text[pos++].unicode()), ++expDigits;
         if (expDigits == 0) return false;
     }
     if (pos != n) return false;

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AppError.h"
+#include "QtPrint.h"
+#include "StandardTexts.h"
+#include "Startup.h"
+#include "StartupOptions.h"
+
+namespace {
+// Records every hook call in order, as one line each.
+class SequenceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        exeDir = dir.path() + QLatin1Char('/');
+        database = dir.filePath(QStringLiteral("CEG.FDB"));
+        QFile f(database);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        StartupOptions() = TStartupOptions{};
+        ResetResourceStrings();
+
+        hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
+        hooks.loadServerSettings = [this](const QString& path, const QString& server) {
+            calls << QStringLiteral("settings:%1|%2").arg(path, server);
+            if (!settingsError.isEmpty()) throw AppError(settingsError);
+        };
+        hooks.setApplicationTitle = [this](const QString& title) {
+            calls << QStringLiteral("title:") + title;
+        };
+        hooks.runWizard = [this]() {
+            calls << QStringLiteral("wizard:") + StartupOptions().DatabaseName;
+            if (!wizardError.isEmpty()) throw AppError(wizardError);
+            return wizardResult;
+        };
+    }
+
+    int Run(QStringList rest) {
+        rest.prepend(exeDir + QStringLiteral("arfolyam"));
+        return RunStartup(rest, exeDir, hooks);
+    }
+
+    QString Settings(const QString& server = {}) const {
+        return QStringLiteral("settings:%1zwin2025.ini|%2").arg(exeDir, server);
+    }
+
+    QTemporaryDir dir;
+    QString exeDir, database, settingsError, wizardError;
+    int wizardResult = 0;
+    StartupHooks hooks;
+    QStringList calls;
+};
+
+const QString kTitle = QStringLiteral("title:Varkeno Árfolyamlekérdező 2023");
+}  // namespace
+
+TEST_F(SequenceTest, NoDatabaseSwitch) {
+    const QStringList cases[] = {{}, {QStringLiteral("/silent"), QStringLiteral("/serverSRV01")}};
+    for (const QStringList& rest : cases) {
+        calls.clear();
+        EXPECT_EQ(Run(rest), 0);
+        EXPECT_EQ(calls, QStringList{QStringLiteral("box:") + MissingDatabaseSwitchText()}) << rest.size();
+    }
+    EXPECT_TRUE(MissingDatabaseSwitchText().contains(QStringLiteral("/d")));
+    EXPECT_TRUE(MissingDatabaseSwitchText().contains(QStringLiteral("Varkeno Ügyviteli Rendszer")));
+}
+
+TEST_F(SequenceTest, EmptyArgumentListIsTheNoDatabaseError) {
+    EXPECT_EQ(RunStartup({}, exeDir, hooks), 0);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("box:") + MissingDatabaseSwitchText()});
+}
+
+TEST_F(SequenceTest, LocalDatabaseRunsTheWizard) {
+    EXPECT_EQ(Run({QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/bOTP")}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), kTitle, QStringLiteral("wizard:") + database}));
+    EXPECT_TRUE(StartupOptions().Silent);
+    EXPECT_EQ(StartupOptions().BankIndex, 1);
+}
+
+TEST_F(SequenceTest, MissingLocalDatabase) {
+    const QString missing = dir.filePath(QStringLiteral("NINCS.FDB"));
+    EXPECT_EQ(Run({QStringLiteral("/d") + missing}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(),
+                                  QStringLiteral("box:A megadott adatbázis nem létezik!\r\n\n") + missing}));
+}
+
+TEST_F(SequenceTest, EmptyDatabaseValueIsAMissingDatabase) {
+    EXPECT_EQ(Run({QStringLiteral("/d")}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("box:") + DatabaseNotFoundText(QString())}));
+}
+
+TEST_F(SequenceTest, FolderIsNotADatabaseFile) {
+    EXPECT_EQ(Run({QStringLiteral("/d") + dir.path()}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("box:") + DatabaseNotFoundText(dir.path())}));
+}
+
+TEST_F(SequenceTest, RelativePathIsTakenAgainstTheCurrentFolder) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const int status = Run({QStringLiteral("/dCEG.FDB")});
+    QDir::setCurrent(before);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), kTitle, QStringLiteral("wizard:CEG.FDB")}));
+}
+
+TEST_F(SequenceTest, LinksAreFollowed) {
+    const QString link = dir.filePath(QStringLiteral("link.fdb"));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.fdb"));
+    ASSERT_TRUE(QFile::link(database, link));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.fdb")), dangling));
+
+    Run({QStringLiteral("/d") + link});
+    EXPECT_EQ(calls.last(), QStringLiteral("wizard:") + link);
+    calls.clear();
+    Run({QStringLiteral("/d") + dangling});
+    EXPECT_EQ(calls.last(), QStringLiteral("box:") + DatabaseNotFoundText(dangling));
+}
+
+TEST_F(SequenceTest, ServerNameSkipsTheFileCheck) {
+    EXPECT_EQ(Run({QStringLiteral("/dC:\\DATA\\NINCS.FDB"), QStringLiteral("/serverSRV01")}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(QStringLiteral("SRV01")), kTitle,
+                                  QStringLiteral("wizard:C:\\DATA\\NINCS.FDB")}));
+}
+
+// The settings file is looked at before the database, so its error wins when both are missing.
+TEST_F(SequenceTest, SettingsErrorIsShownAndEndsTheRun) {
+    settingsError = QStringLiteral("Nem található a beállítási fájl: zwin2025.ini");
+    EXPECT_EQ(Run({QStringLiteral("/d") + dir.filePath(QStringLiteral("NINCS.FDB"))}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("box:") + settingsError}));
+}
+
+TEST_F(SequenceTest, WizardErrorIsShown) {
+    wizardError = QStringLiteral("ablak hiba");
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    EXPECT_EQ(calls.last(), QStringLiteral("box:ablak hiba"));
+}
+
+TEST_F(SequenceTest, ExitStatusIsZeroWhateverTheLoopReturns) {
+    wizardResult = 3;
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    EXPECT_EQ(calls.last(), QStringLiteral("wizard:") + database);
+}
+
+TEST_F(SequenceTest, TitleHookIsOptional) {
+    hooks.setApplicationTitle = nullptr;
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("wizard:") + database}));
+}
+
+TEST_F(SequenceTest, HungarianTextsAreInstalledEvenWithoutArguments) {
+    ASSERT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Error"));
+    Run({});
+    EXPECT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Hiba"));
+}
+
+TEST(StartupPaths, SettingsFileBesideTheExecutable) {
+    EXPECT_EQ(ZwinIniPath(QStringLiteral("/opt/varkeno/")), QStringLiteral("/opt/varkeno/zwin2025.ini"));
+    EXPECT_EQ(ZwinIniPath(QStringLiteral("/opt/varkeno")), QStringLiteral("/opt/varkeno/zwin2025.ini"));
+    EXPECT_EQ(ZwinIniPath(QStringLiteral("C:\\Varkeno\\")), QStringLiteral("C:\\Varkeno\\zwin2025.ini"));
+}
+
+TEST(StartupTexts, Captions) {
+    EXPECT_EQ(StartupErrorCaption(), QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
+    EXPECT_EQ(DatabaseNotFoundText(QStringLiteral("C:\\X.FDB")),
+              QStringLiteral("A megadott adatbázis nem létezik!\r\n\nC:\\X.FDB"));
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "AppKeys.h"
+#include "QtPrint.h"
+#include "StartupOptions.h"
+
+namespace {
+QStringList Args(std::initializer_list<const char*> rest) {
+    QStringList args{QStringLiteral("/dprogram/arfolyam")};  // the program path is never matched
+    for (const char* a : rest) args << QString::fromUtf8(a);
+    return args;
+}
+}  // namespace
+
+TEST(Switches, FindAndValue) {
+    struct Case {
+        QStringList args;
+        const char* name;
+        int position;
+        const char* value;
+    };
+    const Case cases[] = {
+        {Args({"/dC:\\DATA\\CEG.FDB"}), "/d", 1, "C:\\DATA\\CEG.FDB"},
+        {Args({"/DC:\\Data\\Ceg.fdb"}), "/d", 1, "C:\\Data\\Ceg.fdb"},  // case of the value kept
+        {Args({"/dbase.fdb"}), "/d", 1, "base.fdb"},
+        {Args({"/silent", "/debug", "/dreal.fdb"}), "/d", 2, "ebug"},  // prefix match, first one wins
+        {Args({"/da.fdb", "/db.fdb"}), "/d", 1, "a.fdb"},
+        {Args({"/d=x.fdb"}), "/d", 1, "=x.fdb"},
+        {Args({"/d"}), "/d", 1, ""},
+        {Args({"/d x.fdb "}), "/d", 1, " x.fdb "},  // nothing stripped
+        {Args({"/serverSRV01"}), "/server", 1, "SRV01"},
+        {Args({"/SERVERsrv01"}), "/server", 1, "srv01"},
+        {Args({"/Server"}), "/server", 1, ""},
+        {Args({"/serve"}), "/server", 0, ""},  // shorter than the name
+        {Args({"x", "/uADMIN"}), "/u", 2, "ADMIN"},
+        {Args({}), "/d", 0, ""},
+        {QStringList{}, "/d", 0, ""},
+        {Args({"-dx.fdb", "d"}), "/d", 0, ""},
+        {Args({"/\u00C9x"}), "/\u00E9", 0, ""},  // only ASCII letters fold
+        {Args({"/\u0130X"}), "/i", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(FindSwitch(c.args, name), c.position) << c.args.join(' ').toStdString() << " " << c.name;
+        EXPECT_EQ(GetSwitchValue(c.args, name), QString::fromUtf8(c.value))
+            << c.args.join(' ').toStdString() << " " << c.name;
+    }
+}
+
+TEST(Switches, HasSwitchNeedsTheWholeArgument) {
+    struct Case {
+        QStringList args;
+        const char* name;
+        bool present;
+    };
+    const Case cases[] = {
+        {Args({"/silent"}), "/silent", true},
+        {Args({"/SILENT"}), "/silent", true},
+        {Args({"/Silent"}), "/silent", true},
+        {Args({"/silentX"}), "/silent", false},
+        {Args({"/crossenabled"}), "/cross", false},
+        {Args({"/cross"}), "/crossenabled", false},
+        {Args({"/dx", "/CROSS"}), "/cross", true},
+        {Args({"/s\u0130lent"}), "/silent", false},  // dotted capital I is not an ASCII letter
+        {Args({" /silent"}), "/silent", false},
+        {QStringList{QStringLiteral("/silent")}, "/silent", false},  // the program path
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HasSwitch(c.args, QString::fromUtf8(c.name)), c.present)
+            << c.args.join(' ').toStdString() << " " << c.name;
+}
+
+TEST(Switches, BankCodes) {
+    const std::pair<const char*, int> cases[] = {
+        {"MNB", 0}, {"mnb", 0}, {"OTP", 1},  {"otp", 1},  {"BB", 2}, {"CiTi", 3}, {"khb", 4}, {"MKB", 5},
+        {"XYZ", 0}, {"", 0},    {" OTP", 0}, {"OTP ", 0}, {"OT", 0}, {"OTPX", 0}, {"1", 0},
+    };
+    for (auto [code, index] : cases) EXPECT_EQ(BankIndexOfCode(QString::fromUtf8(code)), index) << code;
+}
+
+TEST(Switches, RateTypeValues) {
+    const std::pair<const char*, int> cases[] = {
+        {"0", 0},  {"1", 1},  {"2", 2},  {"3", 3}, {"4", 0}, {"02", 0},     {"01", 0},
+        {" 1", 0}, {"1 ", 0}, {"-1", 0}, {"", 0},  {"x", 0}, {"\u0663", 0},  // an Arabic-Indic three is not
+                                                                             // "3"
+    };
+    for (auto [value, index] : cases)
+        EXPECT_EQ(RateTypeIndexOfValue(QString::fromUtf8(value)), index) << value;
+}
+
+TEST(StartupOptions, LoginValuesAndDefaults) {
+    const QString defaultPassword = AppKeys::Get().commandLinePassword;
+    ASSERT_FALSE(defaultPassword.isEmpty());
+    struct Case {
+        QStringList args;
+        const char* server;
+        const char* database;
+        const char* user;
+        QString password;
+    };
+    const Case cases[] = {
+        {Args({"/dx.fdb"}), "", "x.fdb", "SYSDBA", defaultPassword},
+        {Args({"/dx.fdb", "/u", "/p"}), "", "x.fdb", "SYSDBA", defaultPassword},
+        {Args({"/uadmin", "/psecret", "/dx.fdb", "/serverSRV01"}), "SRV01", "x.fdb", "admin", "secret"},
+        {Args({"/D/data/CEG.FDB", "/UAdmin", "/PSecret"}), "", "/data/CEG.FDB", "Admin", "Secret"},
+    };
+    for (const Case& c : cases) {
+        const TStartupOptions o = ReadStartupOptions(c.args);
+        const std::string where = c.args.join(' ').toStdString();
+        EXPECT_EQ(o.ServerName, QString::fromUtf8(c.server)) << where;
+        EXPECT_EQ(o.DatabaseName, QString::fromUtf8(c.database)) << where;
+        EXPECT_EQ(o.UserName, QString::fromUtf8(c.user)) << where;
+        EXPECT_EQ(o.Password, c.password) << where;
+    }
+}
+
+TEST(StartupOptions, UnattendedReadsEveryChoice) {
+    const TStartupOptions o =
+        ReadStartupOptions(Args({"/dx.fdb", "/SILENT", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
+                                 "/createcurrency", "/middle"}));
+    EXPECT_TRUE(o.Silent);
+    EXPECT_EQ(o.BankIndex, 1);
+    EXPECT_EQ(o.RateTypeIndex, 2);
+    EXPECT_TRUE(o.CreateCrossRates);
+    EXPECT_TRUE(o.CrossRatesEnabled);
+    EXPECT_TRUE(o.CreateReversedRates);
+    EXPECT_TRUE(o.QueryHistory);
+    EXPECT_TRUE(o.CreateMissingCurrencies);
+    EXPECT_TRUE(o.OnlyMiddleRate);
+}
+
+TEST(StartupOptions, UnattendedDefaults) {
+    const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}));
+    EXPECT_TRUE(o.Silent);
+    EXPECT_EQ(o.BankIndex, 0);
+    EXPECT_EQ(o.RateTypeIndex, 0);
+    EXPECT_FALSE(o.CreateCrossRates);
+    EXPECT_FALSE(o.CrossRatesEnabled);  // "/crossenabled" does not count when unattended
+    EXPECT_FALSE(o.CreateReversedRates);
+    EXPECT_FALSE(o.QueryHistory);
+    EXPECT_FALSE(o.CreateMissingCurrencies);
+    EXPECT_FALSE(o.OnlyMiddleRate);
+}
+
+TEST(StartupOptions, InteractiveIgnoresTheUnattendedChoices) {
+    const TStartupOptions o =
+        ReadStartupOptions(Args({"/dx.fdb", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
+                                 "/createcurrency", "/middle", "/silentX"}));
+    EXPECT_FALSE(o.Silent);
+    EXPECT_EQ(o.BankIndex, -1);
+    EXPECT_EQ(o.RateTypeIndex, -1);
+    EXPECT_FALSE(o.CreateCrossRates);
+    EXPECT_FALSE(o.CrossRatesEnabled);
+    EXPECT_FALSE(o.CreateReversedRates);
+    EXPECT_FALSE(o.QueryHistory);
+    EXPECT_FALSE(o.CreateMissingCurrencies);
+    EXPECT_FALSE(o.OnlyMiddleRate);
+}
+
+TEST(StartupOptions, CrossRatesEnabledOnlyInteractive) {
+    EXPECT_TRUE(ReadStartupOptions(Args({"/dx.fdb", "/CrossEnabled"})).CrossRatesEnabled);
+    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/cross"})).CrossRatesEnabled);
+    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/crossenabledX"})).CrossRatesEnabled);
+}
+
+TEST(StartupOptions, UnattendedBankAndRateType) {
+    struct Case {
+        const char* b;
+        const char* ct;
+        int bank;
+        int rateType;
+    };
+    const Case cases[] = {
+        {"/bmnb", "/ct0", 0, 0},  {"/bOTP", "/ct3", 1, 3}, {"/bXYZ", "/ct4", 0, 0},
+        {"/bkhb", "/ct02", 4, 0}, {"/b", "/ct", 0, 0},     {"/bMKB", "/ct1", 5, 1},
+    };
+    for (const Case& c : cases) {
+        const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}));
+        EXPECT_EQ(o.BankIndex, c.bank) << c.b;
+        EXPECT_EQ(o.RateTypeIndex, c.rateType) << c.ct;
+    }
+}
