@@ -44,7 +44,7 @@ void AddCurrencies(const TestBusinessDatabase& db, const QStringList& codes) {
 
 void SetBookCurrency(const TestBusinessDatabase& db, const QString& code) {
     db.exec("DELETE FROM CNFKOZOS");
-    db.exec(QStringLiteral("INSERT INTO CNFKOZOS (KONYVDEV) VALUES ('%1')")
+    db.exec(QStringLiteral("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, '%1')")
                 .arg(QString(code).replace("'", "''")));
 }
 

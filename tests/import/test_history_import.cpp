@@ -68,7 +68,7 @@ TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
 TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
     TestBusinessDatabase db("history_cross");
     AddCurrencies(db, {"EUR", "USD", "HUF"});
-    db.exec("INSERT INTO CNFKOZOS (KONYVDEV) VALUES ('EUR')");
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
     const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
     // Tuesday has no EUR rate: no cross rows that day.
     auto mnb = MnbRates({{"EUR", mon, 399, 401, 400.5},
