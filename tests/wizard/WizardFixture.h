@@ -1,0 +1,127 @@
+#pragma once
+// A window over a scripted work, with every message box answered by the hook and recorded, the
+// process-wide options cleared and the remembered ticks kept in a private folder.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+#include "RadioGroup.h"
+#include "ScriptedWork.h"
+#include "StartupOptions.h"
+#include "VkDialogs.h"
+#include "main.h"
+
+// Back, Next, Cancel enabled, and the Cancel caption.
+struct Buttons {
+    bool back, next, cancel;
+    QString cancelText;
+    bool operator==(const Buttons&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Buttons& b) {
+    return os << "back=" << b.back << " next=" << b.next << " cancel=" << b.cancel << " '"
+              << b.cancelText.toStdString() << "'";
+}
+
+class WizardTest : public ::testing::Test {
+  protected:
+    ScriptedWork work;
+    QList<MessageDlgCall> boxes;
+    QTemporaryDir dir;
+    std::unique_ptr<TCurrencyExchangeQueryMainForm> form;
+
+    void SetUp() override {
+        StartupOptions() = TStartupOptions{};
+        SetMessageDlgHook([this](const MessageDlgCall& call) {
+            boxes << call;
+            return mrOk;
+        });
+        work.AddMnb(QStringLiteral("EUR"), 1, 400.5);
+        work.AddMnb(QStringLiteral("USD"), 1, 360.25);
+        work.AddMnb(QStringLiteral("CHF"), 1, 420.75);
+        work.AddMnb(QStringLiteral("JPY"), 100, 240.1);
+    }
+    void TearDown() override {
+        form.reset();
+        SetMessageDlgHook({});
+        StartupOptions() = TStartupOptions{};
+    }
+
+    QString IniPath() const { return dir.filePath(QStringLiteral("arfolyam.ini")); }
+
+    TCurrencyExchangeQueryMainForm& Create() {
+        form = std::make_unique<TCurrencyExchangeQueryMainForm>(work);
+        form->SetRateSelectionFile(IniPath());
+        return *form;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* w = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    TRadioGroup* Bank() const { return Find<TRadioGroup>("bank"); }
+    QComboBox* Banks() const { return Find<QComboBox>("banks"); }
+    TRadioGroup* Tipus() const { return Find<TRadioGroup>("tipus"); }
+    QCheckBox* Check(const char* name) const { return Find<QCheckBox>(name); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+    QTreeWidget* List(const char* name) const { return Find<QTreeWidget>(name); }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    QString Memo() const { return Find<QPlainTextEdit>("ErrorMemo")->toPlainText(); }
+    QString Title() const { return Find<QLabel>("TitleLabel")->text(); }
+
+    // The user's choices on Welcome.
+    void ChooseBank(int index) { Bank()->button(index)->click(); }
+    void Next() { Button("NextButton")->click(); }
+    void Back() { Button("BackButton")->click(); }
+
+    Buttons ButtonState() const {
+        return {Button("BackButton")->isEnabled(), Button("NextButton")->isEnabled(),
+                Button("CancelButton")->isEnabled(), Button("CancelButton")->text()};
+    }
+
+    QList<bool> Ticks(const char* list) const {
+        QList<bool> out;
+        QTreeWidget* l = List(list);
+        for (int k = 0; k < l->topLevelItemCount(); ++k)
+            out << (l->topLevelItem(k)->checkState(0) == Qt::Checked);
+        return out;
+    }
+    void SetTicks(const char* list, const QList<bool>& ticks) {
+        QTreeWidget* l = List(list);
+        for (int k = 0; k < ticks.size(); ++k)
+            l->topLevelItem(k)->setCheckState(0, ticks[k] ? Qt::Checked : Qt::Unchecked);
+    }
+
+    // A history range the checks accept whatever the date: this year's first day to today.
+    void SetThisYearsRange() {
+        Edit("meFromDate")->setText(QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
+        Edit("meToDate")->setText(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+    }
+
+    // Processes events until the condition holds; false after timeoutMs.
+    static bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+};

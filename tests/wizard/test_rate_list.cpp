@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "IniFile.h"
+#include "RateListRows.h"
+#include "ScriptedWork.h"
+
+namespace {
+
+QStringList Captions(const RateListContent& list) {
+    QStringList out;
+    for (const RateListColumn& c : list.columns) out << c.caption;
+    return out;
+}
+
+TEST(RateListTest, RatesAreRoundedToEightDigitsThenGroupedWithTwoDecimals) {
+    const struct {
+        double rate;
+        const char* shown;
+    } cases[] = {
+        {1234.5, "1,234.50"},
+        {0, "0.00"},
+        {392.17, "392.17"},
+        {1234567.891, "1,234,567.90"},   // 8 significant digits leave 1234567.9
+        {99999999.5, "100,000,000.00"},  // not 99,999,999.50
+        {0.0042, "0.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatRateCell(c.rate), QString::fromUtf8(c.shown)) << c.rate;
+}
+
+TEST(RateListTest, CentralBankRowsKeepListOrderWithUnitAndMiddle) {
+    ScriptedWork work;
+    work.AddMnb(QStringLiteral("USD"), 1, 355.5);
+    work.AddMnb(QStringLiteral("JPY"), 100, 234.56);
+    work.AddMnb(QStringLiteral("EUR"), 1, 1234.5);
+    const RateListContent list = BuildCurrentRateList(kBankMNB, 0, true, work.mnb.get(), work.otp);
+
+    EXPECT_EQ(Captions(list), (QStringList{"Pénznem", "Egység", "Közép"}));
+    ASSERT_EQ(list.rows.size(), 3);
+    EXPECT_EQ(list.rows[0].cells, (QStringList{"USD", "1", "355.50"}));
+    EXPECT_EQ(list.rows[1].cells, (QStringList{"JPY", "100", "2.35"}));  // the object holds one unit's price
+    EXPECT_EQ(list.rows[2].cells, (QStringList{"EUR", "1", "1,234.50"}));
+    for (const RateListRow& row : list.rows) EXPECT_FALSE(row.ticked);
+}
+
+TEST(RateListTest, CentralBankWithoutListGivesNoRows) {
+    const RateListContent list = BuildCurrentRateList(kBankMNB, 0, true, nullptr, {});
+    EXPECT_EQ(list.columns.size(), 3);
+    EXPECT_TRUE(list.rows.isEmpty());
+}
+
+TEST(RateListTest, ColumnsFollowBankAndMiddleBox) {
+    const struct {
+        int bank;
+        bool onlyMiddle;
+        int columns;
+    } cases[] = {{kBankMNB, true, 3}, {kBankMNB, false, 3}, {kBankOTP, true, 3}, {kBankOTP, false, 5}};
+    for (const auto& c : cases) {
+        const RateListContent list = BuildCurrentRateList(c.bank, 0, c.onlyMiddle, nullptr, {});
+        EXPECT_EQ(list.columns.size(), c.columns) << c.bank << c.onlyMiddle;
+    }
+    const RateListContent otp = BuildCurrentRateList(kBankOTP, 0, false, nullptr, {});
+    EXPECT_EQ(Captions(otp), (QStringList{"Pénznem", "Egység", "Közép", "Eladási", "Vételi"}));
+    const int widths[] = {75, 50, 80, 80, 80};
+    const bool right[] = {false, true, true, true, true};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(otp.columns[k].width, widths[k]);
+        EXPECT_EQ(otp.columns[k].rightAligned, right[k]);
+    }
+}
+
+TEST(RateListTest, OtpSellingAndBuyingFollowRateType) {
+    ScriptedWork work;
+    work.AddOtp(QStringLiteral("HUF"), 100, 50, 10);  // sale/buy: deviza 11/12, valuta 13/14, csekk 15/16
+    const struct {
+        int rateType;
+        const char* sale;
+        const char* buy;
+    } cases[] = {
+        {kRateDeviza, "11.00", "12.00"}, {kRateValuta, "13.00", "14.00"}, {kRateCsekk, "15.00", "16.00"}};
+    for (const auto& c : cases) {
+        const RateListContent list = BuildCurrentRateList(kBankOTP, c.rateType, false, nullptr, work.otp);
+        ASSERT_EQ(list.rows.size(), 1);
+        EXPECT_EQ(list.rows[0].cells, (QStringList{"HUF", "100", "50.00", c.sale, c.buy})) << c.rateType;
+    }
+    const RateListContent middleOnly = BuildCurrentRateList(kBankOTP, kRateCsekk, true, nullptr, work.otp);
+    EXPECT_EQ(middleOnly.rows[0].cells, (QStringList{"HUF", "100", "50.00"}));
+}
+
+TEST(RateListTest, HistoryRowsCarryDateAndAreTicked) {
+    ScriptedWork work;
+    work.AddMnb(QStringLiteral("EUR"), 1, 400.25, EncodeDate(2025, 3, 14));
+    work.AddMnb(QStringLiteral("JPY"), 100, 251.3, EncodeDate(2025, 3, 17));
+    const RateListContent list = BuildHistoryRateList(work.mnb.get());
+    EXPECT_EQ(Captions(list), (QStringList{"Dátum", "Pénznem", "Egység", "Közép"}));
+    EXPECT_EQ(list.columns[0].width, 100);
+    ASSERT_EQ(list.rows.size(), 2);
+    EXPECT_EQ(list.rows[0].cells, (QStringList{"2025.03.14", "EUR", "1", "400.25"}));
+    EXPECT_EQ(list.rows[1].cells, (QStringList{"2025.03.17", "JPY", "100", "2.51"}));
+    EXPECT_TRUE(list.rows[0].ticked && list.rows[1].ticked);
+}
+
+class RateSelectionTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("arfolyam.ini")); }
+    void Write(const QByteArray& text) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray Read() {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(RateSelectionTest, ReadingTakesNonZeroIntegersAsTicked) {
+    Write("[magyar nemzeti bank]\neur=1\nUSD=0\nCHF=2\nGBP=x\nJPY=\nPLN=-1\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.load());
+    const QList<bool> ticks =
+        ReadRateSelection(ini, kBankMNB, {"EUR", "USD", "CHF", "GBP", "JPY", "PLN", "CZK"});
+    EXPECT_EQ(ticks, (QList<bool>{true, false, true, false, false, true, false}));
+    EXPECT_EQ(ReadRateSelection(ini, kBankOTP, {"EUR"}), QList<bool>{false});
+    EXPECT_EQ(ReadRateSelection(ini, 7, {"EUR"}), QList<bool>{false});
+}
+
+TEST_F(RateSelectionTest, WritingReplacesOnlyTheBanksSectionInRowOrder) {
+    Write(
+        "[Proxy Settings]\nHost=proxy.local\n\n[Magyar Nemzeti Bank]\nXYZ=1\nEUR=0\n\n"
+        "[Országos TakarékPénztár]\nCHF=1\n");
+    {
+        IniFile ini(path());
+        ASSERT_TRUE(ini.load());
+        WriteRateSelection(ini, kBankMNB, {{"USD", true}, {"EUR", true}, {"GBP", false}});
+        ASSERT_TRUE(ini.save());
+    }
+    IniFile ini(path());
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.keys(QStringLiteral("Magyar Nemzeti Bank")), (QStringList{"USD", "EUR", "GBP"}));
+    EXPECT_EQ(ini.readString(QStringLiteral("Magyar Nemzeti Bank"), QStringLiteral("EUR")),
+              QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Magyar Nemzeti Bank"), QStringLiteral("GBP")),
+              QStringLiteral("0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Országos TakarékPénztár"), QStringLiteral("CHF")),
+              QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Proxy Settings"), QStringLiteral("Host")),
+              QStringLiteral("proxy.local"));
+    // The accented section name is stored as UTF-8.
+    EXPECT_TRUE(Read().contains(QStringLiteral("[Országos TakarékPénztár]").toUtf8()));
+}
+
+}  // namespace

@@ -1,0 +1,520 @@
+#include "FormatSettings.h"
+#include "WizardFixture.h"
+
+namespace {
+
+const QString kMessageNoCurrency = QStringLiteral("Legalább egy pénznemet ki kell választania!");
+
+TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
+    Create();
+    EXPECT_EQ(form->PageIndex(), pgWelcome);
+    EXPECT_EQ(Title(), QStringLiteral("Üdvözli Önt a Varkeno árfolyam-lekérdező"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
+    EXPECT_EQ(ApplicationTitle(), form->windowTitle());
+    EXPECT_EQ(form->size(), QSize(528, 386));
+    EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(Bank()->items(), (QStringList{"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)"}));
+    EXPECT_EQ(Bank()->itemIndex(), -1);
+    EXPECT_EQ(Tipus()->count(), 0);
+    EXPECT_EQ(Find<TRadioGroup>("datum")->itemIndex(), 2);
+    EXPECT_EQ(Banks()->count(), 3);
+    EXPECT_EQ(Banks()->currentIndex(), -1);
+    EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Mégsem"}));
+    EXPECT_EQ(Edit("meFromDate")->text(), QStringLiteral("2025.01.01"));
+    EXPECT_EQ(Edit("meToDate")->text(), DateToStr(Today()));
+    EXPECT_TRUE(Find<QLabel>("DateTimeLabel")->text().isEmpty());
+    EXPECT_TRUE(Memo().isEmpty());
+    EXPECT_EQ(Find<QLabel>("ProgramNameLabel")->text(),
+              QStringLiteral("Varkeno Árfolyam-lekérdező 2025 - verziószám: 20.80"));
+    EXPECT_EQ(Find<QLabel>("ConnectDatabaseLabel")->text(), Find<QLabel>("DatabaseLabel1")->text());
+    EXPECT_EQ(Find<QLabel>("DatabaseLabel1")->text(),
+              QStringLiteral("Csatlakozás a Varkeno Ügyviteli Rendszer 2025 adatbázisához..."));
+    EXPECT_FALSE(Find<QWidget>("pbDatabaseInsert")->isVisibleTo(form.get()));
+    EXPECT_EQ(work.calls, QStringList{"LoadBankList"});
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(WizardTest, ChoosingTheCentralBankLocksMiddleRatesAndSingleRateType) {
+    Create();
+    ChooseBank(kBankOTP);
+    ChooseBank(kBankMNB);
+    EXPECT_EQ(Tipus()->items(), QStringList{"Deviza"});
+    EXPECT_EQ(Tipus()->itemIndex(), 0);
+    EXPECT_FALSE(Tipus()->isEnabled());
+    EXPECT_TRUE(Check("cbOnlyMiddleExchangeRate")->isChecked());
+    EXPECT_FALSE(Check("cbOnlyMiddleExchangeRate")->isEnabled());
+    EXPECT_TRUE(Check("cbQueryExchangeHistory")->isEnabled());
+    EXPECT_FALSE(Check("cbQueryExchangeHistory")->isChecked());  // OTP had cleared it; MNB leaves it
+    EXPECT_EQ(Banks()->currentText(), QStringLiteral("MNB   - Magyar Nemzeti Bank"));
+    EXPECT_TRUE(Button("NextButton")->isEnabled());
+}
+
+TEST_F(WizardTest, ChoosingOtpOffersThreeRateTypesAndDisablesHistory) {
+    Create();
+    ChooseBank(kBankMNB);
+    Check("cbQueryExchangeHistory")->setChecked(true);
+    ChooseBank(kBankOTP);
+    EXPECT_EQ(Tipus()->items(), (QStringList{"Deviza", "Valuta", "Csekk"}));
+    EXPECT_EQ(Tipus()->itemIndex(), 0);
+    EXPECT_TRUE(Tipus()->isEnabled());
+    EXPECT_FALSE(Check("cbOnlyMiddleExchangeRate")->isChecked());
+    EXPECT_TRUE(Check("cbOnlyMiddleExchangeRate")->isEnabled());
+    EXPECT_FALSE(Check("cbQueryExchangeHistory")->isChecked());
+    EXPECT_FALSE(Check("cbQueryExchangeHistory")->isEnabled());
+    EXPECT_EQ(Banks()->currentText(), QStringLiteral("OTP   - OTP Bank Nyrt."));
+    EXPECT_TRUE(Button("NextButton")->isEnabled());
+}
+
+TEST_F(WizardTest, BankMissingFromBusinessSystemClearsCodeAndKeepsNextDisabled) {
+    work.bankList = {QStringLiteral("MNB   - Magyar Nemzeti Bank"), QStringLiteral("KHB   - K&H Bank")};
+    Create();
+    ChooseBank(kBankMNB);
+    ASSERT_EQ(Banks()->currentIndex(), 0);
+    ChooseBank(kBankOTP);
+    EXPECT_EQ(Banks()->currentIndex(), -1);
+    EXPECT_FALSE(Button("NextButton")->isEnabled());
+    // Picking a code by hand enables Next and changes nothing else.
+    Banks()->setCurrentIndex(1);
+    emit Banks()->activated(1);
+    EXPECT_TRUE(Button("NextButton")->isEnabled());
+    EXPECT_EQ(Bank()->itemIndex(), kBankOTP);
+    EXPECT_EQ(Tipus()->itemIndex(), 0);
+}
+
+TEST_F(WizardTest, EmptyBankListKeepsNextDisabled) {
+    work.bankList.clear();
+    Create();
+    ChooseBank(kBankMNB);
+    EXPECT_FALSE(Button("NextButton")->isEnabled());
+}
+
+TEST(IndexOfPrefixTest, FindsFirstCaseSensitivePrefix) {
+    const QStringList list = {"MNB   - Magyar Nemzeti Bank", "OTP   - OTP", "OTPX  - mas", "mnb   - kicsi",
+                              "OT"};
+    const struct {
+        const char* text;
+        int index;
+    } cases[] = {{"MNB", 0},  {"OTP", 1},  {"mnb", 3}, {"", -1},
+                 {"KHB", -1}, {"OTPX", 2}, {"OT", 1},  {"MNB   - Magyar Nemzeti Bank!", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TCurrencyExchangeQueryMainForm::IndexOfPrefix(list, QString::fromUtf8(c.text)), c.index)
+            << c.text;
+    EXPECT_EQ(TCurrencyExchangeQueryMainForm::IndexOfPrefix({}, QStringLiteral("MNB")), -1);
+}
+
+TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
+    Create();
+    ChooseBank(kBankMNB);
+    Buttons whileFetching{}, whileImporting{};
+    bool runningMarkBold = false, runningMarkHasPicture = false;
+    work.duringFetch = [&] {
+        whileFetching = ButtonState();
+        runningMarkBold = Find<QLabel>("ProcessLabel1")->font().bold();
+        runningMarkHasPicture = !Find<QLabel>("ProcessImage1")->pixmap().isNull();
+        EXPECT_EQ(form->PageIndex(), pgConnect);
+        EXPECT_EQ(Title(), QStringLiteral("Aktuális árfolyamok letöltése a kiválasztott bank szerveréről"));
+    };
+    work.duringImport = [&] {
+        whileImporting = ButtonState();
+        EXPECT_EQ(form->PageIndex(), pgDatabaseInsert);
+        EXPECT_TRUE(Find<QLabel>("DatabaseLabel1")->font().bold());
+    };
+    Next();
+    EXPECT_EQ(whileFetching, (Buttons{false, false, false, "Mégsem"}));
+    EXPECT_TRUE(runningMarkBold);
+    EXPECT_TRUE(runningMarkHasPicture);
+    EXPECT_EQ(form->PageIndex(), pgSettings);
+    EXPECT_EQ(ButtonState(), (Buttons{false, true, true, "Mégsem"}));
+    for (int k = 1; k <= 5; ++k) {
+        const QString n = QString::number(k);
+        EXPECT_FALSE(form->findChild<QLabel*>("ProcessLabel" + n)->font().bold()) << k;
+        EXPECT_EQ(form->findChild<QLabel*>("ProcessImage" + n)->pixmap().toImage(),
+                  TCurrencyExchangeQueryMainForm::StepImage(1).toImage())
+            << k;
+    }
+    EXPECT_EQ(work.fetchChoices.bank, kBankMNB);
+    EXPECT_TRUE(work.fetchChoices.onlyMiddle);
+    EXPECT_TRUE(Find<QWidget>("SettingsInfoLabel")->isVisibleTo(form.get()));
+    EXPECT_TRUE(Find<QWidget>("cbCreateNonExistsCurrencies")->isVisibleTo(form.get()));
+    EXPECT_EQ(List("ListView")->topLevelItemCount(), 4);
+    EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, false, false, false}));  // first run: nothing stored
+
+    SetTicks("ListView", {true, false, false, true});
+    Check("cbCreateNonExistsCurrencies")->setChecked(true);
+    Check("cbCreateReversedExchanges")->setChecked(true);
+    Find<TRadioGroup>("datum")->setItemIndex(4);
+    Next();
+    EXPECT_EQ(whileImporting, (Buttons{false, false, false, "Mégsem"}));
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+    EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
+    EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"}));
+    const CurrentImportChoices& c = work.importChoices;
+    EXPECT_EQ(c.bank, kBankMNB);
+    EXPECT_EQ(c.bankCode, QStringLiteral("MNB"));
+    EXPECT_EQ(c.dateChoice, 4);
+    EXPECT_EQ(c.rateType, 0);
+    EXPECT_TRUE(c.onlyMiddle);
+    EXPECT_TRUE(c.createMissingCurrencies);
+    EXPECT_TRUE(c.createReversedRates);
+    EXPECT_FALSE(c.createCrossRates);
+    EXPECT_FALSE(c.silent);
+    ASSERT_EQ(c.reviewRows.size(), 4);
+    EXPECT_EQ(c.reviewRows[0].caption, QStringLiteral("EUR"));
+    EXPECT_TRUE(c.reviewRows[0].ticked);
+    EXPECT_FALSE(c.reviewRows[1].ticked);
+    EXPECT_TRUE(c.reviewRows[3].ticked);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(WizardTest, CrossRatesAreImportedOnlyWhenEnabledAndTicked) {
+    const struct {
+        bool enabled, ticked, expected;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto& c : cases) {
+        StartupOptions().CrossRatesEnabled = c.enabled;
+        StartupOptions().CreateCrossRates = c.ticked;
+        work.calls.clear();
+        Create();
+        EXPECT_EQ(Check("cbCreateCrossExchanges")->isEnabled(), c.enabled);
+        EXPECT_EQ(Check("cbCreateCrossExchanges")->isChecked(), c.ticked);
+        ChooseBank(kBankMNB);
+        Next();
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgFinished);
+        EXPECT_EQ(work.importChoices.createCrossRates, c.expected) << c.enabled << c.ticked;
+    }
+}
+
+TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
+    work.mnb.reset();
+    work.AddMnb(QStringLiteral("EUR"), 1, 400.5, EncodeDate(2025, 3, 3));
+    work.AddMnb(QStringLiteral("USD"), 1, 360.5, EncodeDate(2025, 3, 3));
+    Create();
+    ChooseBank(kBankMNB);
+    Check("cbQueryExchangeHistory")->setChecked(true);
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgHistorySettings);
+    EXPECT_EQ(Title(), QStringLiteral("Devizák kiválasztása"));
+    EXPECT_EQ(ButtonState(), (Buttons{true, true, true, "Mégsem"}));
+    EXPECT_EQ(Ticks("lvConnectDatabase"), (QList<bool>{true, true, true}));
+    EXPECT_EQ(Find<QLabel>("ConnectDatabaseImage")->pixmap().toImage(),
+              TCurrencyExchangeQueryMainForm::StepImage(1).toImage());
+
+    SetTicks("lvConnectDatabase", {true, false, true});
+    Edit("meFromDate")->setText(QStringLiteral("2024.02.01"));
+    Edit("meToDate")->setText(QStringLiteral("2024.02.29"));
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgSettings);
+    EXPECT_TRUE(boxes.isEmpty());
+    const HistoryQueryChoices& q = work.historyChoices;
+    EXPECT_EQ(q.fromText, QStringLiteral("2024.02.01"));
+    EXPECT_EQ(q.toText, QStringLiteral("2024.02.29"));
+    ASSERT_EQ(q.currencies.size(), 3);
+    EXPECT_FALSE(q.currencies[1].ticked);
+    EXPECT_FALSE(q.allCurrencies);
+
+    EXPECT_EQ(Find<QLabel>("DescriptionLabel")->text(),
+              QStringLiteral(
+                  "Ezen a képernyőn importálás előtt megtekintheti a program által generált árfolyamokat"));
+    EXPECT_FALSE(Find<QWidget>("SettingsInfoLabel")->isVisibleTo(form.get()));
+    EXPECT_FALSE(Find<QWidget>("cbCreateNonExistsCurrencies")->isVisibleTo(form.get()));
+    EXPECT_TRUE(Check("cbCreateCrossExchanges")->isEnabled());  // two currencies ticked
+    QTreeWidget* list = List("ListView");
+    ASSERT_EQ(list->columnCount(), 4);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("2025.03.03"));
+    EXPECT_FALSE(list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());  // no check boxes
+    EXPECT_EQ(ButtonState(), (Buttons{false, true, true, "Mégsem"}));
+
+    Find<TRadioGroup>("datum")->setItemIndex(1);
+    Next();
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+    EXPECT_EQ(work.calls,
+              (QStringList{"LoadBankList", "LoadHistoryCurrencyList", "QueryHistory", "InsertHistoryRates"}));
+    EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
+    EXPECT_EQ(work.historyImportChoices.dateChoice, 1);
+    EXPECT_FALSE(Find<QWidget>("pbDatabaseInsert")->isHidden());
+    EXPECT_FALSE(QFile::exists(IniPath()));  // history runs leave the stored selection alone
+}
+
+TEST_F(WizardTest, HistoryCrossRatesNeedMoreThanOneTickedCurrency) {
+    StartupOptions().CrossRatesEnabled = true;
+    Create();
+    ChooseBank(kBankMNB);
+    Check("cbQueryExchangeHistory")->setChecked(true);
+    Next();
+    SetTicks("lvConnectDatabase", {false, true, false});
+    SetThisYearsRange();
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgSettings);
+    EXPECT_FALSE(Check("cbCreateCrossExchanges")->isEnabled());
+}
+
+TEST_F(WizardTest, BackFromHistorySettingsReloadsTheCurrencyList) {
+    Create();
+    ChooseBank(kBankMNB);
+    Check("cbQueryExchangeHistory")->setChecked(true);
+    Next();
+    SetTicks("lvConnectDatabase", {false, false, true});
+    Back();
+    EXPECT_EQ(form->PageIndex(), pgWelcome);
+    EXPECT_EQ(ButtonState(), (Buttons{false, true, true, "Mégsem"}));
+    work.historyCurrencies << QStringLiteral("GBP");
+    Next();
+    EXPECT_EQ(form->PageIndex(), pgHistorySettings);
+    EXPECT_EQ(Ticks("lvConnectDatabase"), (QList<bool>{true, true, true, true}));
+    EXPECT_EQ(work.calls.count(QStringLiteral("LoadHistoryCurrencyList")), 2);
+}
+
+struct ValidationCase {
+    const char* name;
+    QList<bool> ticks;
+    QString from, to;
+    QString message;  // empty: accepted
+    const char* focus;
+};
+
+TEST_F(WizardTest, HistoryChecksRefuseBadQueriesInOrder) {
+    const QDate today = QDate::currentDate();
+    const QString tomorrow = today.addDays(1).toString(QStringLiteral("yyyy.MM.dd"));
+    const QString lastYear = QString::number(today.year() - 1);
+    const ValidationCase cases[] = {
+        {"nothing ticked",
+         {false, false, false},
+         "2024.01.01",
+         "2024.01.31",
+         kMessageNoCurrency,
+         "lvConnectDatabase"},
+        {"first day bad",
+         {true, false, false},
+         "2024.13.01",
+         "2024.01.31",
+         "A Lekérdezés kezdőnapja mező érvénytelen dátumot tartalmaz!",
+         "meFromDate"},
+        {"first day empty",
+         {true, true, true},
+         "",
+         "2024.01.31",
+         "A Lekérdezés kezdőnapja mező érvénytelen dátumot tartalmaz!",
+         "meFromDate"},
+        {"last day bad",
+         {true, true, true},
+         "2024.01.01",
+         "2024.02.30",
+         "A Lekérdezés zárónapja mező érvénytelen dátumot tartalmaz!",
+         "meToDate"},
+        {"two years",
+         {true, true, true},
+         "2023.12.30",
+         "2024.01.02",
+         "A lekérdezés kezdő és záróéve nem térhet el egymástól!",
+         "meFromDate"},
+        {"before 2000",
+         {true, true, true},
+         "1999.01.01",
+         "1999.12.31",
+         "A Lekérdezés kezdőnapja nem lehet 2000. évinél kisebb!",
+         "meFromDate"},
+        {"future",
+         {true, true, true},
+         tomorrow,
+         tomorrow,
+         "A lekérdezés kezdő- és végnapja nem lehet a mai napnál későbbi!",
+         "meFromDate"},
+        {"first after last within a year",
+         {true, true, true},
+         lastYear + ".05.10",
+         lastYear + ".05.01",
+         {},
+         nullptr},
+        {"today", {false, true, false}, DateToStr(Today()), DateToStr(Today()), {}, nullptr},
+    };
+    for (const ValidationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        work.calls.clear();
+        Create();
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
+        ChooseBank(kBankMNB);
+        Check("cbQueryExchangeHistory")->setChecked(true);
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgHistorySettings);
+        SetTicks("lvConnectDatabase", c.ticks);
+        Edit("meFromDate")->setText(c.from);
+        Edit("meToDate")->setText(c.to);
+        Button("NextButton")->setFocus();
+        Next();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(form->PageIndex(), pgSettings);
+            EXPECT_TRUE(work.calls.contains(QStringLiteral("QueryHistory")));
+        } else {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes[0].text, c.message);
+            EXPECT_EQ(boxes[0].kind, mtError);
+            EXPECT_EQ(boxes[0].buttons, mbOKOnly);
+            EXPECT_EQ(form->PageIndex(), pgHistorySettings);
+            EXPECT_FALSE(work.calls.contains(QStringLiteral("QueryHistory")));
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+        }
+    }
+}
+
+TEST_F(WizardTest, PageSetterIgnoresSameAndOutOfRangeIndexes) {
+    Create();
+    for (int index : {int(pgWelcome), -1, 7, 100}) {
+        form->SetPageIndex(index);
+        EXPECT_EQ(form->PageIndex(), pgWelcome);
+    }
+    EXPECT_FALSE(Button("NextButton")->isEnabled());  // Welcome's entry actions did not run again
+    EXPECT_EQ(work.calls, QStringList{"LoadBankList"});
+}
+
+TEST_F(WizardTest, CancelClosesWithoutAQuestion) {
+    for (int page : {pgWelcome, pgHistorySettings, pgSettings}) {
+        Create();
+        form->show();
+        ChooseBank(kBankMNB);
+        if (page == pgHistorySettings) Check("cbQueryExchangeHistory")->setChecked(true);
+        if (page != pgWelcome) Next();
+        ASSERT_EQ(form->PageIndex(), page);
+        EXPECT_EQ(Button("CancelButton")->text(), QStringLiteral("Mégsem"));
+        Button("CancelButton")->click();
+        EXPECT_FALSE(form->isVisible()) << page;
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+TEST_F(WizardTest, KilepesClosesFinishedAndErrorPages) {
+    for (Outcome fetch : {Outcome::Success, Outcome::ReportError}) {
+        work.fetch = fetch;
+        Create();
+        form->show();
+        ChooseBank(kBankMNB);
+        Next();
+        if (fetch == Outcome::Success) Next();
+        ASSERT_EQ(form->PageIndex(), fetch == Outcome::Success ? pgFinished : pgErrorFinish);
+        EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
+        Button("CancelButton")->click();
+        EXPECT_FALSE(form->isVisible());
+    }
+}
+
+TEST_F(WizardTest, StaleBankDataWarnsOnReview) {
+    work.ratesCurrent = false;
+    Create();
+    ChooseBank(kBankOTP);
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgSettings);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, mtWarning);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Figyelem"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Lehetséges, hogy a bank honlapján található árfolyam-információk nem "
+                             "naprakészek. Kérem ellenőrizze!"));
+    Next();
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+}
+
+TEST_F(WizardTest, ErrorListNumbersEveryEntry) {
+    Create();
+    form->AddErrorMessage(QStringLiteral("első hiba"));
+    form->AddErrorMessage(QStringLiteral("második\nhiba"));
+    EXPECT_EQ(form->PageIndex(), pgWelcome);  // adding does not change the page
+    EXPECT_EQ(Memo(), QStringLiteral("[Hibaüzenet sorszáma: 1]\nelső hiba\n \n"
+                                     "[Hibaüzenet sorszáma: 2]\nmásodik\nhiba\n "));
+    EXPECT_TRUE(Find<QPlainTextEdit>("ErrorMemo")->isReadOnly());
+}
+
+TEST_F(WizardTest, ReportedFailuresEndOnErrorFinish) {
+    const struct {
+        const char* name;
+        Outcome fetch, import;
+        QStringList calls;
+        const char* message;
+    } cases[] = {
+        {"fetch",
+         Outcome::ReportError,
+         Outcome::Success,
+         {"LoadBankList", "FetchCurrentRates"},
+         "A bank szervere nem válaszol"},
+        {"import",
+         Outcome::Success,
+         Outcome::ReportError,
+         {"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"},
+         "Az árfolyamok írása nem sikerült"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.calls.clear();
+        work.fetch = c.fetch;
+        work.import = c.import;
+        Create();
+        ChooseBank(kBankMNB);
+        Next();
+        if (c.fetch == Outcome::Success) Next();
+        EXPECT_EQ(form->PageIndex(), pgErrorFinish);
+        EXPECT_EQ(Title(), QStringLiteral("Devizanemek és árfolyamok létrehozása nem sikerült"));
+        EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
+        EXPECT_EQ(work.calls, c.calls);
+        EXPECT_EQ(Memo(),
+                  QStringLiteral("[Hibaüzenet sorszáma: 1]\n%1\n ").arg(QString::fromUtf8(c.message)));
+        // Next on ErrorFinish changes nothing.
+        form->SetPageIndex(form->PageIndex() + 1);
+        EXPECT_EQ(form->PageIndex(), pgErrorFinish);
+    }
+}
+
+TEST_F(WizardTest, ExceptionsFromTheWorkEndOnErrorFinishNotFinished) {
+    const struct {
+        const char* name;
+        bool history;
+        Outcome* step;
+        Outcome kind;
+        const char* message;
+    } cases[] = {
+        {"fetch AppError", false, &work.fetch, Outcome::ThrowAppError, "A bank szervere nem válaszol"},
+        {"fetch std", false, &work.fetch, Outcome::ThrowStdException, "A bank szervere nem válaszol"},
+        {"import AppError", false, &work.import, Outcome::ThrowAppError, "Az árfolyamok írása nem sikerült"},
+        {"history query", true, &work.history, Outcome::ThrowAppError, "A történeti lekérdezés nem sikerült"},
+        {"history import", true, &work.import, Outcome::ThrowStdException,
+         "Az árfolyamok írása nem sikerült"},
+        {"currency list", true, &work.currencyLoad, Outcome::ThrowAppError,
+         "Az adatbázis nem érhető el (devizák)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.fetch = work.import = work.history = work.currencyLoad = Outcome::Success;
+        *c.step = c.kind;
+        Create();
+        ChooseBank(kBankMNB);
+        Check("cbQueryExchangeHistory")->setChecked(c.history);
+        Next();
+        if (form->PageIndex() == pgHistorySettings) {
+            SetThisYearsRange();
+            Next();
+        }
+        if (form->PageIndex() == pgSettings) Next();
+        EXPECT_EQ(form->PageIndex(), pgErrorFinish);
+        EXPECT_EQ(Memo(),
+                  QStringLiteral("[Hibaüzenet sorszáma: 1]\n%1\n ").arg(QString::fromUtf8(c.message)));
+        EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+TEST_F(WizardTest, BankListFailureAtCreationShowsErrorFinishFromTheStart) {
+    for (Outcome outcome : {Outcome::ReportError, Outcome::ThrowAppError}) {
+        work.bankLoad = outcome;
+        Create();
+        EXPECT_EQ(form->PageIndex(), pgErrorFinish);
+        EXPECT_EQ(Memo(), QStringLiteral("[Hibaüzenet sorszáma: 1]\nAz adatbázis nem érhető el (bankok)\n "));
+        EXPECT_EQ(Banks()->count(), 0);
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include <QDir>
+#include <QFile>
+
+#include "IniFile.h"
+#include "WizardFixture.h"
+
+namespace {
+
+// Records how long after the import began the window was hidden.
+class CloseWatch : public QObject {
+  public:
+    CloseWatch(QWidget* w, const QElapsedTimer& clock) : clock_(clock) { w->installEventFilter(this); }
+    qint64 closedAfterMs = -1;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && closedAfterMs < 0) closedAfterMs = clock_.elapsed();
+        return false;
+    }
+
+  private:
+    const QElapsedTimer& clock_;
+};
+
+class UnattendedTest : public WizardTest {
+  protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        StartupOptions().Silent = true;
+    }
+    // Shows the window the way start-up does; the whole run happens on its first activation.
+    void Run() {
+        Create();
+        form->show();
+    }
+};
+
+TEST_F(UnattendedTest, CurrentRunGoesStraightToImportAndClosesAfterTwoAndAHalfSeconds) {
+    StartupOptions().BankIndex = kBankMNB;
+    Run();
+    CloseWatch watch(form.get(), work.importClock);
+    ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
+    EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"}));
+    ASSERT_GE(watch.closedAfterMs, 0);
+    EXPECT_GE(watch.closedAfterMs, 2000) << "closed before the wait was over";
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+    EXPECT_FALSE(Button("CancelButton")->isEnabled());
+    EXPECT_TRUE(work.importChoices.silent);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(QFile::exists(IniPath()));  // no stored selection read or written
+}
+
+TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
+    {
+        IniFile ini(IniPath());
+        ini.writeString(QStringLiteral("Magyar Nemzeti Bank"), QStringLiteral("EUR"), QStringLiteral("1"));
+        ASSERT_TRUE(ini.save());
+    }
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    StartupOptions().BankIndex = kBankMNB;
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
+    ASSERT_EQ(work.importChoices.reviewRows.size(), 4);
+    for (const TickedItem& row : work.importChoices.reviewRows)
+        EXPECT_FALSE(row.ticked) << row.caption.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(UnattendedTest, StaysOpenOnErrorFinish) {
+    StartupOptions().BankIndex = kBankMNB;
+    work.fetch = Outcome::ReportError;
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return form->PageIndex() == pgErrorFinish; }, 5000));
+    WaitUntil([] { return false; }, 3000);  // longer than the close delay of a finished run
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
+    EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates"}));
+}
+
+TEST_F(UnattendedTest, ErrorsAfterAFailedBankListGetTheNextNumbers) {
+    StartupOptions().BankIndex = kBankMNB;
+    work.bankLoad = Outcome::ReportError;
+    work.fetch = Outcome::ThrowAppError;
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return work.calls.contains(QStringLiteral("FetchCurrentRates")); }, 5000));
+    EXPECT_EQ(form->PageIndex(), pgErrorFinish);
+    EXPECT_EQ(Memo(), QStringLiteral("[Hibaüzenet sorszáma: 1]\nAz adatbázis nem érhető el (bankok)\n \n"
+                                     "[Hibaüzenet sorszáma: 2]\nA bank szervere nem válaszol\n "));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(UnattendedTest, CommandLineRateChoicesWinOverTheBanksDefaults) {
+    const struct {
+        int bankIndex, rateTypeIndex;
+        bool onlyMiddle;
+        int bank, rateType;
+        bool middleTicked;
+    } cases[] = {
+        {kBankOTP, 2, true, kBankOTP, 2, true},
+        {kBankOTP, 1, false, kBankOTP, 1, false},
+        {3, 5, false, kBankOTP, 2, false},  // CITI works on OTP; rate type clamped to the last
+        {5, -1, false, kBankOTP, 0, false},
+        {kBankMNB, 2, false, kBankMNB, 0, true},  // MNB has one rate type and middle rates only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bankIndex * 10 + c.rateTypeIndex);
+        work.calls.clear();
+        StartupOptions().BankIndex = c.bankIndex;
+        StartupOptions().RateTypeIndex = c.rateTypeIndex;
+        StartupOptions().OnlyMiddleRate = c.onlyMiddle;
+        StartupOptions().CreateMissingCurrencies = true;
+        StartupOptions().CreateReversedRates = true;
+        Create();  // not shown: the presets are in place before the first activation
+        EXPECT_EQ(form->PageIndex(), pgWelcome);
+        EXPECT_EQ(Bank()->itemIndex(), c.bank);
+        EXPECT_EQ(Tipus()->itemIndex(), c.rateType);
+        EXPECT_EQ(Check("cbOnlyMiddleExchangeRate")->isChecked(), c.middleTicked);
+        EXPECT_TRUE(Check("cbCreateNonExistsCurrencies")->isChecked());
+        EXPECT_TRUE(Check("cbCreateReversedExchanges")->isChecked());
+        EXPECT_FALSE(Check("cbQueryExchangeHistory")->isChecked());
+        // A current-rate run leaves the bank code to the import's fixed codes.
+        EXPECT_EQ(Banks()->currentIndex(), -1);
+    }
+}
+
+TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
+    StartupOptions().BankIndex = kBankMNB;
+    StartupOptions().QueryHistory = true;
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
+    EXPECT_EQ(work.calls,
+              (QStringList{"LoadBankList", "LoadHistoryCurrencyList", "QueryHistory", "InsertHistoryRates"}));
+    EXPECT_EQ(Banks()->currentText(), QStringLiteral("MNB   - Magyar Nemzeti Bank"));
+    EXPECT_TRUE(Check("cbQueryExchangeHistory")->isChecked());
+    EXPECT_TRUE(work.historyChoices.allCurrencies);
+    EXPECT_EQ(work.historyChoices.fromText, QStringLiteral("2025.01.01"));
+    EXPECT_EQ(work.historyChoices.toText, DateToStr(Today()));
+    EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// --- remembered ticks ---------------------------------------------------------------------------------
+
+class RateSelectionWindowTest : public WizardTest {
+  protected:
+    // One interactive current-rate run of a bank up to the review page.
+    void ReachReview(int bank) {
+        Create();
+        ChooseBank(bank);
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgSettings);
+    }
+    QStringList Captions() {
+        QStringList out;
+        for (int k = 0; k < List("ListView")->topLevelItemCount(); ++k)
+            out << List("ListView")->topLevelItem(k)->text(0);
+        return out;
+    }
+};
+
+TEST_F(RateSelectionWindowTest, TicksComeBackOnTheNextRunOfTheSameBank) {
+    ReachReview(kBankMNB);
+    ASSERT_EQ(Captions(), (QStringList{"EUR", "USD", "CHF", "JPY"}));
+    SetTicks("ListView", {true, true, false, false});
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgFinished);
+
+    IniFile ini(IniPath());
+    ASSERT_TRUE(ini.load());
+    const QString mnb = QStringLiteral("Magyar Nemzeti Bank");
+    EXPECT_EQ(ini.keys(mnb), (QStringList{"EUR", "USD", "CHF", "JPY"}));
+    EXPECT_EQ(ini.readString(mnb, "EUR"), "1");
+    EXPECT_EQ(ini.readString(mnb, "USD"), "1");
+    EXPECT_EQ(ini.readString(mnb, "CHF"), "0");
+    EXPECT_EQ(ini.readString(mnb, "JPY"), "0");
+
+    ReachReview(kBankMNB);
+    EXPECT_EQ(Ticks("ListView"), (QList<bool>{true, true, false, false}));
+}
+
+TEST_F(RateSelectionWindowTest, BanksKeepSeparateSelectionsAndSectionMirrorsTheList) {
+    work.AddOtp(QStringLiteral("EUR"), 1, 400, 390);
+    work.AddOtp(QStringLiteral("CHF"), 1, 420, 410);
+    ReachReview(kBankMNB);
+    SetTicks("ListView", {false, true, false, false});
+    Next();
+
+    ReachReview(kBankOTP);
+    EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, false}));  // nothing stored for OTP yet
+    SetTicks("ListView", {true, false});
+    Next();
+
+    // The central bank drops JPY: its key disappears from the section.
+    work.mnb.reset();
+    work.AddMnb(QStringLiteral("EUR"), 1, 400.5);
+    work.AddMnb(QStringLiteral("USD"), 1, 360.25);
+    ReachReview(kBankMNB);
+    EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, true}));
+    Next();
+
+    IniFile ini(IniPath());
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.keys(QStringLiteral("Magyar Nemzeti Bank")), (QStringList{"EUR", "USD"}));
+    EXPECT_EQ(ini.keys(QStringLiteral("Országos TakarékPénztár")), (QStringList{"EUR", "CHF"}));
+    EXPECT_EQ(ini.readString(QStringLiteral("Országos TakarékPénztár"), "EUR"), "1");
+}
+
+TEST_F(RateSelectionWindowTest, StoredTicksMatchSectionAndKeyWithoutCase) {
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MAGYAR NEMZETI BANK]\neur=1\nUsd=7\nchf=no\n");
+    f.close();
+    ReachReview(kBankMNB);
+    EXPECT_EQ(Ticks("ListView"), (QList<bool>{true, true, false, false}));
+}
+
+TEST_F(RateSelectionWindowTest, UnwritableFileWarnsAndTheImportStillRuns) {
+    // A folder that does not exist cannot take the file, whoever runs the test.
+    const QString path = dir.filePath(QStringLiteral("missing/arfolyam.ini"));
+    ReachReview(kBankMNB);
+    form->SetRateSelectionFile(path);
+    SetTicks("ListView", {true, false, false, false});
+    Next();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, mtWarning);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("A kiválasztott devizák nem menthetők: %1").arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+    ASSERT_EQ(work.calls.last(), QStringLiteral("InsertCurrentRates"));
+    EXPECT_TRUE(work.importChoices.reviewRows[0].ticked);
+}
+
+TEST_F(RateSelectionWindowTest, UnreadableFileIsNotOverwritten) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("arfolyam.ini")));  // a folder where the file should be
+    ReachReview(kBankMNB);
+    Next();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, mtWarning);
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+}
+
+TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
+    work.AddOtp(QStringLiteral("USD"), 100, 1234.5, 1000);
+    const struct {
+        int rateType;
+        bool onlyMiddle;
+        QStringList cells;
+    } cases[] = {
+        {kRateValuta, false, {"USD", "100", "1,234.50", "1,003.00", "1,004.00"}},
+        {kRateCsekk, false, {"USD", "100", "1,234.50", "1,005.00", "1,006.00"}},
+        {kRateDeviza, true, {"USD", "100", "1,234.50"}},
+    };
+    for (const auto& c : cases) {
+        Create();
+        ChooseBank(kBankOTP);
+        Tipus()->setItemIndex(c.rateType);
+        Check("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgSettings);
+        QTreeWidget* list = List("ListView");
+        EXPECT_EQ(list->columnCount(), c.cells.size());
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QStringList cells;
+        for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(0)->text(col);
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(list->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        EXPECT_EQ(list->topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        EXPECT_EQ(list->columnWidth(0), 75);
+        EXPECT_EQ(list->columnWidth(1), 50);
+        EXPECT_EQ(work.fetchChoices.rateType, c.rateType);
+        EXPECT_EQ(work.fetchChoices.onlyMiddle, c.onlyMiddle);
+    }
+}
+
+}  // namespace
