@@ -121,6 +121,11 @@ void HttpClient::Get(const QString& address, QIODevice& target, const std::optio
                 HttpDownloadError::Kind::Failed,
                 sslErrors.isEmpty() ? reply->errorString()
                                     : QStringLiteral("TLS-hiba: ") + sslErrors.join(QStringLiteral("; ")));
+        case QNetworkReply::RemoteHostClosedError:
+            // A body cut short would pass for a whole one; what arrived is not used.
+            throw HttpDownloadError(
+                HttpDownloadError::Kind::Failed,
+                QStringLiteral("A szerver idő előtt bontotta a kapcsolatot: ") + reply->errorString());
         default:
             if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
                 throw HttpDownloadError(HttpDownloadError::Kind::Failed, statusLine);

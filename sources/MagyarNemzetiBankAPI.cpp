@@ -117,7 +117,7 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
         reply, [](QNetworkReply* r) { r->deleteLater(); });
 
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString statusText =
         QStringLiteral("HTTP %1 %2")

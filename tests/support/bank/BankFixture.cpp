@@ -504,7 +504,8 @@ FixtureServer::Reply OtpFixtureServer::respond(const RecordedRequest&, Answer) {
     }
     body.replace("###TODAY###", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toUtf8());
     reply.headers = {{"Content-Type", "text/csv; charset=utf-8"},
-                     {"Content-Disposition", "attachment; filename=\"arfolyamok.csv\""}};
+                     {"Content-Disposition", "attachment; filename=\"arfolyamok.csv\""},
+                     {"Set-Cookie", "otpsession=fixture; Path=/"}};
     reply.body = body;
     return reply;
 }

@@ -125,6 +125,7 @@ class OtpFixtureServer : public FixtureServer {
     QString caFile() const;
 
     // The body served for every GET; "###TODAY###" in it becomes today's date as "yyyy.MM.dd" when served.
+    // Every answer also sets the cookie "otpsession=fixture".
     void setCsv(const QByteArray& csv);
 
   protected:

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include "BankFixture.h"
+#include "HttpClient.h"
+#include "SourcesTestSupport.h"
+
+using bankfixture::Answer;
+using bankfixture::MnbFixtureServer;
+using bankfixture::OtpFixtureServer;
+using bankfixture::RecordedRequest;
+
+namespace {
+
+const QByteArray kCsv = "Név;Egység;Közép;Deviza vételi\r\nEUR;1;400,00;###TODAY###\r\n";
+
+QString WriteIni(const QTemporaryDir& dir, const QByteArray& text) {
+    const QString path = dir.filePath(QStringLiteral("arfolyam.ini"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+    return path;
+}
+
+QString NoIni(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("missing.ini"));
+}
+
+// Downloads with a fresh TLS configuration when the address is https, as the fetch step does.
+QByteArray Download(HttpClient& client, const QString& address) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    std::optional<QSslConfiguration> tls;
+    if (address.startsWith(QStringLiteral("https://"))) tls = client.MakeTlsConfiguration();
+    client.Get(address, buffer, tls);
+    return buffer.data();
+}
+
+QString DownloadError(HttpClient& client, const QString& address) {
+    try {
+        Download(client, address);
+    } catch (const HttpDownloadError& e) {
+        EXPECT_EQ(e.kind(), HttpDownloadError::Kind::Failed);
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+}  // namespace
+
+TEST(HttpClient, ProxySectionRules) {
+    struct Case {
+        const char* what;
+        QByteArray ini;
+        bool basic;
+        const char* server;
+        int port;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"keys without the section header are ignored", "ProxyServer=proxy.local\nProxyPort=8080\n", false,
+         "", 0, "", ""},
+        {"keys in another section are ignored", "[Proxy]\nProxyServer=proxy.local\n", false, "", 0, "", ""},
+        {"full section",
+         "[Proxy "
+         "Settings]\nBasicAuthentication=1\nProxyServer=proxy.local\nProxyPort=8080\nProxyUsername=anna\n"
+         "ProxyPassword=titok\n",
+         true, "proxy.local", 8080, "anna", "titok"},
+        {"names without regard to case, any non-zero is true",
+         "[proxy settings]\nbasicauthentication=-3\nPROXYSERVER=10.0.0.1\n", true, "10.0.0.1", 0, "", ""},
+        {"defaults", "[Proxy Settings]\nProxyPort=abc\n", false, "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const ProxySettings p = HttpClient::ReadProxySettings(WriteIni(dir, c.ini));
+        EXPECT_EQ(p.basicAuthentication, c.basic) << c.what;
+        EXPECT_EQ(p.server, QString::fromUtf8(c.server)) << c.what;
+        EXPECT_EQ(p.port, c.port) << c.what;
+        EXPECT_EQ(p.username, QString::fromUtf8(c.user)) << c.what;
+        EXPECT_EQ(p.password, QString::fromUtf8(c.password)) << c.what;
+    }
+}
+
+TEST(HttpClient, RequestsGoThroughTheConfiguredProxy) {
+    MnbFixtureServer proxy;  // any local HTTP server records what a proxy would receive
+    QTemporaryDir dir;
+    const QString ini =
+        WriteIni(dir, QStringLiteral("[Proxy Settings]\nBasicAuthentication=1\nProxyServer=127.0.0.1\n"
+                                     "ProxyPort=%1\nProxyUsername=anna\nProxyPassword=titok\n")
+                          .arg(proxy.port())
+                          .toUtf8());
+    HttpClient client(ini);
+    Download(client, QStringLiteral("http://rates.example/csv/2025-08-05"));
+    ASSERT_EQ(proxy.requestCount(), 1);
+    const RecordedRequest r = proxy.requests().first();
+    EXPECT_EQ(r.target, QByteArray("http://rates.example/csv/2025-08-05"));
+    EXPECT_EQ(r.header("Proxy-Authorization"), "Basic " + QByteArray("anna:titok").toBase64());
+}
+
+TEST(HttpClient, WithoutTheSectionHeaderTheServerIsReachedDirectly) {
+    MnbFixtureServer proxy;
+    OtpFixtureServer otp(false);
+    otp.setCsv(kCsv);
+    QTemporaryDir dir;
+    HttpClient client(
+        WriteIni(dir, QStringLiteral("ProxyServer=127.0.0.1\nProxyPort=%1\n").arg(proxy.port()).toUtf8()));
+    Download(client, otp.baseUrl() + QStringLiteral("/csv"));
+    EXPECT_EQ(proxy.requestCount(), 0);
+    ASSERT_EQ(otp.requestCount(), 1);
+    EXPECT_EQ(otp.requests().first().target, QByteArray("/csv"));
+}
+
+TEST(HttpClient, RequestHeadersAndBodyOverTls) {
+    OtpFixtureServer otp;
+    otp.setCsv(kCsv);
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    client.setExtraCaFile(otp.caFile());
+    const QByteArray body = Download(client, otp.baseUrl() + QStringLiteral("/csv"));
+    EXPECT_TRUE(body.startsWith("Név;Egység"));
+    EXPECT_TRUE(body.contains(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toUtf8()));
+    ASSERT_EQ(otp.requestCount(), 1);
+    const RecordedRequest r = otp.requests().first();
+    EXPECT_EQ(r.method, QByteArray("GET"));
+    EXPECT_EQ(r.header("Accept"), QByteArray("text/html, */*"));
+    EXPECT_EQ(r.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    EXPECT_EQ(r.header("Accept-Encoding"), QByteArray("identity"));
+    EXPECT_FALSE(r.hasHeader("Proxy-Authorization"));
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST(HttpClient, CaFileFromTheEnvironment) {
+    OtpFixtureServer otp;
+    otp.setCsv(kCsv);
+    ScopedEnv env("ARFOLYAM_CA_FILE", otp.caFile());
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    EXPECT_TRUE(Download(client, otp.baseUrl() + QStringLiteral("/csv")).startsWith("Név"));
+}
+
+TEST(HttpClient, UntrustedCertificateFailsWithTheReasonAndTheClientRecovers) {
+    OtpFixtureServer otp;
+    otp.setCsv(kCsv);
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    const QString error = DownloadError(client, otp.baseUrl() + QStringLiteral("/csv"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("TLS-hiba: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive)) << error.toStdString();
+    // The same client succeeds once the CA is trusted: the failed connection is not reused.
+    client.setExtraCaFile(otp.caFile());
+    EXPECT_TRUE(Download(client, otp.baseUrl() + QStringLiteral("/csv")).startsWith("Név"));
+}
+
+TEST(HttpClient, PlainHttpAfterHttps) {
+    OtpFixtureServer secure;
+    OtpFixtureServer plain(false);
+    secure.setCsv(kCsv);
+    plain.setCsv("plain;body;;\r\n");
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    client.setExtraCaFile(secure.caFile());
+    EXPECT_TRUE(Download(client, secure.baseUrl() + QStringLiteral("/csv")).startsWith("Név"));
+    EXPECT_EQ(Download(client, plain.url()), QByteArray("plain;body;;\r\n"));
+    EXPECT_EQ(plain.requestCount(), 1);
+}
+
+TEST(HttpClient, HttpsWithoutTlsSettingsIsRefused) {
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_THROW(client.Get(QStringLiteral("https://127.0.0.1:9/csv"), buffer, std::nullopt),
+                 HttpDownloadError);
+}
+
+TEST(HttpClient, FailureModesBecomeDownloadErrors) {
+    ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("300"));
+    struct Case {
+        Answer answer;
+        const char* message;  // start of the reason
+    };
+    const Case cases[] = {
+        {Answer::Http500, "HTTP/1.1 500 Internal Server Error"},
+        {Answer::Redirect, "HTTP/1.1 302 Found"},
+        {Answer::NoAnswer, "Időtúllépés"},
+        {Answer::CloseMidBody, "A szerver idő előtt bontotta a kapcsolatot"},
+    };
+    for (const Case& c : cases) {
+        OtpFixtureServer otp;
+        otp.setCsv(kCsv + QByteArray(200, 'x'));
+        otp.setAnswer(c.answer);
+        QTemporaryDir dir;
+        HttpClient client(NoIni(dir));
+        client.setExtraCaFile(otp.caFile());
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        try {
+            client.Get(otp.url(), buffer, client.MakeTlsConfiguration());
+            ADD_FAILURE() << "no error for answer " << int(c.answer);
+        } catch (const HttpDownloadError& e) {
+            EXPECT_EQ(e.kind(), HttpDownloadError::Kind::Failed);
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.what();
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+        // nothing of a failed or cut-short body is handed on
+        EXPECT_TRUE(buffer.data().isEmpty()) << int(c.answer);
+        EXPECT_EQ(otp.requestCount(), 1) << "redirects are not followed, nothing is retried";
+    }
+}
+
+TEST(HttpClient, CookiesAreSentBack) {
+    OtpFixtureServer otp(false);  // sets a session cookie on every answer
+    otp.setCsv(kCsv);
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    Download(client, otp.baseUrl() + QStringLiteral("/first"));
+    Download(client, otp.baseUrl() + QStringLiteral("/second"));
+    ASSERT_EQ(otp.requestCount(), 2);
+    EXPECT_FALSE(otp.requests()[0].hasHeader("Cookie"));
+    EXPECT_EQ(otp.requests()[1].header("Cookie"), QByteArray("otpsession=fixture"));
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "OtpReader.h"
+#include "SourcesTestSupport.h"
+
+namespace {
+
+const QString kHeader = QStringLiteral(
+    "Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;Csekk eladási;Deviza vételi;"
+    "Deviza eladási;Verzió");
+
+TOTPCurrencyList ReadAll(const QStringList& lines, TDateTime today, OtpReader::DateResult* date = nullptr) {
+    OtpReader reader;
+    const OtpReader::DateResult d = reader.ReadDate(lines, today);
+    if (date) *date = d;
+    TOTPCurrencyList list;
+    reader.ReadRows(OtpReader::SampleList(), d.dateTime, list);
+    return list;
+}
+
+}  // namespace
+
+TEST(OtpReader, PreambleLinesAreDroppedAndTheHeaderBecomesRowZero) {
+    OtpReader reader;
+    reader.ReadDate({QStringLiteral("OTP Bank; árfolyamok"), QStringLiteral("a;b;c"), kHeader,
+                     QStringLiteral("EUR;2025.08.05 10:30;1;401,25;384,00;418,50;;;393,22;409,28;1")},
+                    EncodeDate(2025, 8, 5));
+    ASSERT_EQ(reader.Table().size(), 2);
+    EXPECT_EQ(reader.Table()[0][0], QStringLiteral("Név"));
+    EXPECT_EQ(reader.ColumnCount(), 11);
+    EXPECT_EQ(reader.FindColumn(QStringLiteral("Deviza eladási")), 9);
+    EXPECT_EQ(reader.FindColumn(QStringLiteral("Verzió")), 10);
+    EXPECT_EQ(reader.FindColumn(QStringLiteral("Árfolyam")), -1);
+}
+
+TEST(OtpReader, TableCells) {
+    OtpReader reader;
+    reader.ReadDate(
+        {QStringLiteral("a;b;c;d;"), QStringLiteral("1;;3;x<#13><#10>y"), QStringLiteral("only;one;")},
+        EncodeDate(2025, 8, 5));
+    ASSERT_EQ(reader.Table().size(), 3);
+    EXPECT_EQ(reader.ColumnCount(), 4);  // the line's closing ";" adds no column
+    EXPECT_EQ(reader.Table()[1], (QStringList{"1", "", "3", "x\r\ny"}));
+    EXPECT_EQ(reader.Table()[2], (QStringList{"only", "one", "", ""}));
+}
+
+TEST(OtpReader, HeaderMatchesOnReducedNames) {
+    struct Case {
+        const char* header;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"DEVIZA   ELADÁSI", "Deviza eladási", true},
+        {" deviza eladási ", "Deviza eladási", true},
+        {"Deviza-eladási", "Deviza eladási", true},
+        {"Deviza eladás", "Deviza eladási", false},
+        {"Kozep", "Közép", false},  // "KOZEP" is not "KZP"
+    };
+    for (const Case& c : cases) {
+        OtpReader reader;
+        reader.ReadDate({QStringLiteral("Név;Egység;Közép;") + QString::fromUtf8(c.header)},
+                        EncodeDate(2025, 8, 5));
+        EXPECT_EQ(reader.FindColumn(QString::fromUtf8(c.name)) == 3, c.found) << c.header;
+    }
+    EXPECT_EQ(OtpReader::ReducedName(QStringLiteral("Valuta vételi")), QStringLiteral("VALUTAVTELI"));
+}
+
+TEST(OtpReader, DateSearch) {
+    const TDateTime today = EncodeDate(2025, 8, 5);
+    struct Case {
+        const char* line;
+        bool current;
+        TDateTime dateTime;
+    };
+    const Case cases[] = {
+        // the time is read 14 characters after the date's start
+        {"EUR;2025.08.05    10:30;1;401,25;384,00;418,50;;;393,22;409,28;1", true, Dt(2025, 8, 5, 10, 30)},
+        {"EUR;2025.08.05    9:05;1;401,25;384,00;418,50;;;393,22;409,28;1", true, Dt(2025, 8, 5, 9, 5)},
+        // the download's own "yyyy.MM.dd HH:mm" puts no time there: the date alone
+        {"EUR;2025.08.05 10:30;1;401,25;384,00;418,50;;;393,22;409,28;1", true, Dt(2025, 8, 5)},
+        {"EUR;2025-08-05 10:30;1;401,25;384,00;418,50;;;393,22;409,28;1", false, 0},
+        {"EUR;2025.08.04 10:30;1;401,25;384,00;418,50;;;393,22;409,28;1", false, 0},
+    };
+    for (const Case& c : cases) {
+        OtpReader::DateResult date;
+        const TOTPCurrencyList list = ReadAll({kHeader, QString::fromUtf8(c.line)}, today, &date);
+        EXPECT_EQ(date.current, c.current) << c.line;
+        EXPECT_DOUBLE_EQ(date.dateTime, c.dateTime) << c.line;
+        ASSERT_EQ(list.size(), 1) << c.line;
+        EXPECT_DOUBLE_EQ(list[0].DateTime, c.dateTime) << c.line;
+    }
+}
+
+TEST(OtpReader, TodaysDateInThePreambleAloneIsNotFound) {
+    OtpReader reader;
+    const OtpReader::DateResult d =
+        reader.ReadDate({QStringLiteral("Lekérdezés: 2025.08.05"), kHeader}, EncodeDate(2025, 8, 5));
+    EXPECT_FALSE(d.current);
+}
+
+TEST(OtpReader, RowsToRecords) {
+    struct Case {
+        const char* line;
+        bool kept;
+        const char* code;
+        uint16_t qty;
+        double middle, cashBuy, cashSale, chequeBuy, currencyBuy, currencySale;
+    };
+    const Case cases[] = {
+        {"eur;x;1;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 1, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        {"EUR;x;1;395.50;384,00;418,50;;;393,22;409,28;1", true, "EUR", 1, 0, 384, 418.5, 0, 393.22, 409.28},
+        // prices stay per 100 units; the consumers divide
+        {"JPY;x;100;254,12;245,00;271,60;;;253,13;263,47;1", true, "JPY", 100, 254.12, 245, 271.6, 0, 253.13,
+         263.47},
+        // a price longer than six characters or with three decimals is left at 0, the row stays
+        {"CHF;x;1;1431,60;413,501;449,70;;;422,97;440,23;1", true, "CHF", 1, 0, 0, 449.7, 0, 422.97, 440.23},
+        {"CHF;x;1;431,60;413,50;449,70;410;;422,97;440,23;1", true, "CHF", 1, 431.6, 413.5, 449.7, 410,
+         422.97, 440.23},
+        {"EURO;x;1;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+        {"EUR;x;12345;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+        {"EUR;x;0;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+        {"EUR;x;;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+        // a negative unit would wrap round in the 16-bit field; the row is dropped instead
+        {"EUR;x;-1;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TOTPCurrencyList list = ReadAll({kHeader, QString::fromUtf8(c.line)}, EncodeDate(2025, 8, 5));
+        ASSERT_EQ(list.size(), c.kept ? 1 : 0) << c.line;
+        if (!c.kept) continue;
+        const TOTPCurrencyRecord& r = list[0];
+        EXPECT_EQ(r.Code, QString::fromUtf8(c.code)) << c.line;
+        EXPECT_EQ(r.PriceQty, c.qty) << c.line;
+        EXPECT_DOUBLE_EQ(r.Middle, c.middle) << c.line;
+        EXPECT_DOUBLE_EQ(r.CashBuy, c.cashBuy) << c.line;
+        EXPECT_DOUBLE_EQ(r.CashSale, c.cashSale) << c.line;
+        EXPECT_DOUBLE_EQ(r.ChequeBuy, c.chequeBuy) << c.line;
+        EXPECT_DOUBLE_EQ(r.ChequeSale, 0) << c.line;
+        EXPECT_DOUBLE_EQ(r.CurrencyBuy, c.currencyBuy) << c.line;
+        EXPECT_DOUBLE_EQ(r.CurrencySale, c.currencySale) << c.line;
+        EXPECT_TRUE(r.Name.isEmpty());
+    }
+}
+
+TEST(OtpReader, MissingColumnsLeaveTheirFieldsEmptyAndRowsAppend) {
+    OtpReader reader;
+    // no cash or cheque columns at all, columns in another order
+    reader.ReadDate(
+        {QStringLiteral("Deviza eladási;Deviza vételi;Név;Egység;Közép"),
+         QStringLiteral("409,28;393,22;EUR;1;401,25"), QStringLiteral("392,29;376,91;USD;1;384,60")},
+        EncodeDate(2025, 8, 5));
+    TOTPCurrencyList list;
+    list.append(TOTPCurrencyRecord{});  // earlier contents stay
+    reader.ReadRows(OtpReader::SampleList(), 0, list);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[1].Code, QStringLiteral("EUR"));
+    EXPECT_DOUBLE_EQ(list[1].CurrencySale, 409.28);
+    EXPECT_DOUBLE_EQ(list[1].CashBuy, 0);
+    EXPECT_EQ(list[2].Code, QStringLiteral("USD"));
+}
+
+TEST(OtpReader, NoHeaderLineGivesAnEmptyTableAndNoRecords) {
+    const TOTPCurrencyList list =
+        ReadAll({QStringLiteral("<html>"), QStringLiteral("a;b;c"), QStringLiteral("</html>")},
+                EncodeDate(2025, 8, 5));
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(OtpReader, ShippedTemplateReadsEveryRow) {
+    QByteArray csv = ReadFixture(QStringLiteral("otp/rates.csv"));
+    ASSERT_FALSE(csv.isEmpty());
+    csv.replace("###TODAY###", "2025.08.05");
+    QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty()) lines.removeLast();
+    OtpReader::DateResult date;
+    const TOTPCurrencyList list = ReadAll(lines, EncodeDate(2025, 8, 5), &date);
+    EXPECT_TRUE(date.current);
+    EXPECT_EQ(list.size(), lines.size() - 3);  // two preamble lines and the header
+    EXPECT_EQ(list[0].Code, QStringLiteral("EUR"));
+    EXPECT_EQ(list[1].Code, QStringLiteral("EUR"));  // a later version of the same day's rate
+}
+
+TEST(OtpReader, AddressFillsTodayAndHonoursTheOverride) {
+    const TDateTime today = EncodeDate(2025, 8, 5);
+    EXPECT_EQ(
+        OtpReader::Address(today),
+        QStringLiteral("https://www.otpbank.hu/apps/exchangerate/api/downloads/csv/2025-08-05/2025-08-05"
+                       "?currencies=EUR,USD,GBP,AUD,BGN,CAD,CHF,CNY,CZK,DKK,HRK,JPY,NOK,PLN,RON,RSD,RUB,SEK,"
+                       "TRY,UAH,ZAR&lang=HU"));
+    ScopedEnv env("ARFOLYAM_OTP_URL", QStringLiteral("https://127.0.0.1:1/csv/###today###/###TODAY###?x"));
+    EXPECT_EQ(OtpReader::Address(today), QStringLiteral("https://127.0.0.1:1/csv/2025-08-05/2025-08-05?x"));
+}

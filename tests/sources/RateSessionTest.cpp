@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "AppError.h"
+#include "BankFixture.h"
+#include "ProgramPaths.h"
+#include "RateSession.h"
+#include "SourcesTestSupport.h"
+
+using bankfixture::Answer;
+using bankfixture::MnbFixtureServer;
+using bankfixture::OtpFixtureServer;
+using bankfixture::RateEntry;
+
+namespace {
+
+// The window as the fetch step sees it, writing down everything the step asks of it.
+class RecordingHost : public WorkHost {
+  public:
+    void ShowStepRunning(int step) override { events << QStringLiteral("run%1").arg(step); }
+    void ShowStepDone(int step) override { events << QStringLiteral("done%1").arg(step); }
+    void ProcessMessages() override {}
+    void AddErrorMessage(const QString& text) override { errors << text; }
+    void ShowErrorPage() override { ++errorPages; }
+    void MessageDlg(const QString& text, MessageKind kind) override { boxes.append({text, kind}); }
+    void FillCurrentRateList() override { events << QStringLiteral("fillCurrent"); }
+    void FillHistoryRateList() override { events << QStringLiteral("fillHistory"); }
+    void SetDateTimeLabel(const QString& text) override { dateTimeLabel = text; }
+    void SetProgressRange(int) override {}
+    void StepProgress() override {}
+
+    QStringList events;
+    QStringList errors;
+    int errorPages = 0;
+    QList<std::pair<QString, MessageKind>> boxes;
+    QString dateTimeLabel;
+};
+
+const QStringList kStepsInOrder = {"run1", "done1",       "run2",  "done2", "run3", "done3",
+                                   "run4", "fillCurrent", "done4", "run5",  "done5"};
+
+QByteArray TemplateCsv() {
+    return ReadFixture(QStringLiteral("otp/rates.csv"));
+}
+
+// A session whose temporary folder and HTTP client are the test's own.
+class SessionFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        tmpEnv = std::make_unique<ScopedEnv>("TMPDIR", temp.path());
+    }
+    std::unique_ptr<RateSession> MakeSession(
+        const QString& mnbUrl = QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx")) {
+        return std::make_unique<RateSession>(
+            std::make_unique<HttpClient>(temp.filePath(QStringLiteral("missing.ini"))),
+            std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(mnbUrl)));
+    }
+    QTemporaryDir temp;
+    std::unique_ptr<ScopedEnv> tmpEnv;
+};
+
+FetchChoices Otp(int rateType = kRateDeviza, bool onlyMiddle = false) {
+    return {kBankOTP, rateType, onlyMiddle};
+}
+
+}  // namespace
+
+TEST(RateSessionTexts, DateTimeCaption) {
+    EXPECT_EQ(RateSession::DateTimeCaption(Dt(2025, 3, 5, 10, 30)),
+              QStringLiteral("2025. március 05., Szerda  -  10:30:00"));
+}
+
+TEST(RateSessionTexts, DownloadErrorText) {
+    EXPECT_EQ(
+        RateSession::DownloadErrorText(QStringLiteral("https://x/y"), QStringLiteral("ok")),
+        QStringLiteral("Hiba történt a weboldal megnyitása közben:\n\nhttps://x/y\n\nHibaüzenet: ok\n\n"
+                       "Lehetséges megoldások:\n - Ellenőrizze a számítógépe hálózati kapcsolatát.\n - Ha a "
+                       "számítógépet vagy a hálózatot tűzfal vagy proxy védi, ellenőrizze, hogy az "
+                       "Árfolyamlekérdező (") +
+            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés."));
+}
+
+TEST_F(SessionFixture, OtpFetchFillsTheListAndRunsEveryStep) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(host.errorPages, 0);
+    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_EQ(host.events, kStepsInOrder);
+    EXPECT_TRUE(session->CurrencyRatesCurrent());
+    EXPECT_EQ(session->CurrencyList().size(), 20);
+    EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+    // the download's "yyyy.MM.dd HH:mm" leaves no time where the reader looks for it
+    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today()));
+    ASSERT_EQ(otp.requestCount(), 1);
+    const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    EXPECT_TRUE(otp.requests().first().target.startsWith(
+        ("/apps/exchangerate/api/downloads/csv/" + today + "/" + today + "?currencies=EUR,USD").toUtf8()));
+    // the downloaded file stays, readable by the user alone
+    QFile file(session->TempFilePath());
+    EXPECT_EQ(session->TempFilePath(), QDir(temp.path()).filePath(QStringLiteral("fexlor.tmp")));
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(SessionFixture, TimeAfterTheDateReachesTheLabel) {
+    OtpFixtureServer otp;
+    otp.setCsv(
+        "Név;Érvényesség;Egység;Közép;Deviza vételi;Deviza eladási\r\n"
+        "EUR;###TODAY###    10:30;1;401,25;393,22;409,28\r\n");
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today() + EncodeTime(10, 30, 0)));
+    ASSERT_EQ(session->CurrencyList().size(), 1);
+    EXPECT_DOUBLE_EQ(session->CurrencyList()[0].DateTime, Today() + EncodeTime(10, 30, 0));
+}
+
+TEST_F(SessionFixture, PageWithoutRecordsGivesOneReportEndingInTheAddress) {
+    OtpFixtureServer otp;
+    otp.setCsv("<html><body>Karbantartás; kérjük, látogasson vissza később</body></html>\r\n");
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_FALSE(session->FetchCurrentRates(host, Otp()));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(host.errors[0], RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
+                                  QStringLiteral("https://www.otpbank.hu/portal/hu/Arfolyamok/OTP"));
+    EXPECT_GE(host.errorPages, 1);
+    EXPECT_TRUE(host.boxes.isEmpty());
+    EXPECT_FALSE(session->CurrencyRatesCurrent());  // no date of today in that page
+    EXPECT_TRUE(host.dateTimeLabel.isEmpty());
+    EXPECT_EQ(host.events, kStepsInOrder);
+}
+
+TEST_F(SessionFixture, NothingPricedGivesTheWarningBoxAndOneReport) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());  // no cheque prices at all
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_FALSE(session->FetchCurrentRates(host, Otp(kRateCsekk)));
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_EQ(host.boxes[0].first, RateSession::kNoRatesYetMessage);
+    EXPECT_EQ(host.boxes[0].second, mtWarning);
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(host.errors[0], RateSession::kNoRatesYetMessage);
+    EXPECT_FALSE(session->CurrencyList().isEmpty());
+}
+
+TEST_F(SessionFixture, MiddleOnlyPricesEveryRecordWithAMiddleRate) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp(kRateCsekk, true)));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(SessionFixture, FailedDownloadGivesTwoReports) {
+    ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("300"));
+    struct Case {
+        Answer answer;
+        bool trustCa;
+        const char* reasonStart;
+    };
+    const Case cases[] = {
+        {Answer::Http500, true, "HTTP/1.1 500 Internal Server Error"},
+        {Answer::Redirect, true, "HTTP/1.1 302 Found"},
+        {Answer::NoAnswer, true, "Időtúllépés"},
+        {Answer::CloseMidBody, true, "A szerver idő előtt bontotta a kapcsolatot"},
+        {Answer::Ok, false, "TLS-hiba: "},
+    };
+    for (const Case& c : cases) {
+        OtpFixtureServer otp;
+        otp.setCsv(TemplateCsv());
+        otp.setAnswer(c.answer);
+        ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+        ScopedEnv ca("ARFOLYAM_CA_FILE", c.trustCa ? otp.caFile() : QString());
+        auto session = MakeSession();
+        RecordingHost host;
+        EXPECT_FALSE(session->FetchCurrentRates(host, Otp()));
+        ASSERT_EQ(host.errors.size(), 2) << int(c.answer);
+        const QString address = OtpReader::Address(Today());
+        const QString prefix = QStringLiteral("Hiba történt a weboldal megnyitása közben:\n\n") + address +
+                               QStringLiteral("\n\nHibaüzenet: ") + QString::fromUtf8(c.reasonStart);
+        EXPECT_TRUE(host.errors[0].startsWith(prefix)) << host.errors[0].toStdString();
+        EXPECT_TRUE(host.errors[0].endsWith(QStringLiteral(") számára engedélyezett-e a webhozzáférés.")));
+        EXPECT_TRUE(host.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
+        EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a failed download is read";
+        EXPECT_TRUE(host.boxes.isEmpty());
+    }
+}
+
+TEST_F(SessionFixture, PlantedLinkAtTheTemporaryFileLeavesItsTargetAlone) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    auto session = MakeSession();
+    ASSERT_TRUE(QFile::link(target, session->TempFilePath()));
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("precious"));
+    const QFileInfo info(session->TempFilePath());
+    EXPECT_FALSE(info.isSymLink());
+    EXPECT_GT(info.size(), 0);
+}
+
+TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
+    OtpFixtureServer secure;
+    OtpFixtureServer plain(false);
+    secure.setCsv(TemplateCsv());
+    plain.setCsv(TemplateCsv());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", secure.caFile());
+    auto session = MakeSession();
+    {
+        ScopedEnv url("ARFOLYAM_OTP_URL", secure.url());
+        RecordingHost host;
+        EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    }
+    ScopedEnv url("ARFOLYAM_OTP_URL", plain.url());
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(plain.requestCount(), 1);
+    EXPECT_EQ(session->CurrencyList().size(), 40);  // the reader appends
+}
+
+TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                    QString::fromUtf8(ReadFixture(QStringLiteral("mnb/current.xml"))));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, {kBankMNB, 0, false}));
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_EQ(host.events, kStepsInOrder);
+    ASSERT_NE(session->CurrencyObjectList(), nullptr);
+    EXPECT_EQ(session->CurrencyObjectList(), &session->MagyarNemzetiBankObject().GetCurrencyObjectList());
+    EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 32);
+    EXPECT_TRUE(session->CurrencyRatesCurrent());
+    EXPECT_TRUE(host.dateTimeLabel.isEmpty());
+    EXPECT_FALSE(QFile::exists(session->TempFilePath()));
+}
+
+TEST_F(SessionFixture, MnbFetchWithoutRatesReportsTheWebservice) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral("<MNBCurrentExchangeRates/>"));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_FALSE(session->FetchCurrentRates(host, {kBankMNB, 0, false}));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(host.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
+}
+
+TEST_F(SessionFixture, MnbFetchFaultEscapesUnfinished) {
+    MnbFixtureServer mnb;
+    mnb.setAnswer(Answer::SoapFault);
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_THROW(session->FetchCurrentRates(host, {kBankMNB, 0, false}), AppError);
+    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_FALSE(host.events.contains(QStringLiteral("fillCurrent")));
+}
+
+TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument(
+                        {{"2025-01-02", "EUR", "1", "413,9"}, {"2025-01-02", "USD", "1", "399,13"}}));
+    auto session = MakeSession(mnb.url());
+    const QList<TickedItem> items = {{"eur", true}, {"chf", false}, {"usd", true}};
+    struct Case {
+        HistoryQueryChoices choices;
+        const char* start;
+        QString end;
+        const char* currencies;
+    };
+    const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    const Case cases[] = {
+        {{kBankMNB, "2025.01.02", "2025.01.31", items, false}, "2025-01-02", "2025-01-31", "EUR,USD"},
+        {{kBankMNB, "2025.01.02", "2025.01.31", items, true}, "2025-01-02", "2025-01-31", "EUR,CHF,USD"},
+        {{kBankMNB, "____.__.__", "2025.13.01", {{"eur", false}}, false}, "2025-01-01", today, ""},
+    };
+    int expectedObjects = 0;
+    for (const Case& c : cases) {
+        mnb.clearRequests();
+        RecordingHost host;
+        EXPECT_TRUE(session->QueryHistory(host, c.choices));
+        expectedObjects += 2;
+        ASSERT_EQ(mnb.requestCount(), 1);
+        const QByteArray body = mnb.requests().first().body;
+        EXPECT_TRUE(body.contains(QByteArray("<startDate>") + c.start + "</startDate>"))
+            << body.toStdString();
+        EXPECT_TRUE(body.contains("<endDate>" + c.end.toUtf8() + "</endDate>")) << body.toStdString();
+        const QByteArray names = QByteArray(c.currencies);
+        EXPECT_TRUE(body.contains("<currencyNames>" + names + "</currencyNames>") ||
+                    (names.isEmpty() && body.contains("<currencyNames/>")))
+            << body.toStdString();
+        EXPECT_EQ(host.events, (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "fillHistory",
+                                            "done4", "run5", "done5"}));
+        ASSERT_NE(session->CurrencyObjectList(), nullptr);
+        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), expectedObjects);  // queries append
+    }
+}
+
+TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
+    MnbFixtureServer mnb;
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_FALSE(session->QueryHistory(host, {kBankOTP, "2025.01.02", "2025.01.31", {{"EUR", true}}, false}));
+    EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_EQ(mnb.requestCount(), 0);
+    EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+}
