@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "ProgramPaths.h"
 #include "RadioGroup.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"
@@ -64,6 +65,7 @@ class WizardTest : public ::testing::Test {
 
     TCurrencyExchangeQueryMainForm& Create() {
         form = std::make_unique<TCurrencyExchangeQueryMainForm>(work);
+        EXPECT_EQ(form->RateSelectionFile(), ProgramIniPath());  // the program's own INI file by default
         form->SetRateSelectionFile(IniPath());
         return *form;
     }
