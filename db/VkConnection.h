@@ -16,9 +16,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TvkDbServerSpecificConnectSettings;  // vkNoDBServerSettings.h
+class TvkQuery;                            // vkSql.h
 
 enum class TvkDbDriver { VkDbFirebird, vkDbMySQl };
 enum class TvkDbLogMode { vkDlmNone, vkDlmSqlPerformance, vkDlmSqlDebug, vkDlmManual };
@@ -57,6 +59,7 @@ class TvkConnection {
     bool isSelectSql(const QString& text) const;
     int lockUserId() const;
     const QStringList& params() const;  // name=value lines, as they went to the server at the last connect
+    const QStringList& transactionLog() const;  // one entry per open startTransaction, newest first
 
     class Impl;
     Impl& impl() { return *d; }
@@ -69,4 +72,12 @@ class TvkDatabase : public TvkConnection {
   public:
     TvkDatabase();
     ~TvkDatabase() override;
+    TvkQuery& vkSQL() { return *vkSQL_; }  // bound to this connection, for one-line queries
+
+  private:
+    std::unique_ptr<TvkQuery> vkSQL_;
 };
+
+// Shows the error box of a failed registration in LOCKUSER (the window installs its message box here;
+// without one the text goes to standard error).
+std::function<void(const QString&)>& ConnectionErrorBoxHandler();

@@ -1,0 +1,181 @@
+#include "FbClient.h"
+
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace fbc {
+
+IMaster* Master() {
+    return fb_get_master_interface();
+}
+IUtil* Util() {
+    return Master()->getUtilInterface();
+}
+
+QString StatusText(const FbException& e) {
+    char buf[4096];
+    Util()->formatStatus(buf, sizeof buf, e.getStatus());
+    return QString::fromLocal8Bit(buf).trimmed();
+}
+
+Status::Status() : wrapper_(Master()->getStatus()) {}
+Status::~Status() {
+    wrapper_.dispose();
+}
+
+// --- Transaction --------------------------------------------------------------------------------------
+
+Transaction::~Transaction() {
+    if (!t_) return;
+    Status st;
+    try {
+        t_->rollback(&st);
+    } catch (const FbException&) {
+        t_->release();
+    }
+}
+
+void Transaction::commit() {
+    Status st;
+    Call([&] { t_->commit(&st); });
+    t_ = nullptr;
+}
+
+void Transaction::rollback() {
+    Status st;
+    Call([&] { t_->rollback(&st); });
+    t_ = nullptr;
+}
+
+void Transaction::execute(IAttachment* att, const QByteArray& sql) {
+    Status st;
+    Call([&] { att->execute(&st, t_, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr); });
+}
+
+// --- Attachment ---------------------------------------------------------------------------------------
+
+Attachment::Attachment(const QByteArray& connectionString, const unsigned char* dpb, unsigned dpbLength) {
+    Status st;
+    IProvider* provider = Master()->getDispatcher();
+    try {
+        a_ = provider->attachDatabase(&st, connectionString.constData(), dpbLength, dpb);
+        provider->release();
+    } catch (const FbException& e) {
+        provider->release();
+        throw AppError(StatusText(e));
+    }
+}
+
+Attachment::~Attachment() {
+    if (!a_) return;
+    Status st;
+    try {
+        a_->detach(&st);
+    } catch (const FbException&) {
+        a_->release();
+    }
+}
+
+void Attachment::detach() {
+    if (!a_) return;
+    Status st;
+    try {
+        a_->detach(&st);
+        a_ = nullptr;
+    } catch (const FbException& e) {
+        a_->release();
+        a_ = nullptr;
+        throw AppError(StatusText(e));
+    }
+}
+
+std::unique_ptr<Transaction> Attachment::start(TxKind kind, TxIsolation isolation) {
+    Status st;
+    return Call([&] {
+        IXpbBuilder* tpb = Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        try {
+            tpb->insertTag(&st, kind == TxKind::Read ? isc_tpb_read : isc_tpb_write);
+            switch (isolation) {
+                case TxIsolation::ReadCommitted:
+                    tpb->insertTag(&st, isc_tpb_read_committed);
+                    tpb->insertTag(&st, isc_tpb_rec_version);
+                    break;
+                case TxIsolation::Snapshot:
+                    tpb->insertTag(&st, isc_tpb_concurrency);
+                    break;
+                case TxIsolation::Serializable:
+                    tpb->insertTag(&st, isc_tpb_consistency);
+                    break;
+            }
+            // A lock conflict fails at once instead of waiting for the other program.
+            tpb->insertTag(&st, isc_tpb_nowait);
+            ITransaction* t = a_->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+            tpb->dispose();
+            return std::make_unique<Transaction>(t);
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+    });
+}
+
+// --- Statement ----------------------------------------------------------------------------------------
+
+Statement::Statement(IAttachment* att, ITransaction* tra, const QByteArray& sql) {
+    Status st;
+    try {
+        s_ = att->prepare(&st, tra, 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        type_ = s_->getType(&st);
+        in_ = s_->getInputMetadata(&st);
+        out_ = s_->getOutputMetadata(&st);
+    } catch (const FbException& e) {
+        const QString text = StatusText(e);
+        release();
+        throw AppError(text);
+    }
+}
+
+Statement::~Statement() {
+    release();
+}
+
+void Statement::release() {
+    if (in_) in_->release();
+    if (out_) out_->release();
+    in_ = out_ = nullptr;
+    if (!s_) return;
+    Status st;
+    try {
+        s_->free(&st);
+    } catch (const FbException&) {
+        s_->release();
+    }
+    s_ = nullptr;
+}
+
+// --- Cursor -------------------------------------------------------------------------------------------
+
+Cursor::~Cursor() {
+    if (!rs_) return;
+    Status st;
+    try {
+        rs_->close(&st);
+    } catch (const FbException&) {
+        rs_->release();
+    }
+}
+
+bool Cursor::fetch(unsigned char* row) {
+    Status st;
+    return Call([&] { return rs_->fetchNext(&st, row) == IStatus::RESULT_OK; });
+}
+
+void Cursor::close() {
+    if (!rs_) return;
+    Status st;
+    Call([&] { rs_->close(&st); });
+    rs_ = nullptr;
+}
+
+}  // namespace fbc

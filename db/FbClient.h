@@ -1,0 +1,130 @@
+#pragma once
+// Thin owners of the Firebird OO API objects the access layer uses. Every failure becomes AppError with
+// the server's text. A transaction that is neither committed nor rolled back is rolled back when its
+// owner goes away; statements are freed and attachments detached the same way.
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace fbc {
+
+Firebird::IMaster* Master();
+Firebird::IUtil* Util();
+// The formatted status of a failed call, lines joined by newlines.
+QString StatusText(const Firebird::FbException& e);
+
+// Status wrapper for one call site; disposes its status object.
+class Status {
+  public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &wrapper_; }
+
+  private:
+    Firebird::ThrowStatusWrapper wrapper_;
+};
+
+// Runs f, turning a Firebird failure into AppError carrying the server's text.
+template <typename F>
+auto Call(F&& f) -> decltype(f());
+
+enum class TxKind { Write, Read };
+enum class TxIsolation { ReadCommitted, Snapshot, Serializable };
+
+class Transaction {
+  public:
+    explicit Transaction(Firebird::ITransaction* t) : t_(t) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    Firebird::ITransaction* get() const { return t_; }
+    bool active() const { return t_ != nullptr; }
+    void commit();
+    void rollback();
+    void execute(Firebird::IAttachment* att, const QByteArray& sql);
+
+  private:
+    Firebird::ITransaction* t_;
+};
+
+class Attachment {
+  public:
+    // Attaches with a DPB built by the caller (the buffer of an IXpbBuilder).
+    Attachment(const QByteArray& connectionString, const unsigned char* dpb, unsigned dpbLength);
+    ~Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    Firebird::IAttachment* get() const { return a_; }
+    std::unique_ptr<Transaction> start(TxKind kind, TxIsolation isolation);
+    void detach();
+
+  private:
+    Firebird::IAttachment* a_ = nullptr;
+};
+
+// A prepared statement with its metadata.
+class Statement {
+  public:
+    Statement(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Firebird::IStatement* get() const { return s_; }
+    Firebird::IMessageMetadata* input() const { return in_; }
+    Firebird::IMessageMetadata* output() const { return out_; }
+    unsigned type() const { return type_; }
+
+  private:
+    void release();
+
+    Firebird::IStatement* s_ = nullptr;
+    Firebird::IMessageMetadata* in_ = nullptr;
+    Firebird::IMessageMetadata* out_ = nullptr;
+    unsigned type_ = 0;
+};
+
+// Owner of one IMessageMetadata reference.
+class Metadata {
+  public:
+    explicit Metadata(Firebird::IMessageMetadata* m = nullptr) : m_(m) {}
+    ~Metadata() {
+        if (m_) m_->release();
+    }
+    Metadata(const Metadata&) = delete;
+    Metadata& operator=(const Metadata&) = delete;
+    Metadata(Metadata&& o) noexcept : m_(o.m_) { o.m_ = nullptr; }
+    Metadata& operator=(Metadata&& o) noexcept {
+        if (this != &o) {
+            if (m_) m_->release();
+            m_ = o.m_;
+            o.m_ = nullptr;
+        }
+        return *this;
+    }
+    Firebird::IMessageMetadata* get() const { return m_; }
+
+  private:
+    Firebird::IMessageMetadata* m_;
+};
+
+class Cursor {
+  public:
+    explicit Cursor(Firebird::IResultSet* rs) : rs_(rs) {}
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    bool fetch(unsigned char* row);
+    void close();
+
+  private:
+    Firebird::IResultSet* rs_;
+};
+
+}  // namespace fbc
+
+#include "FbClient.inl"

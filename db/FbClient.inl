@@ -1,0 +1,15 @@
+#pragma once
+#include "AppError.h"
+
+namespace fbc {
+
+template <typename F>
+auto Call(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Firebird::FbException& e) {
+        throw AppError(StatusText(e));
+    }
+}
+
+}  // namespace fbc

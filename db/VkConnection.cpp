@@ -1,0 +1,439 @@
+#include "VkConnection.h"
+
+#include <ibase.h>
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <cstdio>
+
+#include "AppError.h"
+#include "FormatSettings.h"
+#include "VkConnectionImpl.h"
+
+using namespace Firebird;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("Database");
+
+QByteArray CodecForCharSet(const QString& charSet) {
+    const QString cs = charSet.trimmed().toUpper();
+    if (cs.isEmpty() || cs == QLatin1String("NONE")) return "windows-1250";
+    if (cs == QLatin1String("UTF8") || cs == QLatin1String("UNICODE_FSS")) return "UTF-8";
+    if (cs.startsWith(QLatin1String("WIN"))) return "windows-" + cs.mid(3).toLatin1();
+    if (cs.startsWith(QLatin1String("ISO8859_"))) return "ISO-8859-" + cs.mid(8).toLatin1();
+    throw AppError(QStringLiteral("Unsupported character set: ") + charSet);
+}
+
+}  // namespace
+
+TvkLoggedUser& LoggedUser() {
+    static TvkLoggedUser user;
+    return user;
+}
+
+QString GetLocalComputerName() {
+    QString name = QSysInfo::machineHostName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) name = name.left(dot);
+    return name.toUpper().left(15);
+}
+
+std::function<void(const QString&)>& ConnectionErrorBoxHandler() {
+    static std::function<void(const QString&)> handler = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    };
+    return handler;
+}
+
+// --- TvkConnection ------------------------------------------------------------------------------------
+
+TvkConnection::TvkConnection() {
+    try {
+        d = std::make_unique<Impl>(*this);
+    } catch (const std::exception& e) {
+        throw AppError(QStringLiteral("error during Construction of TvkConnection: ") + ExceptionMessage(e));
+    }
+}
+
+TvkConnection::~TvkConnection() {
+    try {
+        if (Connected()) d->disconnect();
+    } catch (...) {
+        // A connection going away cannot report; the server drops what was left open.
+    }
+    d->releaseServerParts();
+    for (TvkQuery::Impl* q : QSet<TvkQuery::Impl*>(d->queries)) TvkQuery_ForgetConnection(q, this);
+}
+
+void TvkConnection::initConnection(TvkDbDriver databaseDriver, const QString& databaseFile,
+                                   const QString& userName, const QString& password, const QString& charSet,
+                                   TvkTransactionIsolationLevel TransactionIsolationLevel,
+                                   std::unique_ptr<TvkDbServerSpecificConnectSettings> iserverspeccon) {
+    setConnected(false);
+    d->loginPrompt = false;
+    d->params.clear();
+    d->driver = databaseDriver;
+    d->isolation = TransactionIsolationLevel;
+    SetParamListValue(d->params, kDatabase, databaseFile);
+    SetParamListValue(d->params, QStringLiteral("User_Name"), userName);
+    SetParamListValue(d->params, QStringLiteral("Password"), password);
+    SetParamListValue(d->params, QStringLiteral("CharacterSet"), charSet);
+    SetParamListValue(d->params, QStringLiteral("OpenMode"), QStringLiteral("Open"));
+    SetParamListValue(d->params, QStringLiteral("SQLDialect"), QStringLiteral("3"));
+    if (iserverspeccon && iserverspeccon.get() != d->connectSettings.get()) {
+        d->connectSettings = std::move(iserverspeccon);
+        d->autoMadeConnectionSettings = false;
+    }
+}
+
+QString TvkConnection::databaseName() const {
+    return ParamListValue(d->params, kDatabase);
+}
+void TvkConnection::setDatabaseName(const QString& name) {
+    SetParamListValue(d->params, kDatabase, name);
+}
+void TvkConnection::setLoginPrompt(bool on) {
+    d->loginPrompt = on;
+}
+
+bool TvkConnection::Connected() const {
+    return d->attachment != nullptr;
+}
+
+void TvkConnection::setConnected(bool on) {
+    if (on == Connected()) return;
+    if (on)
+        d->connect();
+    else
+        d->disconnect();
+}
+
+int TvkConnection::startTransaction(bool noexit, const QString& logItem) {
+    if (!noexit) return 0;
+    if (!Connected()) setConnected(true);
+    if (!d->defaultTransaction) {
+        d->defaultTransaction = d->attachment->start(fbc::TxKind::Write, fbc::TxIsolation::ReadCommitted);
+        d->savepointDepth = 0;
+    } else {
+        // A nested start is a savepoint inside the running transaction.
+        ++d->savepointDepth;
+        d->defaultTransaction->execute(
+            d->attachment->get(), QByteArray("SAVEPOINT VK_NESTED_") + QByteArray::number(d->savepointDepth));
+    }
+    d->transactionLog.prepend(FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), Now()) +
+                              QStringLiteral(" (1) = ") + logItem);
+    return 0;
+}
+
+void TvkConnection::commit() {
+    if (!InTransaction()) return;
+    if (d->savepointDepth > 0) {
+        d->defaultTransaction->execute(d->attachment->get(), QByteArray("RELEASE SAVEPOINT VK_NESTED_") +
+                                                                 QByteArray::number(d->savepointDepth));
+        --d->savepointDepth;
+    } else {
+        auto tx = std::move(d->defaultTransaction);
+        tx->commit();
+    }
+    if (!d->transactionLog.isEmpty()) d->transactionLog.removeFirst();
+}
+
+void TvkConnection::rollback() {
+    if (!InTransaction()) return;
+    if (d->savepointDepth > 0) {
+        const QByteArray name = QByteArray("VK_NESTED_") + QByteArray::number(d->savepointDepth);
+        d->defaultTransaction->execute(d->attachment->get(), "ROLLBACK TO SAVEPOINT " + name);
+        d->defaultTransaction->execute(d->attachment->get(), "RELEASE SAVEPOINT " + name);
+        --d->savepointDepth;
+    } else {
+        auto tx = std::move(d->defaultTransaction);
+        tx->rollback();
+    }
+    if (!d->transactionLog.isEmpty()) d->transactionLog.removeFirst();
+}
+
+bool TvkConnection::InTransaction() const {
+    return d->defaultTransaction != nullptr;
+}
+
+bool TvkConnection::isSelectSql(const QString& text) const {
+    return d->hasParser && IsSelectSqlText(text);
+}
+
+int TvkConnection::lockUserId() const {
+    return d->lockUserId;
+}
+
+const QStringList& TvkConnection::params() const {
+    return d->params;
+}
+
+const QStringList& TvkConnection::transactionLog() const {
+    return d->transactionLog;
+}
+
+// --- Connect and disconnect ---------------------------------------------------------------------------
+
+void TvkConnection::Impl::connect() {
+    if (!connectSettings || autoMadeConnectionSettings) {
+        connectSettings = std::make_unique<TvkFBServerSpecificConnectSettings>();
+        autoMadeConnectionSettings = true;
+    }
+    SetParamListValue(params, kDatabase,
+                      connectSettings->GetdatabaseNameBeforeConnect(ParamListValue(params, kDatabase)));
+    connectSettings->AdjustParamsBeforeConnect(params);
+
+    const QString charSet = ParamListValue(params, QStringLiteral("CharacterSet"));
+    codecName = CodecForCharSet(charSet);
+    {
+        fbc::Status st;
+        IXpbBuilder* dpb =
+            fbc::Call([&] { return fbc::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); });
+        try {
+            fbc::Call([&] {
+                dpb->insertString(&st, isc_dpb_user_name,
+                                  ParamListValue(params, QStringLiteral("User_Name")).toUtf8().constData());
+                dpb->insertString(&st, isc_dpb_password,
+                                  ParamListValue(params, QStringLiteral("Password")).toUtf8().constData());
+                if (!charSet.trimmed().isEmpty())
+                    dpb->insertString(&st, isc_dpb_lc_ctype, charSet.trimmed().toUtf8().constData());
+                bool dialectOk = false;
+                const int dialect = ParamListValue(params, QStringLiteral("SQLDialect")).toInt(&dialectOk);
+                sqlDialect = dialectOk ? dialect : 3;
+                dpb->insertInt(&st, isc_dpb_sql_dialect, sqlDialect);
+                // "IBAdvanced" holds name=value items separated by ";"; config entries go one per line.
+                QStringList config;
+                for (const QString& item : ParamListValue(params, QStringLiteral("IBAdvanced"))
+                                               .split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    const qsizetype eq = item.indexOf(QLatin1Char('='));
+                    if (eq > 0 &&
+                        item.left(eq).trimmed().compare(QLatin1String("Config"), Qt::CaseInsensitive) == 0)
+                        config << item.mid(eq + 1).trimmed();
+                }
+                if (!config.isEmpty())
+                    dpb->insertString(&st, isc_dpb_config,
+                                      config.join(QLatin1Char('\n')).toUtf8().constData());
+            });
+            attachment = std::make_unique<fbc::Attachment>(ParamListValue(params, kDatabase).toUtf8(),
+                                                           dpb->getBuffer(&st), dpb->getBufferLength(&st));
+            dpb->dispose();
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+    }
+
+    hasParser = true;
+    prepared.clear();
+    transactionLog.clear();
+    try {
+        connectStatements();
+    } catch (...) {
+        releaseServerParts();
+        throw;
+    }
+    firstConnect = false;
+}
+
+void TvkConnection::Impl::connectStatements() {
+    // The character set the server takes text parameters in.
+    {
+        TvkQuery q;
+        q.setDatabase(&self);
+        q.setSQL(QStringLiteral(
+            "select mon$character_set_id from mon$attachments where mon$attachment_id = current_connection"));
+        q.open();
+        charSetId =
+            q.Eof()
+                ? 0u
+                : static_cast<unsigned>(q.FieldByName(QStringLiteral("MON$CHARACTER_SET_ID")).AsInteger());
+        q.Close();
+    }
+    temporaryTables.clear();
+    {
+        TvkQuery q;
+        q.setDatabase(&self);
+        q.setSQL(
+            QStringLiteral("select r.rdb$relation_name, t.rdb$type_name from rdb$relations r "
+                           "join rdb$types t on t.rdb$field_name = 'RDB$RELATION_TYPE' "
+                           "and t.rdb$type = r.rdb$relation_type "
+                           "where t.rdb$type_name <> 'PERSISTENT'"));
+        q.open();
+        for (q.First(); !q.Eof(); q.Next())
+            temporaryTables.append(
+                {q.FieldByName(QStringLiteral("RDB$TYPE_NAME")).AsString(),
+                 q.FieldByName(QStringLiteral("RDB$RELATION_NAME")).AsString().trimmed().toUpper()});
+        q.Close();
+    }
+    ensureLockTables();
+    registerInLockUser();
+}
+
+void TvkConnection::Impl::ensureLockTables() {
+    QStringList tables;
+    {
+        TvkQuery q;
+        q.setDatabase(&self);
+        q.setSQL(
+            QStringLiteral("select rdb$relation_name from rdb$relations\n"
+                           " where  ( rdb$relation_name not like 'RDB$%' AND  rdb$relation_name not like "
+                           "'MON$%' ) \n"
+                           " order by rdb$relation_name"));
+        q.open();
+        for (q.First(); !q.Eof(); q.Next())
+            tables << q.FieldByName(QStringLiteral("RDB$RELATION_NAME")).AsString().trimmed().toUpper();
+        q.Close();
+    }
+    TvkQuery q;
+    q.setDatabase(&self);
+    if (tables.contains(QStringLiteral("LOCKUSER"))) {
+        struct Upgrade {
+            const char* condition;
+            const char* action;
+        };
+        static const Upgrade upgrades[] = {
+            {" where rf.RDB$RELATION_NAME = 'LOCKUSER' and rf.RDB$FIELD_NAME = 'APPID')) ",
+             " execute statement 'ALTER TABLE LOCKUSER ADD APPID SMALLINT';"},
+            {" where rf.RDB$RELATION_NAME = 'LOCKUSER' and rf.RDB$FIELD_NAME = 'REMOTEADDR ')) ",
+             " execute statement 'ALTER TABLE LOCKUSER ADD REMOTEADDR VARCHAR(255)';"},
+            {" where rf.RDB$RELATION_NAME = 'LOCKUSER' and rf.RDB$FIELD_NAME = 'KORVENUSERNAME ')) ",
+             " execute statement 'ALTER TABLE LOCKUSER ADD KORVENUSERNAME VARCHAR(25)';"},
+            {" where rf.RDB$RELATION_NAME = 'LOCKUSER' and rf.RDB$FIELD_NAME = 'MONATTID')) ",
+             " execute statement 'ALTER TABLE LOCKUSER ADD MONATTID INTEGER';"},
+        };
+        QString block = QStringLiteral("EXECUTE block as BEGIN ");
+        for (const Upgrade& u : upgrades)
+            block += QStringLiteral(" if (not exists( ") +
+                     QStringLiteral(" select 1 from RDB$RELATION_FIELDS rf  ") + QLatin1String(u.condition) +
+                     QStringLiteral(" then ") + QLatin1String(u.action);
+        block += QStringLiteral(" END ");
+        q.setSQL(block);
+        q.execSQL(false);
+    } else {
+        q.setSQL(
+            QStringLiteral("CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID "
+                           "SMALLINT, REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, "
+                           "CONSTRAINT PK_LOCKUSER PRIMARY KEY (USERID))"));
+        q.execSQL(false);
+    }
+    if (!tables.contains(QStringLiteral("LOCK"))) {
+        q.setSQL(QStringLiteral(
+            "CREATE TABLE LOCK (TABLEID INTEGER NOT NULL, ROWID BIGINT NOT NULL, USERID INTEGER "
+            "NOT NULL, PRIMARY KEY (TABLEID, ROWID));"));
+        q.execSQL(false);
+    }
+}
+
+void TvkConnection::Impl::registerInLockUser() {
+    try {
+        self.startTransaction(true, QStringLiteral("vkConnection - DoConnect"));
+        TvkQuery q;
+        q.setDatabase(&self);
+        q.setSQL(
+            QStringLiteral("INSERT INTO LOCKUSER (USERID, USERNAME, APPID, KORVENUSERNAME) VALUES (:userid, "
+                           ":username, :appid, :KORVENUSERNAME );"));
+        const QString computer = GetLocalComputerName();
+        if (!computer.isEmpty()) q.ParamByName(QStringLiteral("username")).setAsString(computer.left(25));
+        q.ParamByName(QStringLiteral("appid")).setAsInteger(LoggedUser().LockUserAppID);
+        q.ParamByName(QStringLiteral("KORVENUSERNAME")).setAsString(LoggedUser().LoggedUserName.left(25));
+        if (lockUserId == 0) {
+            int failures = 0;
+            for (;;) {
+                lockUserId = 20000000 + static_cast<int>(QRandomGenerator::global()->bounded(2127483647u));
+                q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
+                if (doNotLockDatabase) break;
+                try {
+                    q.execSQL(false);
+                    break;
+                } catch (const AppError& e) {
+                    const QString& text = e.message();
+                    if (text.contains(
+                            QLatin1String("arithmetic exception, numeric overflow, or string truncation")) ||
+                        text.contains(QLatin1String("too large for variable [USERNAME]")))
+                        q.ParamByName(QStringLiteral("username")).setAsString(computer.left(8));
+                    if (++failures >= 11) {
+                        // Not registered: the key must not delete another program's row at disconnect.
+                        lockUserId = 0;
+                        ConnectionErrorBoxHandler()(
+                            QStringLiteral(
+                                "Váratlan hiba történt adatbázis csatlakozásakor! Hiba szövege: ") +
+                            text);
+                        break;
+                    }
+                }
+            }
+        }
+        self.commit();
+    } catch (const std::exception&) {
+        self.rollback();
+    }
+}
+
+void TvkConnection::Impl::disconnect() {
+    if (!attachment) return;
+    try {
+        self.startTransaction(true, QStringLiteral("TvkConnection.SetConnected"));
+        TvkQuery q;
+        q.setDatabase(&self);
+        q.setSQL(QStringLiteral("DELETE FROM LOCKUSER WHERE USERID=:userid;"));
+        q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
+        q.execSQL(false);
+        q.setSQL(QStringLiteral("DELETE FROM LOCK WHERE USERID=:userid;"));
+        q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
+        q.execSQL(false);
+        self.commit();
+    } catch (const std::exception&) {
+        // The row may stay behind; the business system clears stale rows itself.
+    }
+    lockUserId = 0;
+    for (TvkQuery::Impl* q : QSet<TvkQuery::Impl*>(queries)) TvkQuery_CloseForConnection(q);
+    hasParser = false;
+    QString failure;
+    if (defaultTransaction) {
+        try {
+            savepointDepth = 0;
+            auto tx = std::move(defaultTransaction);
+            tx->commit();
+        } catch (const AppError& e) {
+            failure = e.message();
+        }
+    }
+    releaseServerParts();
+    temporaryTables.clear();
+    if (!failure.isEmpty())
+        throw AppError(QStringLiteral("Database in Transaction but Disconnect: ") + failure);
+}
+
+void TvkConnection::Impl::releaseServerParts() {
+    hasParser = false;
+    prepared.clear();
+    readTransaction.reset();
+    readTransactionDependencyCount = 0;
+    defaultTransaction.reset();
+    savepointDepth = 0;
+    if (attachment) {
+        try {
+            attachment->detach();
+        } catch (const AppError&) {
+            // Detaching can only fail when the server is gone; the handle is released anyway.
+        }
+        attachment.reset();
+    }
+}
+
+// --- TvkDatabase --------------------------------------------------------------------------------------
+
+TvkDatabase::TvkDatabase() {
+    try {
+        vkSQL_ = std::make_unique<TvkQuery>();
+        vkSQL_->setDatabase(this);
+    } catch (const std::exception& e) {
+        throw AppError(QStringLiteral("error during Construction of TvkDatabase: ") + ExceptionMessage(e));
+    }
+}
+
+TvkDatabase::~TvkDatabase() {
+    vkSQL_.reset();
+}
