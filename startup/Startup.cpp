@@ -29,7 +29,9 @@ QString ZwinIniPath(const QString& executableDir) {
     return path + QStringLiteral("zwin") + AppVersion().Progyear() + QStringLiteral(".ini");
 }
 
-QString StartupApplicationTitle() { return QStringLiteral("Varkeno Árfolyamlekérdező 2023"); }
+QString StartupApplicationTitle() {
+    return QStringLiteral("Varkeno Árfolyamlekérdező 2023");
+}
 
 namespace {
 // Steps after the texts: options, settings file, database check, window. Errors escape as exceptions.
