@@ -1,5 +1,6 @@
 #include "ImportTestSupport.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -18,8 +19,7 @@ class StrictHost : public RecordingHost {
 };
 }  // namespace
 
-void UseServerSettings(const QString& port, const QString& password40) {
-    static QTemporaryDir dir;
+void WriteTestZwinIni(const QString& iniPath, const QString& port, const QString& password40) {
     static bool userMade = false;
     if (!userMade) {
         fbtest::CreateUser(kUser, fbtest::DerivedFb40Password(kPassword));
@@ -31,9 +31,20 @@ void UseServerSettings(const QString& port, const QString& password40) {
     local.userName40 = kUser.toLower();
     local.password40 = password40.isEmpty() ? kPassword : password40;
     local.portFb40 = port.isEmpty() ? QString::number(fbtest::Server::Get().port) : port;
+    fbtest::WriteZwinIni(iniPath, local);
+}
+
+void UseServerSettings(const QString& port, const QString& password40) {
+    static QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("zwin2025.ini"));
-    fbtest::WriteZwinIni(ini, local);
+    WriteTestZwinIni(ini, port, password40);
     LoadStartupServerSettings(ini, QString(), 2025);
+}
+
+int FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // nothing listens there once probe is gone
 }
 
 TestBusinessDatabase::TestBusinessDatabase(const QString& name)
@@ -52,6 +63,14 @@ void TestBusinessDatabase::exec(const QString& sql) const {
 
 QList<QStringList> TestBusinessDatabase::query(const QString& sql) const {
     return fbtest::Query(path_, sql);
+}
+
+void TestBusinessDatabase::rejectRatesOf(const QString& code) const {
+    exec(QStringLiteral("CREATE EXCEPTION REFUSED_RATE '%1'").arg(QString::fromLatin1(kRejectedMessage)));
+    exec(QStringLiteral("GRANT USAGE ON EXCEPTION REFUSED_RATE TO PUBLIC"));
+    exec(QStringLiteral("CREATE TRIGGER ARFOLYAM_REFUSED FOR ARFOLYAM BEFORE INSERT AS BEGIN "
+                        "IF (NEW.DKOD = '%1') THEN EXCEPTION REFUSED_RATE; END")
+             .arg(code));
 }
 
 QList<QStringList> TestBusinessDatabase::snapshot() const {

@@ -39,6 +39,8 @@ class RecordingHost : public WorkHost {
 
 // One fresh business database and a login that reaches it through the program's server settings
 // (zwin2025.ini in a temporary folder, loaded into the process-wide settings).
+inline const char* const kRejectedMessage = "these rates are refused here";
+
 class TestBusinessDatabase {
   public:
     explicit TestBusinessDatabase(const QString& name);
@@ -46,6 +48,8 @@ class TestBusinessDatabase {
     ConnectionTarget target() const;
     void exec(const QString& sql) const;
     QList<QStringList> query(const QString& sql) const;
+    // A trigger that rejects every ARFOLYAM row priced in code, with the message kRejectedMessage.
+    void rejectRatesOf(const QString& code) const;
     // Every row of VHELY, DEVIZA, CNFKOZOS and ARFOLYAM as text, for before/after comparisons.
     QList<QStringList> snapshot() const;
 
@@ -53,9 +57,14 @@ class TestBusinessDatabase {
     QString path_;
 };
 
-// Loads the server settings for the test login once per process; port overrides the server's own port
-// (a port with nothing listening stands for a stopped server); password40 the stored password.
+// Writes a settings file whose local section logs in as the tests' user (made on first use); port overrides
+// the server's own port (a port with nothing listening stands for a stopped server), password40 the
+// stored password (another one stands for a wrong login).
+void WriteTestZwinIni(const QString& iniPath, const QString& port = {}, const QString& password40 = {});
+// The same file in a temporary folder, loaded into the process-wide server settings.
 void UseServerSettings(const QString& port = {}, const QString& password40 = {});
+// A port on 127.0.0.1 with nothing listening on it.
+int FreePort();
 
 struct RateRow {
     QString dat;  // "yyyy.mm.dd hh:nn:ss"

@@ -374,10 +374,7 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
         "VALUES ('2025-03-14 00:00:00', 'SOPBA', 'EUR', 'HUF', 1, 1, 1)");
-    db.exec("CREATE EXCEPTION NO_USD 'USD rates are refused here'");
-    db.exec(
-        "CREATE TRIGGER ARFOLYAM_NO_USD FOR ARFOLYAM BEFORE INSERT AS BEGIN "
-        "IF (NEW.DKOD = 'USD') THEN EXCEPTION NO_USD; END");
+    db.rejectRatesOf("USD");
     const QList<QStringList> before = db.snapshot();
 
     auto mnb = MnbRates(
@@ -393,7 +390,7 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
         InsertCurrentRates(db.target(), host, choices, mnb.get(), {});
         ADD_FAILURE() << "the rejected row did not stop the import";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(ExceptionMessage(e).contains("USD rates are refused here")) << e.what();
+        EXPECT_TRUE(ExceptionMessage(e).contains(kRejectedMessage)) << e.what();
     }
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(host.marks, kAllMarks);

@@ -138,10 +138,7 @@ TEST_F(HistoryImportTest, UnattendedRunWithoutMnbItemWritesUnderTheRegisteredCod
 TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     TestBusinessDatabase db("history_rollback");
     AddCurrencies(db, {"EUR", "USD"});
-    db.exec("CREATE EXCEPTION NO_USD 'USD rates are refused here'");
-    db.exec(
-        "CREATE TRIGGER ARFOLYAM_NO_USD FOR ARFOLYAM BEFORE INSERT AS BEGIN "
-        "IF (NEW.DKOD = 'USD') THEN EXCEPTION NO_USD; END");
+    db.rejectRatesOf("USD");
     const QList<QStringList> before = db.snapshot();
     auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400},
                          {"EUR", EncodeDate(2025, 3, 11), 399, 401, 400},
@@ -153,7 +150,7 @@ TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
         InsertHistoryRates(db.target(), host, choices, mnb.get());
         ADD_FAILURE() << "the rejected row did not stop the import";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(ExceptionMessage(e).contains("USD rates are refused here")) << e.what();
+        EXPECT_TRUE(ExceptionMessage(e).contains(kRejectedMessage)) << e.what();
     }
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(host.marks.value(host.marks.size() - 1), "run 5");

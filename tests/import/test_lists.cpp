@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include "AppError.h"
 #include "BankLists.h"
 #include "ImportTestSupport.h"
@@ -74,12 +72,6 @@ TEST_F(ListsTest, HistoryCurrenciesUpperCasedThreeLettersWithoutHuf) {
     EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1"}));
     EXPECT_TRUE(host.errors.isEmpty());
-}
-
-int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();  // closed again when probe goes: nothing listens there afterwards
 }
 
 TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {

@@ -1,0 +1,131 @@
+#include "E2eSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "BankingCalendar.h"
+#include "FormatSettings.h"
+
+namespace {
+QString Env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+}  // namespace
+
+BankServers::BankServers() {
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), CurrentRatesDocument());
+    mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryRatesDocument());
+    otp.setCsv(OtpCsv());
+}
+
+QString BankServers::CurrentRatesDocument() {
+    const QString d = kMnbCurrentDay;
+    return bankfixture::MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "400,12"},
+                                                              {d, "USD", "1", "360,5"},
+                                                              {d, "JPY", "100", "254,12345"},
+                                                              {d, "GBP", "1", "470,1"}});
+}
+
+QString BankServers::HistoryRatesDocument() {
+    // 3 January has no EUR rate, so no cross rates that day.
+    return bankfixture::MnbFixtureServer::BuildRatesDocument({{"2025-01-02", "EUR", "1", "410,5"},
+                                                              {"2025-01-02", "USD", "1", "395,1"},
+                                                              {"2025-01-03", "USD", "1", "396"}},
+                                                             true, QStringLiteral("MNBExchangeRates"));
+}
+
+QByteArray BankServers::OtpCsv() {
+    // The bank's own three header lines, then rows of our own.
+    QFile f(Env("ARFOLYAM_SOURCE_DIR") + QStringLiteral("/tests/fixtures/otp/rates.csv"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("OTP fixture download missing");
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QByteArray csv;
+    for (int k = 0; k < 3; ++k) csv += lines.value(k) + '\n';
+    for (const char* row :
+         {"EUR;###TODAY### 07:00;1;401,25;384,00;418,50;390,10;412,40;393,22;409,28;1\r\n",
+          "USD;###TODAY### 07:00;1;384,60;368,50;400,70;;;376,91;392,29;1\r\n",
+          "JPY;###TODAY### 07:00;100;258,30;245,00;271,60;250,00;266,60;253,13;263,47;1\r\n",
+          "CHF;###TODAY### 07:00;1;431,60;413,50;449,70;;;422,97;440,23;1\r\n"})
+        csv += row;
+    return csv;
+}
+
+void BankServers::AddTo(QProcessEnvironment& env) const {
+    env.insert(QStringLiteral("ARFOLYAM_MNB_URL"), mnb.url());
+    env.insert(QStringLiteral("ARFOLYAM_OTP_URL"), otp.url());
+    env.insert(QStringLiteral("ARFOLYAM_CA_FILE"), otp.caFile());
+}
+
+void BankServers::ExportToThisProcess() const {
+    qputenv("ARFOLYAM_MNB_URL", mnb.url().toLocal8Bit());
+    qputenv("ARFOLYAM_OTP_URL", otp.url().toLocal8Bit());
+    qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
+}
+
+ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks) {
+    QTemporaryDir folder;
+    const QString bin = Env("ARFOLYAM_BIN_DIR");
+    const QString exe = folder.filePath(QStringLiteral("arfolyam"));
+    if (!QFile::copy(bin + QStringLiteral("/arfolyam"), exe) ||
+        !QFile::copy(bin + QStringLiteral("/arfolyam-keys.ini"),
+                     folder.filePath(QStringLiteral("arfolyam-keys.ini"))))
+        throw std::runtime_error("cannot copy the program from ARFOLYAM_BIN_DIR");
+    WriteTestZwinIni(folder.filePath(QStringLiteral("zwin2025.ini")));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("ARFOLYAM_KEYS"));
+    banks.AddTo(env);
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(exe, QStringList{QStringLiteral("/d") + databasePath} + switches);
+    ProgramRun run;
+    if (!p.waitForStarted(30000)) {
+        run.output = p.errorString();
+        return run;
+    }
+    // A hang guard, not a measure: an unattended run that never ends is a failure.
+    run.finished = p.waitForFinished(180000);
+    if (!run.finished) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    run.status = p.exitStatus();
+    run.exitCode = p.exitCode();
+    run.output = QString::fromLocal8Bit(p.readAll());
+    return run;
+}
+
+QString RateLine(const QString& dat, const QString& bank, const QString& dkod, const QString& dkkod,
+                 double elad, double vesz, double kozep) {
+    return RateRowText({dat, bank, dkod, dkkod, elad, vesz, kozep});
+}
+
+QStringList RateLines(const TestBusinessDatabase& db) {
+    QStringList lines;
+    for (const RateRow& r : ReadRates(db.target())) lines << RateRowText(r);
+    return lines;
+}
+
+QStringList CurrencyLines(const TestBusinessDatabase& db) {
+    QStringList lines;
+    for (const QStringList& r : db.query(QStringLiteral("SELECT KOD, NEV, TIZ FROM DEVIZA ORDER BY KOD")))
+        lines << r.join(QLatin1Char(' '));
+    return lines;
+}
+
+QStringList BankLines(const TestBusinessDatabase& db) {
+    QStringList lines;
+    for (const QStringList& r : db.query(QStringLiteral("SELECT KOD, NEV FROM VHELY ORDER BY KOD")))
+        lines << r.join(QLatin1Char(' '));
+    return lines;
+}
+
+QString OtpRateDate() {
+    return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
+                          FormRateDate(Today() + EncodeTime(7, 0, 0), 0));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The outside world of an end-to-end run: both bank stand-ins with known rates, the program's folder
+// (executable, keys file, settings file) and the business database's rows as text.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "BankFixture.h"
+#include "ImportTestSupport.h"
+
+// The day of the central bank's current rates served here: Friday 14 March 2025.
+inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
+
+struct BankServers {
+    BankServers();
+    bankfixture::MnbFixtureServer mnb;
+    bankfixture::OtpFixtureServer otp;
+    // The three variables that point the program at the stand-ins.
+    void AddTo(QProcessEnvironment& env) const;
+    void ExportToThisProcess() const;
+    // What the stand-ins serve: EUR 400.12, USD 360.5, JPY 254.12345 per 100, GBP 470.1; OTP's download
+    // of today with EUR, USD, JPY (per 100) and CHF at 07:00 (USD without cheque rates).
+    static QString CurrentRatesDocument();
+    static QString HistoryRatesDocument();
+    static QByteArray OtpCsv();
+};
+
+struct ProgramRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString output;  // standard output and error
+};
+
+// Copies build/bin/arfolyam with its keys file into a folder of its own, writes zwin2025.ini beside it
+// and runs it with "/d<database>" and the switches until it ends by itself.
+ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks);
+
+// Business rows as compact text lines, for exact comparisons.
+QStringList RateLines(const TestBusinessDatabase& db);
+QStringList CurrencyLines(const TestBusinessDatabase& db);
+QStringList BankLines(const TestBusinessDatabase& db);
+QString RateLine(const QString& dat, const QString& bank, const QString& dkod, const QString& dkkod,
+                 double elad, double vesz, double kozep);
+// The date-time the current OTP rows are stored under: today 07:00 moved onto a banking day.
+QString OtpRateDate();

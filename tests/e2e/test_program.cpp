@@ -1,0 +1,133 @@
+// The real program, unattended, against the private Firebird server and the bank stand-ins: it must
+// write exactly the expected rows and end by itself with status 0.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "E2eSupport.h"
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        UseServerSettings();
+        banks_ = new BankServers;
+    }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
+    static void Prepare(const TestBusinessDatabase& db) {
+        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                        .arg(code, QString::fromLatin1(code).toLower()));
+        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    }
+    static void ExpectEndedByItself(const ProgramRun& run) {
+        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+    static BankServers* banks_;
+};
+BankServers* ProgramTest::banks_ = nullptr;
+
+const QStringList kCurrencies = {"EUR eur 2", "HUF huf 2", "JPY jpy 2", "USD usd 2"};
+
+TEST_F(ProgramTest, UnattendedCentralBankRun) {
+    TestBusinessDatabase db("e2e_mnb");
+    Prepare(db);
+    const ProgramRun run = RunProgram(
+        db.path(), {"/silent", "/bMNB", "/ct0", "/middle", "/cross", "/reversed", "/createcurrency"},
+        *banks_);
+    ExpectEndedByItself(run);
+    const QString d = "2025.03.14 00:00:00";
+    const double eur = 400.12, usd = 360.5, jpy = 254.12345 / 100;
+    // GBP is served but not in DEVIZA: neither written nor created, as nothing was ticked.
+    EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "EUR", "HUF", eur, eur, eur),
+                                          RateLine(d, "MNB", "HUF", "JPY", 1 / jpy, 1 / jpy, 1 / jpy),
+                                          RateLine(d, "MNB", "HUF", "USD", 1 / usd, 1 / usd, 1 / usd),
+                                          RateLine(d, "MNB", "JPY", "EUR", jpy / eur, jpy / eur, jpy / eur),
+                                          RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
+                                          RateLine(d, "MNB", "USD", "EUR", usd / eur, usd / eur, usd / eur),
+                                          RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
+    EXPECT_EQ(CurrencyLines(db), kCurrencies);
+    EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+}
+
+struct OtpRun {
+    const char* name;
+    QStringList switches;
+    // sell and buy of EUR, USD and JPY (per 100) in the download; 0: the column is empty
+    double eur[2], usd[2], jpy[2];
+};
+
+TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
+    const OtpRun runs[] = {
+        {"Deviza", {"/ct0"}, {409.28, 393.22}, {392.29, 376.91}, {263.47, 253.13}},
+        {"Valuta", {"/ct1"}, {418.50, 384.00}, {400.70, 368.50}, {271.60, 245.00}},
+        {"Csekk", {"/ct2"}, {412.40, 390.10}, {0, 0}, {266.60, 250.00}},
+        {"only middle", {"/ct2", "/middle"}, {401.25, 401.25}, {384.60, 384.60}, {258.30, 258.30}},
+    };
+    const double eurMiddle = 401.25, usdMiddle = 384.60, jpyMiddle = 258.30 / 100;
+    int n = 0;
+    for (const OtpRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_otp%1").arg(++n));
+        Prepare(db);
+        const ProgramRun run = RunProgram(
+            db.path(), QStringList{"/silent", "/bOTP", "/cross", "/reversed"} + r.switches, *banks_);
+        ExpectEndedByItself(run);
+        const QString d = OtpRateDate();
+        QStringList expected = {RateLine(d, "OTP", "EUR", "HUF", r.eur[0], r.eur[1], eurMiddle)};
+        auto all = [&](const char* dkod, const char* dkkod, double v) {
+            return RateLine(d, "OTP", dkod, dkkod, v, v, v);
+        };
+        expected << all("HUF", "JPY", 1 / jpyMiddle);
+        if (r.usd[0] != 0) expected << all("HUF", "USD", 1 / usdMiddle);
+        expected << all("JPY", "EUR", jpyMiddle / eurMiddle)
+                 << RateLine(d, "OTP", "JPY", "HUF", r.jpy[0] / 100, r.jpy[1] / 100, jpyMiddle);
+        if (r.usd[0] != 0)
+            expected << all("USD", "EUR", usdMiddle / eurMiddle)
+                     << RateLine(d, "OTP", "USD", "HUF", r.usd[0], r.usd[1], usdMiddle);
+        EXPECT_EQ(RateLines(db), expected);
+        EXPECT_EQ(CurrencyLines(db), kCurrencies);
+        EXPECT_EQ(BankLines(db), QStringList({"OTP Országos TakarékPénztár"}));
+    }
+}
+
+TEST_F(ProgramTest, UnattendedHistoryRun) {
+    TestBusinessDatabase db("e2e_history");
+    Prepare(db);
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    banks_->mnb.clearRequests();
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
+    ExpectEndedByItself(run);
+
+    // The currencies asked for are those of DEVIZA: three letters, HUF left out.
+    QStringList asked;
+    for (const bankfixture::RecordedRequest& request : banks_->mnb.requests()) {
+        if (bankfixture::MnbFixtureServer::OperationOf(request) != "GetExchangeRates") continue;
+        const auto m = QRegularExpression("currencyNames>([^<]*)<").match(QString::fromUtf8(request.body));
+        if (m.hasMatch()) asked = m.captured(1).split(',', Qt::SkipEmptyParts);
+    }
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"EUR", "JPY", "USD"}));
+
+    const QString d2 = "2025.01.02 00:00:00", d3 = "2025.01.03 00:00:00";
+    auto all = [](const QString& d, const char* dkod, const char* dkkod, double v) {
+        return RateLine(d, "MNB", dkod, dkkod, v, v, v);
+    };
+    EXPECT_EQ(RateLines(db), QStringList({all(d2, "EUR", "HUF", 410.5), all(d2, "HUF", "EUR", 1 / 410.5),
+                                          all(d2, "HUF", "USD", 1 / 395.1),
+                                          all(d2, "USD", "EUR", 395.1 / 410.5), all(d2, "USD", "HUF", 395.1),
+                                          all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
+    EXPECT_EQ(CurrencyLines(db), kCurrencies);
+    EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+}
+
+}  // namespace

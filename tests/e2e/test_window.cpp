@@ -1,0 +1,318 @@
+// The window and the real work together, in this process: failed unattended runs must stop on the error
+// page with numbered messages and leave the database as it was; interactive runs are driven through the
+// controls.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "E2eSupport.h"
+#include "IniFile.h"
+#include "RadioGroup.h"
+#include "RateWork.h"
+#include "StartupOptions.h"
+#include "VkDialogs.h"
+#include "main.h"
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        UseServerSettings();
+        banks_ = new BankServers;
+        banks_->ExportToThisProcess();
+    }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    void SetUp() override {
+        boxes_.clear();
+        SetMessageDlgHook([this](const MessageDlgCall& call) {
+            boxes_ << call.text;
+            return static_cast<int>(mrOk);
+        });
+        banks_->mnb.setAnswer(bankfixture::Answer::Ok);
+    }
+    void TearDown() override {
+        SetMessageDlgHook({});
+        UseServerSettings();
+        StartupOptions() = TStartupOptions();
+    }
+
+    static void Prepare(const TestBusinessDatabase& db) {
+        for (const char* code : {"EUR", "USD", "HUF"})
+            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                        .arg(code, QString::fromLatin1(code).toLower()));
+        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+        db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+        db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('OTP', 'OTP Bank')");
+    }
+
+    static void SetOptions(const TestBusinessDatabase& db, bool silent) {
+        TStartupOptions o;
+        o.DatabaseName = db.path();
+        o.UserName = "SYSDBA";
+        o.Password = "brovelin";
+        o.Silent = silent;
+        if (silent) {
+            o.BankIndex = 0;
+            o.RateTypeIndex = 0;
+            o.CreateMissingCurrencies = o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates =
+                true;
+        } else {
+            o.CrossRatesEnabled = true;  // "/crossenabled"
+        }
+        StartupOptions() = o;
+    }
+
+    // Shows the window and lets events run until the page is one of the wanted ones or the window closed.
+    static void RunUntil(TCurrencyExchangeQueryMainForm& form, std::initializer_list<int> pages) {
+        QElapsedTimer guard;
+        guard.start();
+        while (form.isVisible() && std::find(pages.begin(), pages.end(), form.PageIndex()) == pages.end() &&
+               guard.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    static QString Memo(TCurrencyExchangeQueryMainForm& form) {
+        return form.findChild<QPlainTextEdit*>("ErrorMemo")->toPlainText();
+    }
+    // Numbered entries of the error list, each without its header and closing blank line.
+    static QStringList Entries(const QString& memo) {
+        QStringList entries;
+        const QStringList lines = memo.split('\n');
+        int expectedNumber = 1;
+        for (const QString& line : lines) {
+            if (line == QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(expectedNumber)) {
+                entries << QString();
+                ++expectedNumber;
+            } else if (!entries.isEmpty()) {
+                entries.last() += (entries.last().isEmpty() ? "" : "\n") + line;
+            }
+        }
+        for (QString& e : entries)
+            if (e.endsWith("\n ")) e.chop(2);
+        return entries;
+    }
+
+    static BankServers* banks_;
+    QStringList boxes_;
+};
+BankServers* WindowTest::banks_ = nullptr;
+
+QString ConnectReport(const QString& path) {
+    return QStringLiteral(
+               "Hiba történt az adatbázishoz való csatlakozás közben!\n\nSzámitógép: Sajátgép\n"
+               "Adatbázis: ") +
+           path + QStringLiteral("\n\nHibaüzenet: ");
+}
+
+TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
+    struct Case {
+        const char* what;
+        QString port, password;
+    } cases[] = {
+        {"database server unreachable", QString::number(FreePort()), QString()},
+        {"wrong login", QString(), "not-the-password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBusinessDatabase db(QStringLiteral("window_nodb"));
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        UseServerSettings(c.port, c.password);
+        SetOptions(db, true);
+        RateWork work;
+        TCurrencyExchangeQueryMainForm form(work);
+        form.show();
+        form.activateWindow();
+        RunUntil(form, {pgErrorFinish, pgFinished});
+        // Let the unattended walk go on from its first activation to its end.
+        RunUntil(form, {pgFinished});
+        EXPECT_TRUE(form.isVisible()) << "the window closed after a failed run";
+        EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+        const QStringList entries = Entries(Memo(form));
+        // The bank list at creation (its connection, then its query), and the import's connection.
+        ASSERT_EQ(entries.size(), 3) << Memo(form).toStdString();
+        EXPECT_TRUE(entries[0].startsWith(ConnectReport(db.path()))) << entries[0].toStdString();
+        EXPECT_GT(entries[0].size(), ConnectReport(db.path()).size());
+        EXPECT_TRUE(entries[2].startsWith(ConnectReport(db.path()))) << entries[2].toStdString();
+        UseServerSettings();
+        EXPECT_EQ(db.snapshot(), before);
+        form.close();
+    }
+}
+
+TEST_F(WindowTest, UnattendedRunWithBankServiceDownStopsOnErrorPage) {
+    TestBusinessDatabase db("window_bankdown");
+    Prepare(db);
+    const QList<QStringList> before = db.snapshot();
+    banks_->mnb.setAnswer(bankfixture::Answer::Http500);
+    SetOptions(db, true);
+    RateWork work;
+    TCurrencyExchangeQueryMainForm form(work);
+    form.show();
+    form.activateWindow();
+    RunUntil(form, {pgErrorFinish, pgFinished});
+    RunUntil(form, {pgFinished});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = Entries(Memo(form));
+    ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+    EXPECT_TRUE(
+        entries[0].startsWith("Hiba történt az MNB árfolyam-webszolgáltatás hívása közben "
+                              "(GetCurrentExchangeRates): "))
+        << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before);
+    form.close();
+}
+
+TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
+    TestBusinessDatabase db("window_rejected");
+    Prepare(db);
+    db.exec("DELETE FROM VHELY WHERE KOD = 'MNB'");
+    db.exec("DELETE FROM DEVIZA WHERE KOD = 'HUF'");
+    db.rejectRatesOf("USD");
+    const QList<QStringList> before = db.snapshot();
+    SetOptions(db, true);
+    RateWork work;
+    TCurrencyExchangeQueryMainForm form(work);
+    form.show();
+    form.activateWindow();
+    RunUntil(form, {pgErrorFinish, pgFinished});
+    RunUntil(form, {pgFinished});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = Entries(Memo(form));
+    ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+    EXPECT_TRUE(entries[0].contains(kRejectedMessage)) << entries[0].toStdString();
+    // The bank row, HUF and the EUR rows written before the rejected row are gone again.
+    EXPECT_EQ(db.snapshot(), before);
+    form.close();
+}
+
+// Drives an interactive current-rate run on the central bank's rates up to the review page.
+struct Interactive {
+    Interactive(const QString& selectionFile, int dateChoice) : form(work) {
+        form.SetRateSelectionFile(selectionFile);
+        form.show();
+        QApplication::processEvents();
+        form.findChild<TRadioGroup*>("bank")->setItemIndex(0);
+        form.findChild<TRadioGroup*>("datum")->setItemIndex(dateChoice);
+    }
+    QTreeWidgetItem* Row(const QString& code) {
+        auto* list = form.findChild<QTreeWidget*>("ListView");
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            if (list->topLevelItem(k)->text(0) == code) return list->topLevelItem(k);
+        return nullptr;
+    }
+    void Tick(const QStringList& codes) {
+        auto* list = form.findChild<QTreeWidget*>("ListView");
+        for (int k = 0; k < list->topLevelItemCount(); ++k) {
+            QTreeWidgetItem* item = list->topLevelItem(k);
+            item->setCheckState(0, codes.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    QStringList Ticked() {
+        QStringList codes;
+        auto* list = form.findChild<QTreeWidget*>("ListView");
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            if (list->topLevelItem(k)->checkState(0) == Qt::Checked) codes << list->topLevelItem(k)->text(0);
+        return codes;
+    }
+    void Check(const char* name, bool on) { form.findChild<QCheckBox*>(name)->setChecked(on); }
+    void Next() { form.findChild<QPushButton*>("NextButton")->click(); }
+
+    RateWork work;
+    TCurrencyExchangeQueryMainForm form;
+};
+
+TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
+    TestBusinessDatabase db("window_interactive");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    const QString selection = dir.filePath("arfolyam.ini");
+    {
+        Interactive run(selection, 2);
+        ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
+        EXPECT_EQ(run.form.findChild<QComboBox*>("banks")->currentText(), "MNB   - Magyar Nemzeti Bank");
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        EXPECT_TRUE(run.Ticked().isEmpty()) << "nothing is remembered yet";
+        run.Tick({"USD", "JPY"});
+        run.Check("cbCreateNonExistsCurrencies", true);
+        run.Check("cbCreateCrossExchanges", true);
+        run.Check("cbCreateReversedExchanges", true);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    }
+    const QString d = "2025.03.14 00:00:00";
+    const double eur = 400.12, usd = 360.5, jpy = 254.12345 / 100;
+    auto all = [&](const char* dkod, const char* dkkod, double v) {
+        return RateLine(d, "MNB", dkod, dkkod, v, v, v);
+    };
+    // EUR was not ticked: no EUR row; JPY was missing from DEVIZA and is created.
+    EXPECT_EQ(RateLines(db), QStringList({all("HUF", "JPY", 1 / jpy), all("HUF", "USD", 1 / usd),
+                                          all("JPY", "EUR", jpy / eur), all("JPY", "HUF", jpy),
+                                          all("USD", "EUR", usd / eur), all("USD", "HUF", usd)}));
+    EXPECT_EQ(CurrencyLines(db), QStringList({"EUR eur 2", "HUF huf 2", "JPY jpy 2", "USD usd 2"}));
+
+    IniFile ini(selection, IniFile::Encoding::Utf8);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString("Magyar Nemzeti Bank", "USD", ""), "1");
+    EXPECT_EQ(ini.readString("Magyar Nemzeti Bank", "JPY", ""), "1");
+    EXPECT_EQ(ini.readString("Magyar Nemzeti Bank", "EUR", ""), "0");
+
+    // A second run finds the ticks again and, unchanged, writes the same rows.
+    db.exec("DELETE FROM ARFOLYAM");
+    {
+        Interactive run(selection, 2);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings);
+        QStringList ticked = run.Ticked();
+        ticked.sort();
+        EXPECT_EQ(ticked, QStringList({"JPY", "USD"}));
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    }
+    EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
+                                          RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
+    TestBusinessDatabase db("window_dates");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    const struct {
+        int choice;
+        const char* date;
+    } cases[] = {
+        {0, "2025.03.12"}, {1, "2025.03.13"}, {2, "2025.03.14"}, {3, "2025.03.17"}, {4, "2025.03.17"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        db.exec("DELETE FROM ARFOLYAM");
+        Interactive run(dir.filePath("arfolyam.ini"), c.choice);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+        EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
+                                                       400.12, 400.12, 400.12)}));
+    }
+}
+
+}  // namespace
