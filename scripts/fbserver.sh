@@ -52,7 +52,7 @@ port_open() {
 }
 
 make_root() {
-    rm -rf "$root" "$dir/lock" "$dir/tmp" "$dir/dbs"
+    rm -rf "$root" "$dir/lock" "$dir/tmp" "$dir/dbs" "$dir/users"
     mkdir -p "$root/intl" "$dir/lock" "$dir/tmp"
     cp "$FB_LIB/plugins.conf" "$root/plugins.conf"
     : >"$root/databases.conf"

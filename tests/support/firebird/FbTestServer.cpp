@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 #include <cstring>
 
 #include "AppError.h"
@@ -367,8 +368,30 @@ QList<QStringList> Query(const QString& dbPath, const QString& sql) {
 
 void CreateUser(const QString& name, const QString& password) {
     CheckName(name);
-    Exec(ScratchDatabase(),
-         QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2 USING PLUGIN Srp").arg(name, Quoted(password)));
+    // Several test programs run at once: altering a user another one is logging in with can fail or
+    // disturb that login, so a user already made with this password is left alone.
+    const QString record = QStringLiteral("%1/users/%2").arg(Server::Get().dir, name.toUpper());
+    const QByteArray digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
+    QFile known(record);
+    if (known.open(QIODevice::ReadOnly) && known.readAll() == digest) return;
+    known.close();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Exec(ScratchDatabase(), QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2 USING PLUGIN Srp")
+                                        .arg(name, Quoted(password)));
+            break;
+        } catch (const AppError& e) {
+            const bool conflict = e.message().contains(QLatin1String("concurrent")) ||
+                                  e.message().contains(QLatin1String("lock conflict")) ||
+                                  e.message().contains(QLatin1String("deadlock"));
+            if (!conflict || attempt >= 20) throw;
+            QThread::msleep(100);
+        }
+    }
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    QSaveFile out(record);
+    if (!out.open(QIODevice::WriteOnly) || out.write(digest) < 0 || !out.commit())
+        throw AppError(QStringLiteral("fbtest: cannot write ") + record);
 }
 
 void GrantAll(const QString& dbPath, const QString& user) {

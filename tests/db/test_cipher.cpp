@@ -1,0 +1,158 @@
+// Enciphering of stored credentials, and the keys file the secrets come from.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "AppError.h"
+#include "AppKeys.h"
+#include "CredentialCipher.h"
+
+namespace {
+
+QByteArray Openssl(const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForStarted()) throw AppError(QStringLiteral("openssl not found"));
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) throw AppError(QString::fromUtf8(p.readAllStandardError()));
+    return p.readAllStandardOutput();
+}
+
+QByteArray Md5Hex(const QByteArray& data) {
+    return Openssl({QStringLiteral("dgst"), QStringLiteral("-md5"), QStringLiteral("-r")}, data).left(32);
+}
+
+QByteArray Win1250(const QString& text) {
+    QStringEncoder enc("windows-1250");
+    return enc.encode(text);
+}
+
+}  // namespace
+
+// The key, the CBC blocks and the tail worked out with the openssl tool alone.
+TEST(Cipher, MatchesAnIndependentComputation) {
+    const AppKeys& keys = AppKeys::Get();
+    const QString keyText = QStringLiteral("0123456789abcdef0123456789ABCDEF");
+    const QString plain = QStringLiteral("Árvíztűrő tükörfúrógép, 2024. március");  // 37 bytes: 2 blocks + 5
+    const QByteArray bytes = Win1250(plain);
+    ASSERT_EQ(bytes.size(), 37);
+
+    // 64 hex characters, then the characters 64..255 (their UTF-8 bytes), then SHA-256.
+    QByteArray stretched = Md5Hex(keyText.toUtf8()) + Md5Hex((keyText + keys.cipherSalt).toUtf8());
+    for (int code = 64; code < 256; ++code) {
+        if (code < 128) {
+            stretched.append(static_cast<char>(code));
+        } else {
+            stretched.append(static_cast<char>(0xC0 | (code >> 6)));
+            stretched.append(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    const QByteArray key =
+        Openssl({QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-binary")}, stretched)
+            .toHex();
+    ASSERT_EQ(key.size(), 64);
+    QByteArray expected = Openssl({QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"),
+                                   QStringLiteral("-nopad"), QStringLiteral("-K"), QString::fromLatin1(key),
+                                   QStringLiteral("-iv"), QString::fromLatin1(keys.cipherIv.toHex())},
+                                  bytes.left(32));
+    ASSERT_EQ(expected.size(), 32);
+    for (int k = 32; k < 37; ++k) expected.append(static_cast<char>(bytes[k] ^ keys.cipherTable[k]));
+
+    EXPECT_EQ(EncipherText(keyText, plain), QString::fromLatin1(expected.toBase64()));
+    EXPECT_EQ(DecipherText(keyText, QString::fromLatin1(expected.toBase64())), plain);
+}
+
+TEST(Cipher, RoundTripsEveryLengthWithoutFillBytes) {
+    const QString keyText = DefaultCipherKeyText();
+    const QString alphabet = QStringLiteral("abcXYZ019 őŐűŰáéíóöüú-_.!@#€");
+    for (int length = 0; length <= 50; ++length) {
+        SCOPED_TRACE(length);
+        QString plain;
+        for (int i = 0; i < length; ++i)
+            plain += alphabet[static_cast<qsizetype>(QRandomGenerator::global()->bounded(alphabet.size()))];
+        const QString stored = EncipherText(keyText, plain);
+        EXPECT_EQ(stored.size(), 4 * ((length + 2) / 3));
+        EXPECT_EQ(QByteArray::fromBase64(stored.toLatin1()).size(), length);
+        EXPECT_EQ(DecipherText(keyText, stored), plain);
+        if (length >= 16) {
+            EXPECT_NE(QByteArray::fromBase64(stored.toLatin1()).left(16), Win1250(plain).left(16));
+        }
+    }
+}
+
+TEST(Cipher, StoredDefaultsDecipherToTheirPlainValues) {
+    const AppKeys& keys = AppKeys::Get();
+    EXPECT_EQ(DecipherText(DefaultCipherKeyText(), keys.defaultUserNameEnciphered), keys.defaultUserName);
+    EXPECT_EQ(DecipherText(DefaultCipherKeyText(), keys.defaultPasswordEnciphered), keys.defaultPassword);
+    EXPECT_EQ(keys.defaultUserName.size(), 8);
+    EXPECT_EQ(keys.defaultPassword.size(), 12);
+    EXPECT_EQ(keys.fb40DefaultPassword, QStringLiteral("Qolumbe7302!"));
+    EXPECT_EQ(keys.commandLinePassword, QStringLiteral("brovelin"));
+    const QString keyText = DefaultCipherKeyText();
+    EXPECT_EQ(keyText.size(), 32);
+    EXPECT_NE(keyText, keys.cipherKeyStored);
+}
+
+TEST(Cipher, InvalidStoredTextsAreErrorsNotCrashes) {
+    const QString keyText = DefaultCipherKeyText();
+    const QString controlBytes = EncipherText(keyText, QStringLiteral("ab\x01\x02"));
+    const char* bad[] = {"abc$", "abc", "ab=c", "Zm9v!", "    "};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(DecipherText(keyText, QString::fromLatin1(text)), AppError);
+    }
+    EXPECT_THROW(DecipherText(keyText, QStringLiteral("őőőő")), AppError);
+    EXPECT_THROW(DecipherText(keyText, controlBytes), AppError);
+    EXPECT_THROW(EncipherText(keyText, QStringLiteral("☃")), AppError);
+    EXPECT_EQ(DecipherText(keyText, QString()), QString());
+}
+
+TEST(KeysFile, MissingOrMalformedFileNamesTheFile) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("nincs.ini"));
+    try {
+        AppKeys::Load(missing);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(missing));
+    }
+
+    QFile good(AppKeys::FilePath());
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray original = good.readAll();
+    struct Case {
+        const char* name;
+        QByteArray from, to;
+    };
+    const Case cases[] = {
+        {"short IV", "CipherIv=" + AppKeys::Get().cipherIv.toHex(), "CipherIv=00"},
+        {"table not hex", "CipherTable=" + AppKeys::Get().cipherTable.toHex().left(4),
+         "CipherTable=zz" + AppKeys::Get().cipherTable.toHex().mid(2, 2)},
+        {"no salt", "CipherSalt=", "Nothing="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = original;
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".ini"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        try {
+            AppKeys::Load(path);
+            FAIL() << "accepted";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(AppKeys::Load(AppKeys::FilePath()));
+}
