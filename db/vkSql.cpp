@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AppError.h"
@@ -202,6 +203,8 @@ std::shared_ptr<fbc::Statement> TvkConnection::Impl::prepare(const QString& text
     auto it = prepared.constFind(text);
     if (it != prepared.cend()) return *it;
     auto stmt = std::make_shared<fbc::Statement>(attachment->get(), tra, encode(text));
+    // Texts with literal values differ every time; keep the server's statement handles bounded.
+    if (prepared.size() >= 256) prepared.clear();
     prepared.insert(text, stmt);
     return stmt;
 }
@@ -450,12 +453,13 @@ QVariant ReadColumn(TvkConnection::Impl& conn, ITransaction* tra, IMessageMetada
     });
 }
 
-QStringList FieldNames(IMessageMetadata* m) {
+QStringList FieldNames(const TvkConnection::Impl& conn, IMessageMetadata* m) {
     fbc::Status st;
     QStringList names;
     const unsigned count = fbc::Call([&] { return m->getCount(&st); });
     for (unsigned i = 0; i < count; ++i) {
-        QString name = QString::fromUtf8(fbc::Call([&] { return m->getAlias(&st, i); })).trimmed();
+        const char* alias = fbc::Call([&] { return m->getAlias(&st, i); });
+        QString name = conn.decode(alias, static_cast<qsizetype>(std::strlen(alias))).trimmed();
         if (name.isEmpty()) name = QStringLiteral("COLUMN%1").arg(i + 1);
         // Repeated names (a join's "*") get a number, as a data set would name them.
         QString unique = name;
@@ -519,7 +523,7 @@ TvkResult TvkConnection::Impl::run(const ParsedSql& sql, const std::vector<TvkPa
         const unsigned type = stmt->type();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             result.hasRows = true;
-            result.fieldNames = FieldNames(out.get());
+            result.fieldNames = FieldNames(*this, out.get());
             fbc::Cursor cursor(fbc::Call([&] {
                 return stmt->get()->openCursor(&st, tx->get(), input.meta.get(), input.buffer.data(),
                                                out.get(), 0);
@@ -534,7 +538,7 @@ TvkResult TvkConnection::Impl::run(const ParsedSql& sql, const std::vector<TvkPa
             });
             if (outCount) {
                 result.hasRows = true;
-                result.fieldNames = FieldNames(out.get());
+                result.fieldNames = FieldNames(*this, out.get());
                 takeRow();
             }
             result.rowsAffected =

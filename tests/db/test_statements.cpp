@@ -211,6 +211,35 @@ TEST_F(Statements, HungarianTextRoundTripsThroughAWin1250Column) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("NEV")).AsString(), name);
 }
 
+TEST_F(Statements, ColumnNamesWithAccentsAreFound) {
+    q.setSQL(QStringLiteral("SELECT NEV AS \"NÉV\", KOD AS \"KÓD2\" FROM VHELY"));
+    q.open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("név")).AsString(), QStringLiteral("Magyar Nemzeti Bank"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("KÓD2")).AsString(), QStringLiteral("MNB"));
+}
+
+// The same text runs on the statement the server prepared the first time.
+TEST_F(Statements, AStatementTextIsPreparedOncePerConnection) {
+    auto statementIds = [&] {
+        TvkQuery mon;
+        mon.setDatabase(db.get());
+        mon.setSQL(
+            QStringLiteral("select MON$STATEMENT_ID as ID from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                           "CURRENT_CONNECTION and MON$SQL_TEXT like 'INSERT INTO ARFOLYAM%'"));
+        mon.open();
+        QStringList ids;
+        for (mon.First(); !mon.Eof(); mon.Next()) ids << mon.FieldByName(QStringLiteral("ID")).AsString();
+        return ids;
+    };
+    InsertRate(QStringLiteral("EUR"), 390.5, EncodeDate(2024, 3, 15));
+    const QStringList first = statementIds();
+    ASSERT_EQ(first.size(), 1);
+    InsertRate(QStringLiteral("USD"), 360.5, EncodeDate(2024, 3, 15));
+    InsertRate(QStringLiteral("CHF"), 410.5, EncodeDate(2024, 3, 15));
+    EXPECT_EQ(statementIds(), first);
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 3);
+}
+
 TEST_F(Statements, TextThatWindows1250CannotHoldIsRefused) {
     q.setSQL(QStringLiteral("INSERT INTO VHELY (KOD,NEV) VALUES ('X', :nev)"));
     q.ParamByName(QStringLiteral("nev")).setAsString(QStringLiteral("€ és ☃"));

@@ -383,7 +383,8 @@ void CreateUser(const QString& name, const QString& password) {
         } catch (const AppError& e) {
             const bool conflict = e.message().contains(QLatin1String("concurrent")) ||
                                   e.message().contains(QLatin1String("lock conflict")) ||
-                                  e.message().contains(QLatin1String("deadlock"));
+                                  e.message().contains(QLatin1String("deadlock")) ||
+                                  e.message().contains(QLatin1String("PRIMARY or UNIQUE KEY"));
             if (!conflict || attempt >= 20) throw;
             QThread::msleep(100);
         }
