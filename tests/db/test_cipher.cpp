@@ -11,6 +11,7 @@
 #include "AppError.h"
 #include "AppKeys.h"
 #include "CredentialCipher.h"
+#include "ProgramPaths.h"
 
 namespace {
 
@@ -155,4 +156,38 @@ TEST(KeysFile, MissingOrMalformedFileNamesTheFile) {
         }
     }
     EXPECT_NO_THROW(AppKeys::Load(AppKeys::FilePath()));
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    QString out;
+};
+
+ToolRun Zwincred(const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(ExecutableDir() + QStringLiteral("zwincred"), args);  // built beside the tests
+    if (!p.waitForStarted()) throw AppError(QStringLiteral("zwincred not found"));
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+}  // namespace
+
+// The tool reads the value from standard input only and uses the program's own keys.
+TEST(Zwincred, EnciphersAndDeciphersFromStandardInput) {
+    const QString plain = QStringLiteral("Jelszó ŐŰ 2024!");
+    const ToolRun enc = Zwincred({QStringLiteral("encipher")}, plain.toUtf8() + "\r\n");
+    ASSERT_EQ(enc.exitCode, 0);
+    EXPECT_EQ(enc.out, EncipherText(DefaultCipherKeyText(), plain) + QLatin1Char('\n'));
+    const ToolRun dec = Zwincred({QStringLiteral("decipher")}, enc.out.toUtf8());
+    ASSERT_EQ(dec.exitCode, 0);
+    EXPECT_EQ(dec.out, plain + QLatin1Char('\n'));
+
+    EXPECT_EQ(Zwincred({QStringLiteral("decipher")}, "not base64!\n").exitCode, 1);
+    EXPECT_EQ(Zwincred({QStringLiteral("encipher"), QStringLiteral("secret")}, "").exitCode, 2);
+    EXPECT_EQ(Zwincred({}, "x\n").exitCode, 2);
 }
