@@ -25,11 +25,17 @@ alive() {
     [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null
 }
 
+# Only the server started from this folder is ever signalled: a PID left in a stale file may belong to
+# another process by now.
+ours() {
+    tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qxF "FIREBIRD=$root"
+}
+
 stop_server() {
     [ -f "$dir/pid" ] || return 0
     local pid
     pid=$(cat "$dir/pid")
-    if alive "$pid"; then
+    if alive "$pid" && ours "$pid"; then
         kill -TERM "$pid" 2>/dev/null || true
         # Firebird 3.0.11 sometimes ignores SIGTERM for good; committed data survives a SIGKILL.
         for _ in $(seq 1 30); do
