@@ -96,9 +96,11 @@ TEST(IsBankingDay, Table) {
 }
 
 TEST(IsBankingDay, NoWeekendDayIsEverABankingDay) {
-    for (QDate d(2023, 1, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
-        if (d.dayOfWeek() >= Qt::Saturday)
+    for (QDate d(2023, 1, 1); d <= QDate(2026, 12, 31); d = d.addDays(1)) {
+        if (d.dayOfWeek() >= Qt::Saturday) {
             EXPECT_FALSE(IsBankingDay(FromQDate(d))) << d.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 // 2025: 104 weekend days; of the ten holidays, 15 March and 1 November fall on a Saturday.
