@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "RateWork.h"
 #include "Startup.h"
+#include "VkConnection.h"
 #include "VkDialogs.h"
 #include "vkNoDBServerSettings.h"
 
@@ -21,11 +22,12 @@ int main(int argc, char** argv) {
     hooks.loadServerSettings = [](const QString& zwinIniPath, const QString& serverName) {
         LoadStartupServerSettings(zwinIniPath, serverName, AppVersion().CoProgYear());
     };
-    hooks.setApplicationTitle = [](const QString& title) {
-        QGuiApplication::setApplicationDisplayName(title);
-        SetApplicationTitle(title);
-    };
+    // Only the message boxes show the application title; a display name would be appended to every window
+    // title on X11.
+    hooks.setApplicationTitle = [](const QString& title) { SetApplicationTitle(title); };
     hooks.runWizard = [&app]() {
+        // The access layer's one box: registration in LOCKUSER failed every time.
+        ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
         RateWork work;
         TCurrencyExchangeQueryMainForm form(work);
         form.show();
