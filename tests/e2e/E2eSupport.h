@@ -23,7 +23,7 @@ struct BankServers {
     void AddTo(QProcessEnvironment& env) const;
     void ExportToThisProcess() const;
     // What the stand-ins serve: EUR 400.12, USD 360.5, JPY 254.12345 per 100, GBP 470.1; OTP's download
-    // of today with EUR, USD, JPY (per 100) and CHF at 07:00 (USD without cheque rates).
+    // of today with EUR, USD, JPY (per 100) and CHF (USD without cheque rates).
     static QString CurrentRatesDocument();
     static QString HistoryRatesDocument();
     static QByteArray OtpCsv();
@@ -46,5 +46,5 @@ QStringList CurrencyLines(const TestBusinessDatabase& db);
 QStringList BankLines(const TestBusinessDatabase& db);
 QString RateLine(const QString& dat, const QString& bank, const QString& dkod, const QString& dkkod,
                  double elad, double vesz, double kozep);
-// The date-time the current OTP rows are stored under: today 07:00 moved onto a banking day.
+// The date-time the current OTP rows are stored under: today moved onto a banking day.
 QString OtpRateDate();

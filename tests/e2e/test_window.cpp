@@ -75,13 +75,16 @@ class WindowTest : public ::testing::Test {
         StartupOptions() = o;
     }
 
-    // Shows the window and lets events run until the page is one of the wanted ones or the window closed.
-    static void RunUntil(TCurrencyExchangeQueryMainForm& form, std::initializer_list<int> pages) {
-        QElapsedTimer guard;
+    // Shows the window; its first activation runs the whole unattended walk before it returns. A window
+    // that reaches Finished closes itself a little later.
+    static void RunUnattended(TCurrencyExchangeQueryMainForm& form) {
+        form.show();
+        form.activateWindow();
+        QElapsedTimer guard;  // against a hang only
         guard.start();
-        while (form.isVisible() && std::find(pages.begin(), pages.end(), form.PageIndex()) == pages.end() &&
-               guard.elapsed() < 120000)
+        while (form.isVisible() && !form.isActiveWindow() && guard.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
     }
 
     static QString Memo(TCurrencyExchangeQueryMainForm& form) {
@@ -134,11 +137,7 @@ TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
         SetOptions(db, true);
         RateWork work;
         TCurrencyExchangeQueryMainForm form(work);
-        form.show();
-        form.activateWindow();
-        RunUntil(form, {pgErrorFinish, pgFinished});
-        // Let the unattended walk go on from its first activation to its end.
-        RunUntil(form, {pgFinished});
+        RunUnattended(form);
         EXPECT_TRUE(form.isVisible()) << "the window closed after a failed run";
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);
         const QStringList entries = Entries(Memo(form));
@@ -161,10 +160,7 @@ TEST_F(WindowTest, UnattendedRunWithBankServiceDownStopsOnErrorPage) {
     SetOptions(db, true);
     RateWork work;
     TCurrencyExchangeQueryMainForm form(work);
-    form.show();
-    form.activateWindow();
-    RunUntil(form, {pgErrorFinish, pgFinished});
-    RunUntil(form, {pgFinished});
+    RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
     const QStringList entries = Entries(Memo(form));
@@ -187,10 +183,7 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     SetOptions(db, true);
     RateWork work;
     TCurrencyExchangeQueryMainForm form(work);
-    form.show();
-    form.activateWindow();
-    RunUntil(form, {pgErrorFinish, pgFinished});
-    RunUntil(form, {pgFinished});
+    RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
     const QStringList entries = Entries(Memo(form));

@@ -6,10 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <ostream>
 
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
 #include "WizardInterfaces.h"
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 class RecordingHost : public WorkHost {
   public:
