@@ -210,25 +210,22 @@ void RunImportTransaction(const ConnectionTarget& target, WorkHost& host, const 
         }
     }
     QString rollbackError;
-    if (failure && db.InTransaction()) {
+    if (failure) {
         try {
             db.rollback();
         } catch (const std::exception& e) {
+            // The layer has let go of the transaction all the same: the server drops it uncommitted.
             rollbackError = ExceptionMessage(e);
         }
     }
     business.query->Close();
-    if (rollbackError.isEmpty()) {
-        try {
-            db.setConnected(false);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+    try {
+        db.setConnected(false);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     if (!failure) return;
     if (rollbackError.isEmpty()) std::rethrow_exception(failure);
-    // A transaction that could not be rolled back is left to the server, which drops it with the lost
-    // connection; disconnecting here would commit it.
     QString message;
     try {
         std::rethrow_exception(failure);
