@@ -25,8 +25,6 @@ class RateWork : public WizardWork {
     const TOTPCurrencyList& CurrencyList() const override;
     bool CurrencyRatesCurrent() const override;
 
-    RateSession& Session() { return session_; }
-
   private:
     RateSession session_;
 };
