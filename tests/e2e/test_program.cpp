@@ -79,7 +79,8 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
         TestBusinessDatabase db(QStringLiteral("e2e_otp%1").arg(++n));
         Prepare(db);
         const ProgramRun run = RunProgram(
-            db.path(), QStringList{"/silent", "/bOTP", "/cross", "/reversed"} + r.switches, *banks_);
+            db.path(), QStringList{"/silent", "/bOTP", "/cross", "/reversed", "/createcurrency"} + r.switches,
+            *banks_);
         ExpectEndedByItself(run);
         const QString d = OtpRateDate();
         QStringList expected = {RateLine(d, "OTP", "EUR", "HUF", r.eur[0], r.eur[1], eurMiddle)};
