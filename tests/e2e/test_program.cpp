@@ -31,6 +31,10 @@ class ProgramTest : public ::testing::Test {
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     }
+    // Every step that connected has let go of its connection again.
+    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
+        EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+    }
     static BankServers* banks_;
 };
 BankServers* ProgramTest::banks_ = nullptr;
@@ -56,6 +60,7 @@ TEST_F(ProgramTest, UnattendedCentralBankRun) {
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
     EXPECT_EQ(CurrencyLines(db), kCurrencies);
     EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+    ExpectNoConnectionLeft(db);
 }
 
 struct OtpRun {
@@ -97,6 +102,7 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
         EXPECT_EQ(RateLines(db), expected);
         EXPECT_EQ(CurrencyLines(db), kCurrencies);
         EXPECT_EQ(BankLines(db), QStringList({"OTP Országos TakarékPénztár"}));
+        ExpectNoConnectionLeft(db);
     }
 }
 
@@ -129,6 +135,7 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
                                           all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
     EXPECT_EQ(CurrencyLines(db), kCurrencies);
     EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+    ExpectNoConnectionLeft(db);
 }
 
 }  // namespace
