@@ -5,4 +5,4 @@ set -eu
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
 sh scripts/build.sh
-exec sh scripts/demo.sh "$@"
+exec bash scripts/demo.sh "$@"
