@@ -41,14 +41,25 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/arfolyam-demo.XXXXXX")
 FBDIR=$WORK/fbserver
 ZWIN=$BIN/zwin2025.ini
 BANKS_PID=
+APP_PID=
 fb_started=0
+
+# Ends one process started here: TERM first, KILL when it is still there after two seconds (the program
+# does not end on TERM).
+stop_pid() {
+    kill -TERM "$1" 2>/dev/null || return 0
+    for _ in $(seq 20); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 
 cleanup() {
     set +e
-    if [ -n "$BANKS_PID" ]; then
-        kill -TERM "$BANKS_PID" 2>/dev/null
-        wait "$BANKS_PID" 2>/dev/null
-    fi
+    [ -n "$APP_PID" ] && stop_pid "$APP_PID"
+    [ -n "$BANKS_PID" ] && stop_pid "$BANKS_PID"
     [ $fb_started = 1 ] && "$ROOT/scripts/fbserver.sh" stop "$FBDIR" >/dev/null
     # Put back a settings file that was there before the demo.
     if [ -e "$WORK/zwin2025.ini.saved" ]; then mv -f "$WORK/zwin2025.ini.saved" "$ZWIN"; else rm -f "$ZWIN"; fi
@@ -122,7 +133,13 @@ if [ $offline = 1 ]; then
 fi
 
 echo "Demo database: $DB (127.0.0.1/$PORT)"
-"$BIN/arfolyam" "/d$DB" "${extra[@]}" || echo "demo: the program ended with status $?" >&2
+# In the background, so that an interrupt of this script reaches its trap at once and ends the program.
+"$BIN/arfolyam" "/d$DB" "${extra[@]}" &
+APP_PID=$!
+status=0
+wait "$APP_PID" || status=$?
+APP_PID=
+[ $status = 0 ] || echo "demo: the program ended with status $status" >&2
 
 echo "Rate rows written (ARFOLYAM):"
 isql-fb -q -ch UTF8 -user "$USER_NAME" -password "$DERIVED_PASSWORD" "127.0.0.1/$PORT:$DB" <<'SQL'
