@@ -22,13 +22,13 @@ enum class Target {
     CurrencySale
 };
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* header;  // UTF-8
     const QString& sample;
     Target target;
 };
 
-const ColumnSpec kColumns[] = {
+const ColumnDef kColumns[] = {
     {"Név", kSampleCurrencyCode, Target::Code},
     {"Egység", kSampleCurrencyPriceQty, Target::PriceQty},
     {"Közép", kSampleCurrencyPrice, Target::Middle},
@@ -144,11 +144,11 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
                          TOTPCurrencyList& list) const {
     struct Column {
         int index;
-        const ColumnSpec* spec;
+        const ColumnDef* def;
     };
     QList<Column> columns;
-    for (const ColumnSpec& spec : kColumns)
-        columns.append({FindColumn(QString::fromUtf8(spec.header)), &spec});
+    for (const ColumnDef& def : kColumns)
+        columns.append({FindColumn(QString::fromUtf8(def.header)), &def});
 
     for (qsizetype row = 1; row < FTable.size(); ++row) {
         TOTPCurrencyRecord record;
@@ -156,10 +156,10 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
         for (const Column& column : columns) {
             if (column.index < 0) continue;
             const QString& cell = FTable[row][column.index];
-            const QString& sample = column.spec->sample;
+            const QString& sample = column.def->sample;
             if (!CheckCurrencySample(sample, cell, samples)) continue;
             const SampleValue value = ConvertCurrencySample(sample, cell, samples);
-            switch (column.spec->target) {
+            switch (column.def->target) {
                 case Target::Code:
                     if (auto* s = std::get_if<QString>(&value)) record.Code = s->toUpper();
                     break;
@@ -169,7 +169,7 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
                         record.PriceQty = static_cast<uint16_t>(*i);
                     break;
                 default:
-                    if (auto* f = std::get_if<double>(&value)) *PriceField(record, column.spec->target) = *f;
+                    if (auto* f = std::get_if<double>(&value)) *PriceField(record, column.def->target) = *f;
                     break;
             }
         }
