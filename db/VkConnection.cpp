@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -45,6 +46,20 @@ std::function<void(const QString&)>& ConnectionErrorBoxHandler() {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     };
     return handler;
+}
+
+namespace {
+int QuitOnSignal(const int reason, const int, void*) {
+    if (reason != fb_shutrsn_signal) return 0;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return 1;  // refused: keep the client working until the program has closed its connections
+}
+}  // namespace
+
+void QuitApplicationOnTerminationSignal() {
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, QuitOnSignal, fb_shut_confirmation, nullptr);
 }
 
 // --- TvkConnection ------------------------------------------------------------------------------------

@@ -81,3 +81,8 @@ class TvkDatabase : public TvkConnection {
 // Shows the error box of a failed registration in LOCKUSER (the window installs its message box here;
 // without one the text goes to standard error).
 std::function<void(const QString&)>& ConnectionErrorBoxHandler();
+
+// The client library catches termination signals (SIGTERM, SIGINT) and would shut itself down, leaving the
+// program running without a database. Instead, the signal asks the program to quit (a queued call of
+// QCoreApplication::quit()), and the connections close in order as the window goes.
+void QuitApplicationOnTerminationSignal();

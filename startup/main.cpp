@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
     FormatSettings::InstallHungarian();
     QApplication app(argc, argv);
+    QuitApplicationOnTerminationSignal();
 
     StartupHooks hooks;
     hooks.showErrorBox = [](const QString& text) { ShowStartupErrorBox(text); };
