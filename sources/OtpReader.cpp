@@ -133,10 +133,16 @@ OtpReader::DateResult OtpReader::ReadDate(const QStringList& lines, TDateTime to
     result.current = true;
     TDateTime date = 0;
     if (TryStrToDate(text.mid(p, 10), date, QLatin1Char('.'))) result.dateTime = date;
-    QString timeText = text.mid(p + 14, 5);
-    if (timeText.size() > 1 && timeText[1] == QLatin1Char(':')) timeText.chop(1);  // one-digit hour
+    // The time stands 14 characters after the date's start; the download's validity column
+    // ("yyyy.MM.dd HH:mm") has it right after one blank instead.
+    auto readTime = [&](qsizetype at, TDateTime& time) {
+        QString timeText = text.mid(at, 5);
+        if (timeText.size() > 1 && timeText[1] == QLatin1Char(':')) timeText.chop(1);  // one-digit hour
+        return TryStrToTime(timeText, time, QLatin1Char(':'));
+    };
     TDateTime time = 0;
-    if (TryStrToTime(timeText, time, QLatin1Char(':'))) result.dateTime += time;
+    if (readTime(p + 14, time) || (text.mid(p + 10, 1) == QLatin1String(" ") && readTime(p + 11, time)))
+        result.dateTime += time;
     return result;
 }
 
@@ -147,8 +153,7 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
         const ColumnDef* def;
     };
     QList<Column> columns;
-    for (const ColumnDef& def : kColumns)
-        columns.append({FindColumn(QString::fromUtf8(def.header)), &def});
+    for (const ColumnDef& def : kColumns) columns.append({FindColumn(QString::fromUtf8(def.header)), &def});
 
     for (qsizetype row = 1; row < FTable.size(); ++row) {
         TOTPCurrencyRecord record;

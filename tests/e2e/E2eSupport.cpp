@@ -126,6 +126,7 @@ QStringList BankLines(const TestBusinessDatabase& db) {
 }
 
 QString OtpRateDate() {
-    // The download's rows carry no time where the reader looks for one: the rate time is midnight.
-    return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"), FormRateDate(Today(), 0));
+    // The download's first row is valid from 07:00: the rate date carries that time.
+    return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
+                          FormRateDate(Today() + EncodeTime(7, 0, 0), 0));
 }

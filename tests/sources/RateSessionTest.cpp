@@ -99,8 +99,8 @@ TEST_F(SessionFixture, OtpFetchFillsTheListAndRunsEveryStep) {
     EXPECT_TRUE(session->CurrencyRatesCurrent());
     EXPECT_EQ(session->CurrencyList().size(), 20);
     EXPECT_EQ(session->CurrencyObjectList(), nullptr);
-    // the download's "yyyy.MM.dd HH:mm" leaves no time where the reader looks for it
-    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today()));
+    // the first row's validity "yyyy.MM.dd 07:00" gives the time
+    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today() + EncodeTime(7, 0, 0)));
     ASSERT_EQ(otp.requestCount(), 1);
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
     EXPECT_TRUE(otp.requests().first().target.startsWith(
