@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -306,6 +307,66 @@ TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
         EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
                                                        400.12, 400.12, 400.12)}));
     }
+}
+
+TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
+    TestBusinessDatabase db("window_otp_review");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    // EUR of the download: middle 401,25; cash 384,00/418,50; cheque 390,10/412,40; account 393,22/409,28.
+    const struct {
+        int rateType;
+        bool onlyMiddle;
+        QStringList header;
+        QStringList eur;
+    } cases[] = {
+        {0,
+         false,
+         {"Pénznem", "Egység", "Közép", "Eladási", "Vételi"},
+         {"EUR", "1", "401.25", "409.28", "393.22"}},
+        {1,
+         false,
+         {"Pénznem", "Egység", "Közép", "Eladási", "Vételi"},
+         {"EUR", "1", "401.25", "418.50", "384.00"}},
+        {2,
+         false,
+         {"Pénznem", "Egység", "Közép", "Eladási", "Vételi"},
+         {"EUR", "1", "401.25", "412.40", "390.10"}},
+        {0, true, {"Pénznem", "Egység", "Közép"}, {"EUR", "1", "401.25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rateType);
+        SCOPED_TRACE(c.onlyMiddle);
+        RateWork work;
+        TCurrencyExchangeQueryMainForm form(work);
+        form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
+        form.show();
+        QApplication::processEvents();
+        form.findChild<TRadioGroup*>("bank")->setItemIndex(1);
+        EXPECT_EQ(form.findChild<QComboBox*>("banks")->currentText(), "OTP   - OTP Bank");
+        form.findChild<TRadioGroup*>("tipus")->setItemIndex(c.rateType);
+        form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
+        form.findChild<QPushButton*>("NextButton")->click();
+        ASSERT_EQ(form.PageIndex(), pgSettings) << Memo(form).toStdString();
+
+        auto* list = form.findChild<QTreeWidget*>("ListView");
+        QStringList header;
+        for (int k = 0; k < list->columnCount(); ++k) header << list->headerItem()->text(k);
+        EXPECT_EQ(header, c.header);
+        ASSERT_EQ(list->topLevelItemCount(), 4);
+        QStringList eur, jpy;
+        for (int k = 0; k < list->columnCount(); ++k) {
+            eur << list->topLevelItem(0)->text(k);
+            jpy << list->topLevelItem(2)->text(k);
+        }
+        EXPECT_EQ(eur, c.eur);
+        // The bank's prices stay per its unit on the review page.
+        EXPECT_EQ(jpy.mid(0, 3), QStringList({"JPY", "100", "258.30"}));
+        EXPECT_FALSE(form.findChild<QLabel*>("DateTimeLabel")->text().isEmpty());
+        form.close();
+    }
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
 }  // namespace
