@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -367,6 +368,64 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
         form.close();
     }
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEveryFetchedRate) {
+    TestBusinessDatabase db("window_history");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    banks_->mnb.clearRequests();
+    RateWork work;
+    TCurrencyExchangeQueryMainForm form(work);
+    form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
+    form.show();
+    QApplication::processEvents();
+    form.findChild<TRadioGroup*>("bank")->setItemIndex(0);
+    form.findChild<QCheckBox*>("cbQueryExchangeHistory")->setChecked(true);
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgHistorySettings) << Memo(form).toStdString();
+
+    auto* currencies = form.findChild<QTreeWidget*>("lvConnectDatabase");
+    ASSERT_EQ(currencies->topLevelItemCount(), 2);
+    EXPECT_EQ(currencies->topLevelItem(0)->text(0), "EUR");
+    EXPECT_EQ(currencies->topLevelItem(1)->text(0), "USD");
+    currencies->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
+    form.findChild<QLineEdit*>("meToDate")->setText("2025.01.03");
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgSettings) << Memo(form).toStdString();
+
+    QString body;
+    for (const bankfixture::RecordedRequest& request : banks_->mnb.requests())
+        if (bankfixture::MnbFixtureServer::OperationOf(request) == "GetExchangeRates")
+            body = QString::fromUtf8(request.body);
+    EXPECT_TRUE(body.contains(QRegularExpression("startDate>2025-01-02<"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QRegularExpression("endDate>2025-01-03<"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QRegularExpression("currencyNames>EUR<"))) << body.toStdString();
+
+    // The review list shows every fetched rate, ticked; with one currency asked for, no cross rates.
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "2025.01.02");
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "410.50");
+    auto* cross = form.findChild<QCheckBox*>("cbCreateCrossExchanges");
+    EXPECT_FALSE(cross->isEnabled());
+    cross->setChecked(true);
+    form.findChild<QCheckBox*>("cbCreateReversedExchanges")->setChecked(true);
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgFinished) << Memo(form).toStdString();
+
+    const QString d2 = "2025.01.02 00:00:00", d3 = "2025.01.03 00:00:00";
+    auto all = [](const QString& d, const char* dkod, const char* dkkod, double v) {
+        return RateLine(d, "MNB", dkod, dkkod, v, v, v);
+    };
+    EXPECT_EQ(RateLines(db), QStringList({all(d2, "EUR", "HUF", 410.5), all(d2, "HUF", "EUR", 1 / 410.5),
+                                          all(d2, "HUF", "USD", 1 / 395.1), all(d2, "USD", "HUF", 395.1),
+                                          all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+    form.close();
 }
 
 }  // namespace
