@@ -383,24 +383,28 @@ void TvkConnection::Impl::registerInLockUser() {
         self.commit();
     } catch (const std::exception&) {
         self.rollback();
+        lockUserId = 0;  // no row of ours was kept
     }
 }
 
 void TvkConnection::Impl::disconnect() {
     if (!attachment) return;
-    try {
-        self.startTransaction(true, QStringLiteral("TvkConnection.SetConnected"));
-        TvkQuery q;
-        q.setDatabase(&self);
-        q.setSQL(QStringLiteral("DELETE FROM LOCKUSER WHERE USERID=:userid;"));
-        q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
-        q.execSQL(false);
-        q.setSQL(QStringLiteral("DELETE FROM LOCK WHERE USERID=:userid;"));
-        q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
-        q.execSQL(false);
-        self.commit();
-    } catch (const std::exception&) {
-        // The row may stay behind; the business system clears stale rows itself.
+    // Without a registration row of our own there is nothing to remove; key 0 is nobody's to delete.
+    if (lockUserId != 0) {
+        try {
+            self.startTransaction(true, QStringLiteral("TvkConnection.SetConnected"));
+            TvkQuery q;
+            q.setDatabase(&self);
+            q.setSQL(QStringLiteral("DELETE FROM LOCKUSER WHERE USERID=:userid;"));
+            q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
+            q.execSQL(false);
+            q.setSQL(QStringLiteral("DELETE FROM LOCK WHERE USERID=:userid;"));
+            q.ParamByName(QStringLiteral("userid")).setAsInteger(lockUserId);
+            q.execSQL(false);
+            self.commit();
+        } catch (const std::exception&) {
+            // The row may stay behind; the business system clears stale rows itself.
+        }
     }
     lockUserId = 0;
     for (TvkQuery::Impl* q : QSet<TvkQuery::Impl*>(queries)) TvkQuery_CloseForConnection(q);

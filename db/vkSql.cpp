@@ -396,7 +396,9 @@ QVariant ReadColumn(TvkConnection::Impl& conn, ITransaction* tra, IMessageMetada
         const int scale = m->getScale(&st, i);
         auto scaled = [&](qint64 n) -> QVariant {
             if (scale == 0) return QVariant(n);
-            return QVariant(static_cast<double>(n) * std::pow(10.0, scale));
+            // Dividing by the exact power of ten gives the double nearest to the stored decimal.
+            return QVariant(scale < 0 ? static_cast<double>(n) / std::pow(10.0, -scale)
+                                      : static_cast<double>(n) * std::pow(10.0, scale));
         };
         const bool octets = m->getCharSet(&st, i) == 1;
         switch (m->getType(&st, i) & ~1u) {

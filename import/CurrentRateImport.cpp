@@ -106,6 +106,7 @@ void InsertCurrentRates(const ConnectionTarget& target, WorkHost& host, const Cu
             }
             if (!found || !found->priced()) continue;
             const UnitRates rates = *found;
+            RequireRateDay(rateDay, code);
             const TDateTime d = FormRateDate(rateDay, offset);
 
             sql.WriteBankRate(d, bankCode, code, rates, true);

@@ -1,5 +1,7 @@
 #include "HistoryImport.h"
 
+#include <QHash>
+
 #include "BankingCalendar.h"
 #include "RateStatements.h"
 
@@ -39,13 +41,19 @@ void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const Hi
         host.SetProgressRange(count);
         host.ProcessMessages();
 
+        // The book currency's middle rate of each day, looked up once per day rather than once per rate.
+        QHash<TDateTime, double> crossBaseOfDay;
         for (int i = 0; i < count; ++i) {
             const TCurrencyObject& rate = *mnbRates->GetCurrency(i);
             const QString& code = rate.Code();
             const UnitRates rates = RatesOfUnit(rate);
-            const double crossBase = FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day());
-            const TDateTime d = FormRateDate(rate.Day(), offset);
             if (rates.priced()) {
+                RequireRateDay(rate.Day(), code);
+                const TDateTime d = FormRateDate(rate.Day(), offset);
+                if (!crossBaseOfDay.contains(rate.Day()))
+                    crossBaseOfDay.insert(rate.Day(),
+                                          FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day()));
+                const double crossBase = crossBaseOfDay.value(rate.Day());
                 sql.WriteBankRate(d, bankCode, code, rates, false);
                 if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
                     sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);

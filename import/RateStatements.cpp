@@ -16,6 +16,14 @@ FixedBank FixedBankOf(int bank) {
     }
 }
 
+void RequireRateDay(TDateTime rateDay, const QString& code) {
+    if (rateDay != 0) return;
+    throw AppError(
+        QStringLiteral("A(z) %1 árfolyamának dátuma ismeretlen: a bank adatai nem tartalmaznak érvényes "
+                       "árfolyamnapot, ezért az árfolyamok nem írhatók be.")
+            .arg(code));
+}
+
 void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind) {
     q_.setSQL(sql);
     if (bind) bind(q_);

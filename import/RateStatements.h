@@ -19,6 +19,10 @@ struct FixedBank {
 };
 FixedBank FixedBankOf(int bank);  // AppError for an index other than MNB's or OTP's
 
+// A rate whose day the bank's data did not give (day 0) cannot be stored: moved onto a banking day it
+// would land in January 1900, out of reach of the zero-date cleanup. Raises AppError naming the currency.
+void RequireRateDay(TDateTime rateDay, const QString& code);
+
 // Every statement goes through the one query of the run; its text is cleared after each.
 // Codes, names and dates always travel as parameters.
 class RateStatements {

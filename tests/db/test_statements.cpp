@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AppError.h"
 #include "DbTestSupport.h"
 #include "StandardTexts.h"
@@ -342,4 +344,21 @@ TEST_F(Statements, DisconnectClosesBoundResults) {
     db->setConnected(false);
     EXPECT_FALSE(q.Active());
     EXPECT_TRUE(q.Eof());
+}
+
+// Multiplying by a negative power of ten misses the nearest double for many four-decimal values
+// (12345 at scale -4 gave 1.2345000000000002).
+TEST_F(Statements, ScaledNumbersReadAsTheNearestDouble) {
+    fbtest::Exec(path, QStringLiteral("create table R (ID integer, V numeric(15,4))"));
+    fbtest::GrantAll(path, kUser40);
+    const char* values[] = {"1.2345", "400.1234", "0.0001", "-2.5413", "360.1"};
+    for (int k = 0; k < 5; ++k)
+        fbtest::Exec(path,
+                     QStringLiteral("insert into R values (%1, %2)").arg(k).arg(QLatin1String(values[k])));
+    q.setSQL(QStringLiteral("select V from R order by ID"));
+    q.open();
+    int k = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++k)
+        EXPECT_EQ(q.FieldByName(QStringLiteral("V")).AsFloat(), std::strtod(values[k], nullptr)) << values[k];
+    EXPECT_EQ(k, 5);
 }

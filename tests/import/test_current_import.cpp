@@ -399,6 +399,29 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
 
+// OTP's download without today's date gives records of day 0 (the user is warned it may be stale).
+// Stored, they would land in January 1900; the import stops instead and leaves the database as it was.
+TEST_F(CurrentImportTest, OtpRatesWithoutADayStopTheImportAndWriteNothing) {
+    TestBusinessDatabase db("current_noday");
+    AddCurrencies(db, {"EUR", "HUF"});
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('OTP', 'OTP Bank')");
+    const QList<QStringList> before = db.snapshot();
+    CurrentImportChoices choices;
+    choices.bank = kBankOTP;
+    choices.bankCode = "OTP";
+    choices.rateType = kRateDeviza;
+    choices.reviewRows = Ticks({"EUR"});
+    RecordingHost host;
+    try {
+        InsertCurrentRates(db.target(), host, choices, nullptr,
+                           {Otp("EUR", 0, 1, 400, 390, 410, 0, 0, 0, 0)});
+        ADD_FAILURE() << "a rate without a day was written";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains("EUR")) << e.what();
+    }
+    EXPECT_EQ(db.snapshot(), before);
+}
+
 TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {
     TestBusinessDatabase db("current_noconnect");
     AddCurrencies(db, {"EUR", "HUF"});

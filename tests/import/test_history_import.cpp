@@ -158,6 +158,23 @@ TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
 
+// A day element the service gave without a readable date yields day 0; stored anyway, its rates would
+// land in January 1900 (the first banking day after the zero date), where no cleanup reaches them.
+TEST_F(HistoryImportTest, RateWithoutADayStopsTheImportAndWritesNothing) {
+    TestBusinessDatabase db("history_noday");
+    AddCurrencies(db, {"EUR", "USD"});
+    const QList<QStringList> before = db.snapshot();
+    auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400}, {"USD", 0, 359, 361, 360}});
+    RecordingHost host;
+    try {
+        InsertHistoryRates(db.target(), host, Choices(), mnb.get());
+        ADD_FAILURE() << "a rate without a day was written";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains("USD")) << e.what();
+    }
+    EXPECT_EQ(db.snapshot(), before);
+}
+
 TEST(FindBookCurrencyRateOfDayTest, MatchesCodeAndDay) {
     const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
     auto mnb = MnbRates(
