@@ -8,19 +8,13 @@
 
 #include "AppError.h"
 #include "AppKeys.h"
+#include "FormatSettings.h"
 #include "zwinsettingsCore.h"
 
 namespace {
 
 QString Sha256Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QString AsciiUpper(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-    return out;
 }
 
 QString WithTrailingDelimiter(const QString& folder) {
@@ -178,7 +172,7 @@ bool TvkDbServerSettings::isLinuxServer(const QString& databaseName) {
 
 QString TvkDbServerSettings::convertDatabaseNameToLinuxLowercase(const QString& databaseName) {
     static const QString marker = QStringLiteral("/VARKENO.WIN/");
-    const qsizetype at = AsciiUpper(databaseName).indexOf(marker);
+    const qsizetype at = UpperAscii(databaseName).indexOf(marker);
     if (at < 0) return databaseName;
     const qsizetype end = at + marker.size();
     return databaseName.left(end) + databaseName.mid(end).toLower();
@@ -222,7 +216,7 @@ QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeC
     const QString& idatabasename) {
     if (!fVarkenoDbServerSettings) throw AppError(QStringLiteral("Server settings missing"));
     const int year = PathYear(idatabasename);
-    const QString upper = AsciiUpper(idatabasename);
+    const QString upper = UpperAscii(idatabasename);
     if (MaxFirebirdVersion() == TVarkenoFirebirdVersions::nfb25) {
         fbprior = TVarkenoFirebirdVersions::nfb25;
     } else if (year > 2023) {
@@ -240,7 +234,7 @@ QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeC
 void TvkVarkenoDefaultFBServerSpecificConnectSettings::AdjustParamsBeforeConnect(QStringList& params) {
     if (!fVarkenoDbServerSettings) throw AppError(QStringLiteral("Server settings missing"));
     const TFbConnectionCore& core = fVarkenoDbServerSettings->GetSettingsByPrior(fbprior);
-    SetParamListValue(params, QStringLiteral("User_Name"), AsciiUpper(core.UserName));
+    SetParamListValue(params, QStringLiteral("User_Name"), UpperAscii(core.UserName));
     SetParamListValue(params, QStringLiteral("Password"), core.PasswordForConnect());
     const QString database = ParamListValue(params, QStringLiteral("Database"));
     if (TvkDbServerSettings::isLinuxServer(database))

@@ -295,6 +295,13 @@ QString DateToStr(TDateTime value) {
     return FormatDateTime(FormatSettings::Current().shortDateFormat, value);
 }
 
+QString UpperAscii(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    return out;
+}
+
 double RoundToSignificant(double value, int digits) {
     if (value == 0.0 || !std::isfinite(value) || digits <= 0) return value;
     Decimal d = ShortestDecimal(std::fabs(value));

@@ -65,6 +65,9 @@ QString FormatGrouped2(double value);
 // Rounds to the given number of significant digits (used before showing rates).
 double RoundToSignificant(double value, int digits);
 
+// Upper case of the ASCII letters only (names, codes and switches are compared this way).
+QString UpperAscii(const QString& text);
+
 // --- Parsing ---------------------------------------------------------------------------------------
 // A date in the short date order (year, month, day) separated by dateSeparator (the process-wide one
 // when not given). Only this call uses the given separator; the process-wide settings are untouched.

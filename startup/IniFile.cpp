@@ -78,7 +78,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     d->ini.SetValue(encode(section).constData(), encode(key).constData(), encode(value).constData());
 }
 
-void IniFile::eraseSection(const QString& section) { d->ini.Delete(encode(section).constData(), nullptr); }
+void IniFile::eraseSection(const QString& section) {
+    d->ini.Delete(encode(section).constData(), nullptr);
+}
 
 QStringList IniFile::keys(const QString& section) const {
     CSimpleIniA::TNamesDepend names;

@@ -9,7 +9,7 @@
 #include <optional>
 
 class IniFile {
-public:
+  public:
     enum class Encoding { Utf8, Windows1250 };
 
     explicit IniFile(QString path, Encoding encoding = Encoding::Utf8);
@@ -33,7 +33,7 @@ public:
 
     const QString& path() const { return path_; }
 
-private:
+  private:
     QByteArray encode(const QString& text) const;
     QString decode(const char* bytes) const;
 

@@ -15,4 +15,6 @@ QString ProgramIniPath() {
     return exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".ini"));
 }
 
-QString ExecutableFileNameLower() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower(); }
+QString ExecutableFileNameLower() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower();
+}

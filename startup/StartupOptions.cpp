@@ -1,6 +1,7 @@
 #include "StartupOptions.h"
 
 #include "AppKeys.h"
+#include "FormatSettings.h"
 
 namespace {
 // Switches fold A-Z only: the business system passes file paths whose accented letters must not match.
@@ -16,12 +17,6 @@ bool EqualsAscii(QStringView a, QStringView b) {
     return true;
 }
 
-QString UpperAscii(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
-    return out;
-}
 }  // namespace
 
 TStartupOptions& StartupOptions() {

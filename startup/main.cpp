@@ -6,7 +6,6 @@
 #include <QApplication>
 
 #include "AppVersion.h"
-#include "FormatSettings.h"
 #include "RateWork.h"
 #include "Startup.h"
 #include "VkConnection.h"
@@ -14,7 +13,6 @@
 #include "vkNoDBServerSettings.h"
 
 int main(int argc, char** argv) {
-    FormatSettings::InstallHungarian();
     QApplication app(argc, argv);
     QuitApplicationOnTerminationSignal();
 

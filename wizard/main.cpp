@@ -374,7 +374,6 @@ QWidget* TCurrencyExchangeQueryMainForm::BuildErrorFinishPage() {
 
 void TCurrencyExchangeQueryMainForm::FormCreate() {
     FirstActivate = true;
-    CurrencyRatesCurrent = true;
     bank->setItems({kMnbItem, kOtpItem});
     cbQueryExchangeHistory->setVisible(true);
     tipus->setItems({});

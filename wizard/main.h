@@ -124,7 +124,6 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
 
     WizardWork& work_;
     bool FirstActivate = true;
-    bool CurrencyRatesCurrent = true;
     int errorCount_ = 0;
     QString rateSelectionFile_;
 
