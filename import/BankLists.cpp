@@ -1,24 +1,12 @@
 #include "BankLists.h"
 
-#include "WizardInterfaces.h"
+#include "Banks.h"
+#include "WizardWork.h"
 
-namespace {
-constexpr int kBankCodeWidth = 5;
-}
-
-QString BankListItem(const QString& code, const QString& name) {
-    return code.trimmed().leftJustified(kBankCodeWidth, QLatin1Char(' ')) + QStringLiteral(" - ") +
-           name.trimmed();
-}
-
-QString BankCodeOfItem(const QString& itemText) {
-    return itemText.left(kBankCodeWidth).trimmed();
-}
-
-QStringList LoadBankList(const ConnectionTarget& target, WorkHost& host) {
+QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report) {
     // The query runs also after a failed connect: the layer then raises, and that error goes to the
     // caller after the connection has been reported.
-    BusinessDatabase business = OpenBusinessDatabase(target, host, true);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
     TvkQuery& q = *business.query;
     QStringList items;
     q.setSQL(QStringLiteral("SELECT KOD, NEV FROM VHELY ORDER BY KOD"));
@@ -31,10 +19,10 @@ QStringList LoadBankList(const ConnectionTarget& target, WorkHost& host) {
     return items;
 }
 
-QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, WorkHost& host) {
-    host.ShowStepRunning(1);
-    host.ProcessMessages();
-    BusinessDatabase business = OpenBusinessDatabase(target, host, true);
+QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,
+                                    WorkResult& report) {
+    progress.ShowStepRunning(1);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
     TvkQuery& q = *business.query;
     QStringList codes;
     q.setSQL(QStringLiteral("SELECT KOD FROM DEVIZA ORDER BY KOD"));
@@ -45,6 +33,6 @@ QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, WorkHost& ho
     }
     q.Close();
     q.clearSQL();
-    host.ShowStepDone(1);
+    progress.ShowStepDone(1);
     return codes;
 }

@@ -5,18 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "Banks.h"  // BankListItem, BankCodeOfItem
 #include "BusinessDatabase.h"
 
-class WorkHost;
+class ProgressSink;
+struct WorkResult;
 
-// Item text of one VHELY row: code padded with blanks to five characters, " - ", name.
-QString BankListItem(const QString& code, const QString& name);
-// The bank code of an item of the bank list: its first five characters, surrounding blanks removed.
-QString BankCodeOfItem(const QString& itemText);
-
-// Items of the bank list, in the order of KOD. A failed connection is reported on host; the query then
+// Items of the bank list, in the order of KOD. A failed connection is reported in report; the query then
 // fails too and its error is thrown.
-QStringList LoadBankList(const ConnectionTarget& target, WorkHost& host);
+QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report);
 
-// Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step on host.
-QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, WorkHost& host);
+// Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step.
+QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,
+                                    WorkResult& report);

@@ -1,7 +1,7 @@
 #include "BusinessDatabase.h"
 
 #include "AppError.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 #include "vkNoDBServerSettings.h"
 
 QString ConnectionFailureReport(const ConnectionTarget& target, const QString& errorMessage) {
@@ -17,7 +17,15 @@ QString ConnectionFailureReport(const ConnectionTarget& target, const QString& e
            QStringLiteral("\r\n\r\nHibaüzenet: ") + errorMessage;
 }
 
-BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& host, bool withTransaction) {
+ConnectionTarget ConnectionTargetOf(
+    const TStartupOptions& options,
+    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings) {
+    return {options.ServerName, options.DatabaseName, options.UserName, options.Password,
+            std::move(serverSettings)};
+}
+
+BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
+                                      bool withTransaction) {
     BusinessDatabase result;
     result.database = std::make_unique<TvkDatabase>();
     result.query = std::make_unique<TvkQuery>();
@@ -30,7 +38,7 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& 
     db.initConnection(TvkDbDriver::VkDbFirebird, target.serverName + QLatin1Char(':') + target.databaseName,
                       target.userName, target.password, QStringLiteral("WIN1250"),
                       TvkTransactionIsolationLevel::VkTrReadCommitted,
-                      GetDefaultFBServerSpecificConnectSettings());
+                      target.serverSettings ? target.serverSettings->clone() : nullptr);
     db.setLoginPrompt(false);
     result.query->setDatabase(&db);
     if (withTransaction) result.query->setTransaction(&db);
@@ -39,8 +47,7 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& 
         db.setConnected(true);
         result.connected = db.Connected();
     } catch (const std::exception& e) {
-        host.AddErrorMessage(ConnectionFailureReport(target, ExceptionMessage(e)));
-        host.ShowErrorPage();
+        report.errors << ConnectionFailureReport(target, ExceptionMessage(e));
         result.connected = false;
     }
     return result;

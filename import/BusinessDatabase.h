@@ -5,18 +5,26 @@
 #include <QString>
 #include <memory>
 
+#include "StartupOptions.h"
 #include "VkConnection.h"
+#include "vkNoDBServerSettings.h"
 #include "vkSql.h"
 
-class WorkHost;
+struct WorkResult;
 
-// Where and as whom to connect: the values of "/server", "/d", "/u" and "/p".
+// Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
+// the business system's settings file that turn them into the final path and login.
 struct ConnectionTarget {
     QString serverName;    // empty: the database is a local file
     QString databaseName;  // path of the database (on the server when serverName is given)
     QString userName;
     QString password;
+    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings;  // copied for every connection
 };
+
+// The target of the command line's connection values with the given server settings.
+ConnectionTarget ConnectionTargetOf(const TStartupOptions& options,
+                                    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings);
 
 // The connection and the query of one step; the query is bound to the database.
 struct BusinessDatabase {
@@ -28,6 +36,7 @@ struct BusinessDatabase {
 // The text reported when the connection cannot be opened.
 QString ConnectionFailureReport(const ConnectionTarget& target, const QString& errorMessage);
 
-// Creates and connects. A failed connect is reported on host (numbered entry, error page) and not thrown;
-// the result then says not connected. withTransaction also makes the query use the database's transaction.
-BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkHost& host, bool withTransaction);
+// Creates and connects. A failed connect is reported in report's errors and not thrown; the result then
+// says not connected. withTransaction also makes the query use the database's transaction.
+BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
+                                      bool withTransaction);

@@ -7,14 +7,10 @@
 
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
-#include "WizardInterfaces.h"
-
-// Middle rate of one unit of the book-keeping currency in the bank's list (first non-zero match of the
-// exact code), or 0.
-double FindBookCurrencyRate(const QString& bookCurrency, int bank, const TCurrencyObjectList* mnbRates,
-                            const TOTPCurrencyList& otpRates);
+#include "WizardWork.h"
 
 // The whole import runs in one transaction: on any error nothing of it stays and the error is thrown.
-// A failed connect is reported on host and returns normally.
-void InsertCurrentRates(const ConnectionTarget& target, WorkHost& host, const CurrentImportChoices& choices,
-                        const TCurrencyObjectList* mnbRates, const TOTPCurrencyList& otpRates);
+// A failed connect is reported in report and returns normally.
+void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const CurrentImportChoices& choices, const TCurrencyObjectList* mnbRates,
+                        const TOTPCurrencyList& otpRates);

@@ -3,65 +3,56 @@
 #include <QHash>
 
 #include "BankingCalendar.h"
+#include "FetchedRates.h"
 #include "RateStatements.h"
 
-double FindBookCurrencyRate(const QString& bookCurrency, const TCurrencyObjectList* mnbRates,
-                            TDateTime rateDay) {
-    if (!mnbRates) return 0;
-    for (int i = 0; i < mnbRates->ListCount(); ++i) {
-        const TCurrencyObject* rate = mnbRates->GetCurrency(i);
-        if (rate->Code() == bookCurrency && rate->Day() == rateDay && rate->Middle() != 0)
-            return rate->Middle();
-    }
-    return 0;
-}
-
-void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const HistoryImportChoices& choices,
-                        const TCurrencyObjectList* mnbRates) {
+void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const HistoryImportChoices& choices, const TCurrencyObjectList* mnbRates) {
     const int offset = DateOffsetOfChoice(choices.dateChoice);
     const FixedBank fixed = FixedBankOf(choices.bank);
     // An unattended history run picks the bank item by the prefix "MNB"; a database without such a bank
     // gives no item. The rates then go under the code that the registration writes, so that every rate row
     // has its VHELY row.
     const QString bankCode = choices.bankCode.isEmpty() ? fixed.code : choices.bankCode;
-    const int count = mnbRates ? mnbRates->ListCount() : 0;
+    const QList<FetchedRate> fetched = FetchedRatesOf(mnbRates);
+    const int count = static_cast<int>(fetched.size());
 
-    RunImportTransaction(target, host, QStringLiteral("InsertHistoryRates"), [&](RateStatements& sql) {
-        bool hufExists = false;
-        sql.CurrencyCodes(hufExists);
-        const QString bookCurrency = sql.BookCurrency();
-        sql.RegisterBank(bankCode, fixed);
+    RunImportTransaction(
+        target, progress, report, QStringLiteral("InsertHistoryRates"), [&](RateStatements& sql) {
+            bool hufExists = false;
+            sql.CurrencyCodes(hufExists);
+            const QString bookCurrency = sql.BookCurrency();
+            sql.RegisterBank(bankCode, fixed);
 
-        host.ShowStepDone(2);
-        host.ShowStepRunning(3);
-        if (!hufExists) sql.CreateHuf();
+            progress.ShowStepDone(2);
+            progress.ShowStepRunning(3);
+            if (!hufExists) sql.CreateHuf();
 
-        host.ShowStepDone(3);
-        host.ShowStepRunning(4);
-        host.SetProgressRange(count);
-        host.ProcessMessages();
+            progress.ShowStepDone(3);
+            progress.ShowStepRunning(4);
+            progress.SetProgressRange(count);
 
-        // The book currency's middle rate of each day, looked up once per day rather than once per rate.
-        QHash<TDateTime, double> crossBaseOfDay;
-        for (int i = 0; i < count; ++i) {
-            const TCurrencyObject& rate = *mnbRates->GetCurrency(i);
-            const QString& code = rate.Code();
-            const UnitRates rates = RatesOfUnit(rate);
-            if (rates.priced()) {
-                RequireRateDay(rate.Day(), code);
-                const TDateTime d = FormRateDate(rate.Day(), offset);
-                if (!crossBaseOfDay.contains(rate.Day()))
-                    crossBaseOfDay.insert(rate.Day(),
-                                          FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day()));
-                const double crossBase = crossBaseOfDay.value(rate.Day());
-                sql.WriteBankRate(d, bankCode, code, rates, false);
-                if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
-                    sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
-                if (choices.createReversedRates) sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
+            // The book currency's middle rate of each day, looked up once per day rather than once per rate.
+            QHash<TDateTime, double> crossBaseOfDay;
+            for (int i = 0; i < count; ++i) {
+                const FetchedRate& rate = fetched[i];
+                const QString& code = rate.code;
+                const UnitRates& rates = rate.rates;
+                if (rates.priced()) {
+                    RequireRateDay(rate.day, code);
+                    const TDateTime d = FormRateDate(rate.day, offset);
+                    if (!crossBaseOfDay.contains(rate.day))
+                        crossBaseOfDay.insert(rate.day,
+                                              FindBookCurrencyRate(bookCurrency, fetched, rate.day));
+                    const double crossBase = crossBaseOfDay.value(rate.day);
+                    sql.WriteBankRate(d, bankCode, code, rates, false);
+                    if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
+                        sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
+                    if (choices.createReversedRates)
+                        sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
+                }
+                progress.StepProgress();
             }
-            host.StepProgress();
-            host.ProcessMessages();
-        }
-        sql.DeleteZeroDateRows();
-    });
+            sql.DeleteZeroDateRows();
+        });
 }

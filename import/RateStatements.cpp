@@ -3,17 +3,14 @@
 #include <exception>
 
 #include "AppError.h"
-#include "WizardInterfaces.h"
+#include "Banks.h"
+#include "WizardWork.h"
 
 FixedBank FixedBankOf(int bank) {
-    switch (bank) {
-        case kBankMNB:
-            return {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")};
-        case kBankOTP:
-            return {QStringLiteral("OTP"), QStringLiteral("Országos TakarékPénztár")};
-        default:
-            throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
-    }
+    const BankInfo* info = FindBank(bank);
+    if (!info)
+        throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
+    return {info->code, info->registeredName};
 }
 
 void RequireRateDay(TDateTime rateDay, const QString& code) {
@@ -187,12 +184,12 @@ void RateStatements::DeleteZeroDateRows() {
          [](TvkQuery& q) { q.ParamByName(QStringLiteral("dat")).setAsDateTime(EncodeDate(1899, 12, 30)); });
 }
 
-void RunImportTransaction(const ConnectionTarget& target, WorkHost& host, const QString& logItem,
-                          const std::function<void(RateStatements&)>& body) {
-    host.ShowStepRunning(1);
-    BusinessDatabase business = OpenBusinessDatabase(target, host, false);
-    host.ShowStepDone(1);
-    host.ShowStepRunning(2);
+void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                          const QString& logItem, const std::function<void(RateStatements&)>& body) {
+    progress.ShowStepRunning(1);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, false);
+    progress.ShowStepDone(1);
+    progress.ShowStepRunning(2);
     if (!business.connected) return;
 
     TvkDatabase& db = *business.database;
@@ -205,9 +202,8 @@ void RunImportTransaction(const ConnectionTarget& target, WorkHost& host, const 
         failure = std::current_exception();
     }
 
-    host.ShowStepDone(4);
-    host.ShowStepRunning(5);
-    host.ProcessMessages();
+    progress.ShowStepDone(4);
+    progress.ShowStepRunning(5);
 
     // Nothing of a failed run may stay: the whole import is one transaction, rolled back on any error.
     if (!failure) {

@@ -10,7 +10,8 @@
 #include "CurrencyObjects.h"
 #include "FormatSettings.h"
 
-class WorkHost;
+class ProgressSink;
+struct WorkResult;
 
 // The VHELY row written for a bank that is not registered yet.
 struct FixedBank {
@@ -56,6 +57,6 @@ class RateStatements {
 
 // Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back
 // when anything throws (the error then leaves with its message). Step 4 done and 5 running at the end; the
-// connection is closed either way. A failed connect has been reported on host and body does not run.
-void RunImportTransaction(const ConnectionTarget& target, WorkHost& host, const QString& logItem,
-                          const std::function<void(RateStatements&)>& body);
+// connection is closed either way. A failed connect is reported in report and body does not run.
+void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                          const QString& logItem, const std::function<void(RateStatements&)>& body);

@@ -3,39 +3,39 @@
 #include "BankLists.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
-#include "StartupOptions.h"
 
-ConnectionTarget ConnectionTargetOfStartupOptions() {
-    const TStartupOptions& options = StartupOptions();
-    return {options.ServerName, options.DatabaseName, options.UserName, options.Password};
-}
-
-RateWork::RateWork() = default;
+RateWork::RateWork(const RunContext& context) : target_(context.target) {}
 RateWork::~RateWork() = default;
 
-QStringList RateWork::LoadBankList(WorkHost& host) {
-    return ::LoadBankList(ConnectionTargetOfStartupOptions(), host);
+ListResult RateWork::LoadBankList(ProgressSink&) {
+    return CollectErrors<ListResult>([&](ListResult& r) { r.items = ::LoadBankList(target_, r); });
 }
 
-QStringList RateWork::LoadHistoryCurrencyList(WorkHost& host) {
-    return ::LoadHistoryCurrencyList(ConnectionTargetOfStartupOptions(), host);
+ListResult RateWork::LoadHistoryCurrencyList(ProgressSink& progress) {
+    return CollectErrors<ListResult>(
+        [&](ListResult& r) { r.items = ::LoadHistoryCurrencyList(target_, progress, r); });
 }
 
-bool RateWork::FetchCurrentRates(WorkHost& host, const FetchChoices& choices) {
-    return session_.FetchCurrentRates(host, choices);
+FetchResult RateWork::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) {
+    return CollectErrors<FetchResult>(
+        [&](FetchResult& r) { session_.FetchCurrentRates(progress, choices, r); });
 }
 
-bool RateWork::QueryHistory(WorkHost& host, const HistoryQueryChoices& choices) {
-    return session_.QueryHistory(host, choices);
+FetchResult RateWork::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) {
+    return CollectErrors<FetchResult>([&](FetchResult& r) { session_.QueryHistory(progress, choices, r); });
 }
 
-void RateWork::InsertCurrentRates(WorkHost& host, const CurrentImportChoices& choices) {
-    ::InsertCurrentRates(ConnectionTargetOfStartupOptions(), host, choices, session_.CurrencyObjectList(),
-                         session_.CurrencyList());
+WorkResult RateWork::InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) {
+    return CollectErrors<WorkResult>([&](WorkResult& r) {
+        ::InsertCurrentRates(target_, progress, r, choices, session_.CurrencyObjectList(),
+                             session_.CurrencyList());
+    });
 }
 
-void RateWork::InsertHistoryRates(WorkHost& host, const HistoryImportChoices& choices) {
-    ::InsertHistoryRates(ConnectionTargetOfStartupOptions(), host, choices, session_.CurrencyObjectList());
+WorkResult RateWork::InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) {
+    return CollectErrors<WorkResult>([&](WorkResult& r) {
+        ::InsertHistoryRates(target_, progress, r, choices, session_.CurrencyObjectList());
+    });
 }
 
 const TCurrencyObjectList* RateWork::CurrencyObjectList() const {
@@ -43,7 +43,4 @@ const TCurrencyObjectList* RateWork::CurrencyObjectList() const {
 }
 const TOTPCurrencyList& RateWork::CurrencyList() const {
     return session_.CurrencyList();
-}
-bool RateWork::CurrencyRatesCurrent() const {
-    return session_.CurrencyRatesCurrent();
 }

@@ -1,30 +1,28 @@
 #pragma once
-// The wizard's work: fetches through RateSession, list loads and imports against the business database
-// named on the command line.
+// The wizard's work behind the WizardWork edge: fetches through RateSession, list loads and imports against
+// the business database of the run. Every call gives its failures back in its result, thrown ones included.
 
 #include "BusinessDatabase.h"
 #include "RateSession.h"
-#include "WizardInterfaces.h"
-
-// The connection values of the command line ("/server", "/d", "/u", "/p").
-ConnectionTarget ConnectionTargetOfStartupOptions();
+#include "RunContext.h"
+#include "WizardWork.h"
 
 class RateWork : public WizardWork {
   public:
-    RateWork();
+    explicit RateWork(const RunContext& context);
     ~RateWork() override;
 
-    QStringList LoadBankList(WorkHost& host) override;
-    QStringList LoadHistoryCurrencyList(WorkHost& host) override;
-    bool FetchCurrentRates(WorkHost& host, const FetchChoices& choices) override;
-    bool QueryHistory(WorkHost& host, const HistoryQueryChoices& choices) override;
-    void InsertCurrentRates(WorkHost& host, const CurrentImportChoices& choices) override;
-    void InsertHistoryRates(WorkHost& host, const HistoryImportChoices& choices) override;
+    ListResult LoadBankList(ProgressSink& progress) override;
+    ListResult LoadHistoryCurrencyList(ProgressSink& progress) override;
+    FetchResult FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) override;
+    FetchResult QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) override;
+    WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) override;
+    WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) override;
 
     const TCurrencyObjectList* CurrencyObjectList() const override;
     const TOTPCurrencyList& CurrencyList() const override;
-    bool CurrencyRatesCurrent() const override;
 
   private:
+    const ConnectionTarget target_;
     RateSession session_;
 };

@@ -1,7 +1,8 @@
 #include "CurrencyObjects.h"
 
 void TCurrencyObject::FillWithData(const QString& ACode, const QString& AName, const QString& APlace,
-                                   TDateTime ADay, uint16_t AUnit, double ABuy, double ASell, double AMiddle) {
+                                   TDateTime ADay, uint16_t AUnit, double ABuy, double ASell,
+                                   double AMiddle) {
     FCode = ACode;
     FName = AName;
     FPlace = APlace;
@@ -28,7 +29,22 @@ const TCurrencyObject* TCurrencyObjectList::GetCurrency(int Index) const {
     return FObjectList[static_cast<size_t>(Index)].get();
 }
 
-UnitRates RatesOfUnit(const TCurrencyObject& rate) { return {rate.Sell(), rate.Buy(), rate.Middle()}; }
+UnitRates RatesOfUnit(const TCurrencyObject& rate) {
+    return {rate.Sell(), rate.Buy(), rate.Middle()};
+}
+
+QuotedPair QuotedPairOf(const TOTPCurrencyRecord& r, int rateType) {
+    switch (rateType) {
+        case kRateDeviza:
+            return {r.CurrencySale, r.CurrencyBuy};
+        case kRateValuta:
+            return {r.CashSale, r.CashBuy};
+        case kRateCsekk:
+            return {r.ChequeSale, r.ChequeBuy};
+        default:
+            return {};
+    }
+}
 
 UnitRates RatesOfUnit(const TOTPCurrencyRecord& r, int rateType, bool onlyMiddle) {
     UnitRates u;
@@ -39,21 +55,8 @@ UnitRates RatesOfUnit(const TOTPCurrencyRecord& r, int rateType, bool onlyMiddle
         u.sell = u.buy = u.middle;
         return u;
     }
-    switch (rateType) {
-        case kRateDeviza:
-            u.sell = r.CurrencySale / qty;
-            u.buy = r.CurrencyBuy / qty;
-            break;
-        case kRateValuta:
-            u.sell = r.CashSale / qty;
-            u.buy = r.CashBuy / qty;
-            break;
-        case kRateCsekk:
-            u.sell = r.ChequeSale / qty;
-            u.buy = r.ChequeBuy / qty;
-            break;
-        default:
-            break;
-    }
+    const QuotedPair pair = QuotedPairOf(r, rateType);
+    u.sell = pair.sell / qty;
+    u.buy = pair.buy / qty;
     return u;
 }

@@ -12,7 +12,7 @@
 
 // One central-bank rate; the prices are already per one unit.
 class TCurrencyObject {
-public:
+  public:
     TCurrencyObject() = default;
     virtual ~TCurrencyObject() = default;
 
@@ -28,7 +28,7 @@ public:
     double Middle() const { return FMiddle; }
     TDateTime Day() const { return FDay; }
 
-private:
+  private:
     QString FCode;
     QString FName;
     QString FPlace;
@@ -41,13 +41,13 @@ private:
 
 // Owning list; it only ever grows.
 class TCurrencyObjectList {
-public:
+  public:
     int AddCurrency(std::unique_ptr<TCurrencyObject> AObject);
     // The object at Index, or nullptr when Index is not below the count.
     const TCurrencyObject* GetCurrency(int Index) const;
     int ListCount() const { return static_cast<int>(FObjectList.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TCurrencyObject>> FObjectList;
 };
 
@@ -80,6 +80,13 @@ struct UnitRates {
     // A record counts as priced when all three rates are non-zero.
     bool priced() const { return sell != 0 && buy != 0 && middle != 0; }
 };
+
+// OTP's selling and buying rate of a rate type, per PriceQty units as quoted; an unknown type gives zeros.
+struct QuotedPair {
+    double sell = 0;
+    double buy = 0;
+};
+QuotedPair QuotedPairOf(const TOTPCurrencyRecord& record, int rateType);
 
 // Sell, buy and middle of one unit. MNB objects are per unit already; OTP records are divided by PriceQty,
 // with the pair of the rate type, or the middle rate thrice when only middle rates are asked for.

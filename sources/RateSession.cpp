@@ -16,6 +16,8 @@ const QString RateSession::kAnalysisErrorMessage = QStringLiteral(
     "hibás a weboldal. Kérem ellenőrizze a weboldal tartalmát a böngészőjén keresztül");
 const QString RateSession::kNoRatesYetMessage = QStringLiteral(
     "A kiválasztott bank honlapján (még) nem elérhetőek a napi árfolyamok. Kérjük próbálja újra később!");
+const QString RateSession::kStaleRatesMessage = QStringLiteral(
+    "Lehetséges, hogy a bank honlapján található árfolyam-információk nem naprakészek. Kérem ellenőrizze!");
 
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
@@ -63,11 +65,6 @@ QString RateSession::DownloadErrorText(const QString& address, const QString& re
            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés.");
 }
 
-void RateSession::Report(WorkHost& host, const QString& text) {
-    host.AddErrorMessage(text);
-    host.ShowErrorPage();
-}
-
 bool RateSession::AnyPriced(const FetchChoices& choices) const {
     if (choices.bank == kBankMNB) {
         for (int i = 0; i < FCurrencyObjectList->ListCount(); ++i)
@@ -79,14 +76,12 @@ bool RateSession::AnyPriced(const FetchChoices& choices) const {
     return false;
 }
 
-bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices) {
-    bool result = true;
+void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices,
+                                    FetchResult& result) {
     const QSslConfiguration tls = FHttp->MakeTlsConfiguration();  // this fetch's own TLS settings
-    host.ShowStepRunning(1);
-    host.ProcessMessages();
-    host.ShowStepDone(1);
-    host.ShowStepRunning(2);
-    host.ProcessMessages();
+    progress.ShowStepRunning(1);
+    progress.ShowStepDone(1);
+    progress.ShowStepRunning(2);
 
     // The file is removed (a planted link itself, never its target) and made anew below, exclusively.
     QDir().mkpath(FTempDir);
@@ -112,18 +107,15 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
             tempCreated = true;
             FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt);
         } catch (const HttpDownloadError& e) {
-            if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing) {
-                host.MessageDlg(kSslLibraryMessage, mtError);
-            } else {
-                Report(host, DownloadErrorText(address, e.message()));
-                result = false;
-            }
+            if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
+                progress.MessageDlg(kSslLibraryMessage, mtError);
+            else
+                result.errors << DownloadErrorText(address, e.message());
         }
     }
 
-    host.ShowStepDone(2);
-    host.ShowStepRunning(3);
-    host.ProcessMessages();
+    progress.ShowStepDone(2);
+    progress.ShowStepRunning(3);
 
     // Only what this fetch wrote is read back, through the handle that created the file.
     QStringList lines;
@@ -140,59 +132,45 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
         rateDateTime = date.dateTime;
         FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
     }
-    if (rateDateTime != 0) host.SetDateTimeLabel(DateTimeCaption(rateDateTime));
+    if (rateDateTime != 0) result.dateTimeCaption = DateTimeCaption(rateDateTime);
 
     if (choices.bank == kBankMNB && FCurrencyObjectList->ListCount() == 0) {
-        Report(host, kWebserviceErrorMessage + kBreak + kBreak);
-        result = false;
+        result.errors << kWebserviceErrorMessage + kBreak + kBreak;
     } else if (choices.bank != kBankMNB && FCurrencyList.isEmpty()) {
-        Report(host, kAnalysisErrorMessage + kBreak + kBreak + OtpReader::PublicRatesPage());
-        result = false;
+        result.errors << kAnalysisErrorMessage + kBreak + kBreak + OtpReader::PublicRatesPage();
     } else if (!AnyPriced(choices)) {
-        host.MessageDlg(kNoRatesYetMessage, mtWarning);
-        Report(host, kNoRatesYetMessage);
-        result = false;
+        progress.MessageDlg(kNoRatesYetMessage, mtWarning);
+        result.errors << kNoRatesYetMessage;
     }
 
-    host.ShowStepDone(3);
-    host.ShowStepRunning(4);
-    host.ProcessMessages();
-    host.FillCurrentRateList();
-    host.ShowStepDone(4);
-    host.ShowStepRunning(5);
-    host.ProcessMessages();
-    host.ShowStepDone(5);
-    return result;
+    progress.ShowStepDone(3);
+    progress.ShowStepRunning(4);
+    result.review = ReviewRates::Current;
+    progress.ShowStepDone(4);
+    progress.ShowStepRunning(5);
+    progress.ShowStepDone(5);
+    if (!FCurrencyRatesCurrent) result.notices << kStaleRatesMessage;
 }
 
-bool RateSession::QueryHistory(WorkHost& host, const HistoryQueryChoices& choices) {
-    if (choices.bank != kBankMNB) return false;
-    host.ShowStepRunning(1);
-    host.ProcessMessages();
-    host.ShowStepDone(1);
-    host.ShowStepRunning(2);
-    host.ProcessMessages();
-
-    TDateTime start = 0, end = 0;
-    if (!TryStrToDate(choices.fromText, start)) start = EncodeDate(2025, 1, 1);
-    if (!TryStrToDate(choices.toText, end)) end = Today();
+void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices,
+                               FetchResult& result) {
+    if (choices.bank != kBankMNB) return;
+    progress.ShowStepRunning(1);
+    progress.ShowStepDone(1);
+    progress.ShowStepRunning(2);
 
     QString currencies;
-    for (const TickedItem& item : choices.currencies)
-        if (choices.allCurrencies || item.ticked) currencies += item.caption.toUpper() + QLatin1Char(',');
+    for (const QString& code : choices.currencies) currencies += code.toUpper() + QLatin1Char(',');
     if (currencies.endsWith(QLatin1Char(','))) currencies.chop(1);
 
-    FMnb->GetExchangeRates(start, end, currencies);
+    FMnb->GetExchangeRates(choices.from, choices.to, currencies);
     FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
 
-    host.ShowStepDone(2);
-    host.ShowStepDone(3);
-    host.ShowStepRunning(4);
-    host.ProcessMessages();
-    host.FillHistoryRateList();
-    host.ShowStepDone(4);
-    host.ShowStepRunning(5);
-    host.ProcessMessages();
-    host.ShowStepDone(5);
-    return true;
+    progress.ShowStepDone(2);
+    progress.ShowStepDone(3);
+    progress.ShowStepRunning(4);
+    result.review = ReviewRates::History;
+    progress.ShowStepDone(4);
+    progress.ShowStepRunning(5);
+    progress.ShowStepDone(5);
 }

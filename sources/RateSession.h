@@ -10,7 +10,7 @@
 #include "MagyarNemzetiBankObject.h"
 #include "OtpReader.h"
 #include "SampleFuncs.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 
 class RateSession {
   public:
@@ -18,11 +18,11 @@ class RateSession {
     RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagyarNemzetiBankObject> mnb);
     ~RateSession();
 
-    // The Connect page's current-rate fetch: true when the rates can be reviewed, false after reporting an
-    // error on host. Errors of the central bank's service escape as AppError.
-    bool FetchCurrentRates(WorkHost& host, const FetchChoices& choices);
-    // The central bank's history query (bank 0 only; any other bank does nothing and gives false).
-    bool QueryHistory(WorkHost& host, const HistoryQueryChoices& choices);
+    // The Connect page's current-rate fetch: the rates can be reviewed when result holds no error. Errors of
+    // the central bank's service escape as AppError; what was reported before stays in result.
+    void FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices, FetchResult& result);
+    // The central bank's history query (bank 0 only; any other bank does nothing and leaves no rates).
+    void QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices, FetchResult& result);
 
     const TCurrencyObjectList* CurrencyObjectList() const { return FCurrencyObjectList; }
     const TOTPCurrencyList& CurrencyList() const { return FCurrencyList; }
@@ -42,9 +42,9 @@ class RateSession {
     static const QString kWebserviceErrorMessage;
     static const QString kAnalysisErrorMessage;
     static const QString kNoRatesYetMessage;
+    static const QString kStaleRatesMessage;
 
   private:
-    void Report(WorkHost& host, const QString& text);
     bool AnyPriced(const FetchChoices& choices) const;
 
     std::unique_ptr<HttpClient> FHttp;

@@ -41,8 +41,7 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
         return 0;
     }
 
-    StartupOptions() = ReadStartupOptions(args);
-    const TStartupOptions& options = StartupOptions();
+    const TStartupOptions options = ReadStartupOptions(args);
     hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName);
 
     // A database on a server is a path on that server; only a local file can be checked here.
@@ -53,7 +52,7 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
     }
 
     if (hooks.setApplicationTitle) hooks.setApplicationTitle(StartupApplicationTitle());
-    hooks.runWizard();
+    hooks.runWizard(options);
     return 0;
 }
 }  // namespace

@@ -6,14 +6,16 @@
 #include <QStringList>
 #include <functional>
 
+#include "StartupOptions.h"
+
 struct StartupHooks {
     // The plain error box of start-up, caption StartupErrorCaption().
     std::function<void(const QString& text)> showErrorBox;
     // Replaces the process-wide server settings from the business system's settings file; throws when
     // the file is missing or unusable.
     std::function<void(const QString& zwinIniPath, const QString& serverName)> loadServerSettings;
-    // Creates the wizard window and runs the event loop until it closes.
-    std::function<int()> runWizard;
+    // Creates the wizard window for the run's options and runs the event loop until it closes.
+    std::function<int(const TStartupOptions& options)> runWizard;
     // Optional: receives the application title just before the window is created.
     std::function<void(const QString& title)> setApplicationTitle;
 };

@@ -19,11 +19,6 @@ bool EqualsAscii(QStringView a, QStringView b) {
 
 }  // namespace
 
-TStartupOptions& StartupOptions() {
-    static TStartupOptions options;
-    return options;
-}
-
 int FindSwitch(const QStringList& args, const QString& name) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];

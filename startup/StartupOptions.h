@@ -1,5 +1,5 @@
 #pragma once
-// The command line, read once at start-up into one process-wide record. Nothing else reads the
+// The command line, read once at start-up into one record that start-up hands on. Nothing else reads the
 // command line.
 
 #include <QString>
@@ -12,9 +12,6 @@ struct TStartupOptions {
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
 };
-
-// The process-wide record.
-TStartupOptions& StartupOptions();
 
 // Switches are matched without regard to the case of ASCII letters; args[0] (the program path) is
 // never matched.

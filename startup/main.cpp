@@ -1,5 +1,7 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
-// settings file.
+// settings file. The one place that wires the libraries together: it builds the run's context (the
+// command line's options, the connection target with its server settings) and hands it to the work and
+// the window.
 
 #include "main.h"
 
@@ -24,11 +26,12 @@ int main(int argc, char** argv) {
     // Only the message boxes show the application title; a display name would be appended to every window
     // title on X11.
     hooks.setApplicationTitle = [](const QString& title) { SetApplicationTitle(title); };
-    hooks.runWizard = [&app]() {
+    hooks.runWizard = [&app](const TStartupOptions& options) {
         // The access layer's one box: registration in LOCKUSER failed every time.
         ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
-        RateWork work;
-        TCurrencyExchangeQueryMainForm form(work);
+        const RunContext context = MakeRunContext(options, GetDefaultFBServerSpecificConnectSettings());
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context.options);
         form.show();
         form.activateWindow();
         return app.exec();

@@ -1,5 +1,6 @@
 #include "RateListRows.h"
 
+#include "Banks.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
 
@@ -15,19 +16,6 @@ const RateListColumn kSelling{QStringLiteral("Eladási"), 80, true};
 const RateListColumn kBuying{QStringLiteral("Vételi"), 80, true};
 const RateListColumn kDate{QStringLiteral("Dátum"), 100, false};
 
-// Selling first, then buying, of the OTP rate type; an unknown type shows nothing.
-std::pair<double, double> OtpPair(const TOTPCurrencyRecord& r, int rateType) {
-    switch (rateType) {
-        case kRateDeviza:
-            return {r.CurrencySale, r.CurrencyBuy};
-        case kRateValuta:
-            return {r.CashSale, r.CashBuy};
-        case kRateCsekk:
-            return {r.ChequeSale, r.ChequeBuy};
-        default:
-            return {0, 0};
-    }
-}
 }  // namespace
 
 RateListContent BuildCurrentRateList(int bank, int rateType, bool onlyMiddle, const TCurrencyObjectList* mnb,
@@ -48,8 +36,8 @@ RateListContent BuildCurrentRateList(int bank, int rateType, bool onlyMiddle, co
         for (const TOTPCurrencyRecord& r : otp) {
             RateListRow row{{r.Code, QString::number(r.PriceQty), FormatRateCell(r.Middle)}, false};
             if (pairs) {
-                const auto [sale, buy] = OtpPair(r, rateType);
-                row.cells << FormatRateCell(sale) << FormatRateCell(buy);
+                const QuotedPair pair = QuotedPairOf(r, rateType);  // selling first
+                row.cells << FormatRateCell(pair.sell) << FormatRateCell(pair.buy);
             }
             list.rows.append(row);
         }
@@ -71,14 +59,8 @@ RateListContent BuildHistoryRateList(const TCurrencyObjectList* mnb) {
 }
 
 QString RateSelectionSection(int bank) {
-    switch (bank) {
-        case kBankMNB:
-            return QStringLiteral("Magyar Nemzeti Bank");
-        case kBankOTP:
-            return QStringLiteral("Országos TakarékPénztár");
-        default:
-            return {};
-    }
+    const BankInfo* info = FindBank(bank);
+    return info ? info->selectionSection : QString();
 }
 
 QList<bool> ReadRateSelection(const IniFile& ini, int bank, const QStringList& captions) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "CurrencyObjects.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 
 class IniFile;
 

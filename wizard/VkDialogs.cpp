@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "StandardTexts.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 
 namespace {
 MessageDlgHook& Hook() {

@@ -1,45 +1,34 @@
 #pragma once
 // The program's one window: a seven-page wizard that asks for the bank and the rate choices, lets the
 // work fetch and import the rates, shows them for review and lists the errors of a failed run.
-// The window implements WorkHost for the work it is given, and reaches the work only through WizardWork.
+//
+// The window only wires things together: the pages are built in pages/, the page flow's rules live in
+// PageFlow, the review list keeps its own ticks, and the work is reached through WizardWork alone. The
+// window is the one that changes pages, fills its lists and lets events be processed.
 
-#include <QElapsedTimer>
-#include <QImage>
-#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include "WizardInterfaces.h"
+#include "PageFlow.h"
+#include "StartupOptions.h"
+#include "WizardWork.h"
+#include "pages/ConnectPage.h"
+#include "pages/DatabaseInsertPage.h"
+#include "pages/ErrorFinishPage.h"
+#include "pages/FinishedPage.h"
+#include "pages/HistorySettingsPage.h"
+#include "pages/SettingsPage.h"
+#include "pages/WelcomePage.h"
+#include "pages/WindowFrame.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QTreeWidget;
-class TRadioGroup;
-class THeaderPanel;
-
-// Pages by index, as the page flow counts them.
-enum WizardPage {
-    pgWelcome = 0,
-    pgHistorySettings = 1,
-    pgConnect = 2,
-    pgSettings = 3,
-    pgDatabaseInsert = 4,
-    pgFinished = 5,
-    pgErrorFinish = 6
-};
-
-class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
+class TCurrencyExchangeQueryMainForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TCurrencyExchangeQueryMainForm(WizardWork& work, QWidget* parent = nullptr);
+    // options: the run's command line as start-up read it.
+    TCurrencyExchangeQueryMainForm(WizardWork& work, const TStartupOptions& options,
+                                   QWidget* parent = nullptr);
     ~TCurrencyExchangeQueryMainForm() override;
 
     // Current page; setting the current index or one outside 0..6 does nothing, otherwise the page's
@@ -48,31 +37,17 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     void SetPageIndex(int index);
 
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
-    static int IndexOfPrefix(const QStringList& list, const QString& text);
+    static int IndexOfPrefix(const QStringList& list, const QString& text) {
+        return ::IndexOfPrefix(list, text);
+    }
     int CountTickedCurrencies() const;
 
-    // Step marks: image 0 of the image list and a bold label, or image 1 and a regular label.
-    void ShowStepRunning(QLabel* image, QLabel* label);
-    void ShowStepDone(QLabel* image, QLabel* label);
+    // Appends a numbered entry to the ErrorFinish page's list; does not change the page.
+    void AddErrorMessage(const QString& text);
 
     // Remembered ticks of the review list; the program's INI file unless a test points elsewhere.
-    void LoadRateSelection();
-    void SaveRateSelection();
     void SetRateSelectionFile(const QString& path) { rateSelectionFile_ = path; }
     const QString& RateSelectionFile() const { return rateSelectionFile_; }
-
-    // The work's view of the window.
-    void ShowStepRunning(int step) override;
-    void ShowStepDone(int step) override;
-    void ProcessMessages() override;
-    void AddErrorMessage(const QString& text) override;
-    void ShowErrorPage() override;
-    void MessageDlg(const QString& text, MessageKind kind) override;
-    void FillCurrentRateList() override;
-    void FillHistoryRateList() override;
-    void SetDateTimeLabel(const QString& text) override;
-    void SetProgressRange(int maximum) override;
-    void StepProgress() override;
 
     // Pictures of the step marks: 0 in progress, 1 done.
     static QPixmap StepImage(int index);
@@ -82,15 +57,6 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     void showEvent(QShowEvent* e) override;
 
   private:
-    void BuildControls();
-    QWidget* BuildWelcomePage();
-    QWidget* BuildHistorySettingsPage();
-    QWidget* BuildStepPage(const QString& prefixImage, const QString& prefixLabel, const QStringList& texts,
-                           QList<QLabel*>& images, QList<QLabel*>& labels);
-    QWidget* BuildSettingsPage();
-    QWidget* BuildFinishedPage();
-    QWidget* BuildErrorFinishPage();
-
     void FormCreate();
     void FormActivate();
     void bankClick();
@@ -100,9 +66,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     void BackButtonClick();
     void CancelButtonClick();
 
+    FlowState Flow() const;
     bool HistoryRun() const;
-    bool Silent() const;
-    void SetTitle(const QString& title, const QString& description);
+    bool BankOffersHistory() const;
+    void ApplyButtons(const ButtonStates& buttons);
     void UpdateNextForChoices();
     bool ValidateHistorySettings();
     void secureSetFocus(QWidget* control);
@@ -110,67 +77,31 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     void ApplyUnattendedRateChoices();
     void WaitProcessingEvents(int milliseconds);
 
-    // Runs one piece of the work; an exception it lets out is reported like any failed step.
-    template <typename F>
-    bool RunWork(F&& work);
-    void ReportFailure(const QString& message);
-
-    void FillHistoryCurrencyList();
-    void FillRateList(const struct RateListContent& content, bool checkBoxes);
-    void ShowReviewCheckBoxes(bool show);
-    QList<TickedItem> ReviewRows() const;
-    QString SelectedBankCode() const;
+    // Page work: each runs one call of the work and reports its errors (numbered list, ErrorFinish).
+    bool Report(const WorkResult& result);
+    void LoadHistoryCurrencies();
+    bool RunFetch();
+    void RunImport();
+    void ShowFetchedRates(const FetchResult& result);
     FetchChoices CurrentFetchChoices() const;
+    HistoryQueryChoices CurrentHistoryQueryChoices() const;
+    CurrentImportChoices CurrentImportChoicesOfWindow() const;
+    HistoryImportChoices CurrentHistoryImportChoices() const;
+    QString SelectedBankCode() const;
+    QStringList BankItems() const;
 
     WizardWork& work_;
+    const TStartupOptions options_;
     bool FirstActivate = true;
-    int errorCount_ = 0;
     QString rateSelectionFile_;
+    QStringList reviewNotices_;  // the last fetch's warnings, shown on the review page
 
-    THeaderPanel* header_ = nullptr;
-    QLabel* IconImage = nullptr;
-    QLabel* TitleLabel = nullptr;
-    QLabel* DescriptionLabel = nullptr;
-    QStackedWidget* Notebook = nullptr;
-    QPushButton* BackButton = nullptr;
-    QPushButton* NextButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-
-    // Welcome
-    QLabel* Label2 = nullptr;
-    TRadioGroup* bank = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* banks = nullptr;
-    TRadioGroup* tipus = nullptr;
-    TRadioGroup* datum = nullptr;
-    QCheckBox* cbOnlyMiddleExchangeRate = nullptr;
-    QCheckBox* cbQueryExchangeHistory = nullptr;
-
-    // HistorySettings
-    QLabel* ConnectDatabaseImage = nullptr;
-    QLabel* ConnectDatabaseLabel = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QTreeWidget* lvConnectDatabase = nullptr;
-    QLabel* HistoryQueryLabel1 = nullptr;
-    QLineEdit* meFromDate = nullptr;
-    QLabel* HistoryQueryLabel2 = nullptr;
-    QLineEdit* meToDate = nullptr;
-
-    // Connect, DatabaseInsert
-    QList<QLabel*> ProcessImages, ProcessLabels;
-    QList<QLabel*> DatabaseImages, DatabaseLabels;
-    QProgressBar* pbDatabaseInsert = nullptr;
-
-    // Settings
-    QLabel* SettingsInfoLabel = nullptr;
-    QLabel* DateTimeLabel = nullptr;
-    QTreeWidget* ListView = nullptr;
-    QCheckBox* cbCreateNonExistsCurrencies = nullptr;
-    QCheckBox* cbCreateReversedExchanges = nullptr;
-    QCheckBox* cbCreateCrossExchanges = nullptr;
-
-    // Finished, ErrorFinish
-    QLabel* ProgramNameLabel = nullptr;
-    QPlainTextEdit* ErrorMemo = nullptr;
+    TWindowFrame frame_;
+    TWelcomePage welcome_;
+    THistorySettingsPage historySettings_;
+    TConnectPage connect_;
+    TSettingsPage settings_;
+    TDatabaseInsertPage databaseInsert_;
+    TFinishedPage finished_;
+    TErrorFinishPage errorFinish_;
 };

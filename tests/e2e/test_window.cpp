@@ -20,11 +20,21 @@
 #include "IniFile.h"
 #include "RadioGroup.h"
 #include "RateWork.h"
+#include "RunContext.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
 #include "main.h"
+#include "vkNoDBServerSettings.h"
 
 namespace {
+
+// The options of the test's run, as start-up would read them from the command line.
+TStartupOptions runOptions;
+
+// The context start-up builds for a run: the options and the server settings loaded last.
+RunContext TestContext() {
+    return MakeRunContext(runOptions, GetDefaultFBServerSpecificConnectSettings());
+}
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -48,7 +58,7 @@ class WindowTest : public ::testing::Test {
     void TearDown() override {
         SetMessageDlgHook({});
         UseServerSettings();
-        StartupOptions() = TStartupOptions();
+        runOptions = TStartupOptions();
     }
 
     static void Prepare(const TestBusinessDatabase& db) {
@@ -74,7 +84,7 @@ class WindowTest : public ::testing::Test {
         } else {
             o.CrossRatesEnabled = true;  // "/crossenabled"
         }
-        StartupOptions() = o;
+        runOptions = o;
     }
 
     // Shows the window; its first activation runs the whole unattended walk before it returns. A window
@@ -137,8 +147,8 @@ TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
         const QList<QStringList> before = db.snapshot();
         UseServerSettings(c.port, c.password);
         SetOptions(db, true);
-        RateWork work;
-        TCurrencyExchangeQueryMainForm form(work);
+        RateWork work(TestContext());
+        TCurrencyExchangeQueryMainForm form(work, runOptions);
         RunUnattended(form);
         EXPECT_TRUE(form.isVisible()) << "the window closed after a failed run";
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -160,8 +170,8 @@ TEST_F(WindowTest, UnattendedRunWithBankServiceDownStopsOnErrorPage) {
     const QList<QStringList> before = db.snapshot();
     banks_->mnb.setAnswer(bankfixture::Answer::Http500);
     SetOptions(db, true);
-    RateWork work;
-    TCurrencyExchangeQueryMainForm form(work);
+    RateWork work(TestContext());
+    TCurrencyExchangeQueryMainForm form(work, runOptions);
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -183,8 +193,8 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     db.rejectRatesOf("USD");
     const QList<QStringList> before = db.snapshot();
     SetOptions(db, true);
-    RateWork work;
-    TCurrencyExchangeQueryMainForm form(work);
+    RateWork work(TestContext());
+    TCurrencyExchangeQueryMainForm form(work, runOptions);
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -198,7 +208,7 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
 
 // Drives an interactive current-rate run on the central bank's rates up to the review page.
 struct Interactive {
-    Interactive(const QString& selectionFile, int dateChoice) : form(work) {
+    Interactive(const QString& selectionFile, int dateChoice) : work(TestContext()), form(work, runOptions) {
         form.SetRateSelectionFile(selectionFile);
         form.show();
         QApplication::processEvents();
@@ -339,8 +349,8 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateType);
         SCOPED_TRACE(c.onlyMiddle);
-        RateWork work;
-        TCurrencyExchangeQueryMainForm form(work);
+        RateWork work(TestContext());
+        TCurrencyExchangeQueryMainForm form(work, runOptions);
         form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
         form.show();
         QApplication::processEvents();
@@ -376,8 +386,8 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     SetOptions(db, false);
     QTemporaryDir dir;
     banks_->mnb.clearRequests();
-    RateWork work;
-    TCurrencyExchangeQueryMainForm form(work);
+    RateWork work(TestContext());
+    TCurrencyExchangeQueryMainForm form(work, runOptions);
     form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
     form.show();
     QApplication::processEvents();

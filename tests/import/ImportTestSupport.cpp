@@ -12,11 +12,6 @@ namespace {
 const QString kUser = QStringLiteral("IMPTEST");
 const QString kPassword = QStringLiteral("Import-teszt-jelszo-1");
 
-// A host for reading back: any report is a test failure.
-class StrictHost : public RecordingHost {
-  public:
-    void AddErrorMessage(const QString& text) override { throw std::runtime_error(text.toStdString()); }
-};
 }  // namespace
 
 void WriteTestZwinIni(const QString& iniPath, const QString& port, const QString& password40) {
@@ -54,7 +49,8 @@ TestBusinessDatabase::TestBusinessDatabase(const QString& name)
 
 ConnectionTarget TestBusinessDatabase::target() const {
     // "/u" and "/p" of a run; the settings file's login replaces them.
-    return {QString(), path_, QStringLiteral("SYSDBA"), QStringLiteral("brovelin")};
+    return {QString(), path_, QStringLiteral("SYSDBA"), QStringLiteral("brovelin"),
+            GetDefaultFBServerSpecificConnectSettings()};
 }
 
 void TestBusinessDatabase::exec(const QString& sql) const {
@@ -85,8 +81,10 @@ QList<QStringList> TestBusinessDatabase::snapshot() const {
 }
 
 QList<RateRow> ReadRates(const ConnectionTarget& target) {
-    StrictHost host;
-    BusinessDatabase business = OpenBusinessDatabase(target, host, true);
+    // Reading back: any report is a test failure.
+    WorkResult report;
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
+    if (!report.ok()) throw std::runtime_error(report.errors.join('\n').toStdString());
     TvkQuery& q = *business.query;
     q.setSQL(QStringLiteral(
         "SELECT DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP FROM ARFOLYAM ORDER BY DAT, BANK, DKOD, DKKOD"));

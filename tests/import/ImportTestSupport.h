@@ -1,6 +1,7 @@
 #pragma once
-// What the import tests share: a WorkHost that records what the work did to the window, a business
-// database of its own on the private Firebird server, and the rows read back through the access layer.
+// What the import tests share: a progress sink that records what the work showed, with the work's result, a
+// business database of its own on the private Firebird server, and the rows read back through the access
+// layer.
 
 #include <QList>
 #include <QString>
@@ -10,24 +11,18 @@
 
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-class RecordingHost : public WorkHost {
+class RecordingHost : public ProgressSink {
   public:
     void ShowStepRunning(int step) override { marks << QStringLiteral("run %1").arg(step); }
     void ShowStepDone(int step) override { marks << QStringLiteral("done %1").arg(step); }
-    void ProcessMessages() override { ++processed; }
-    void AddErrorMessage(const QString& text) override { errors << text; }
-    void ShowErrorPage() override { ++errorPages; }
     void MessageDlg(const QString& text, MessageKind) override { boxes << text; }
-    void FillCurrentRateList() override {}
-    void FillHistoryRateList() override {}
-    void SetDateTimeLabel(const QString&) override {}
     void SetProgressRange(int maximum) override {
         progressMaximum = maximum;
         progressPosition = 0;
@@ -35,12 +30,10 @@ class RecordingHost : public WorkHost {
     void StepProgress() override { ++progressPosition; }
 
     QStringList marks;
-    QStringList errors;
     QStringList boxes;
-    int errorPages = 0;
-    int processed = 0;
     int progressMaximum = -1;
     int progressPosition = 0;
+    WorkResult result;  // what the work reported
 };
 
 // One fresh business database and a login that reaches it through the program's server settings

@@ -7,6 +7,7 @@
 
 #include "AppError.h"
 #include "CurrentRateImport.h"
+#include "FetchedRates.h"
 #include "ImportTestSupport.h"
 
 namespace {
@@ -256,8 +257,9 @@ void RunCase(const ImportCase& c, const QString& dbName) {
     choices.rateType = kRateDeviza;
     c.choose(choices);
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, choices, c.bank == kBankMNB ? mnb.get() : nullptr, c.otp);
-    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
+    InsertCurrentRates(db.target(), host, host.result, choices, c.bank == kBankMNB ? mnb.get() : nullptr,
+                       c.otp);
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
     EXPECT_EQ(host.marks, kAllMarks);
     EXPECT_EQ(Texts(ReadRates(db.target())), Texts(c.expected));
     if (!c.expectedCurrencies.isEmpty()) {
@@ -293,7 +295,7 @@ TEST_F(CurrentImportTest, OtpRatesOfOneUnitByRateType) {
         choices.createCrossRates = true;
         choices.reviewRows = Ticks({"JPY"});
         RecordingHost host;
-        InsertCurrentRates(db.target(), host, choices, nullptr, {kOtpJpy, kOtpEur});
+        InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {kOtpJpy, kOtpEur});
         // The cross base is EUR's middle of one unit; JPY's values are per 100 in the download.
         const QList<RateRow> expected = {
             Row("2025.03.14 10:30:00", "OTP", "JPY", "EUR", 254.5 / 100 / 401.5),
@@ -315,10 +317,10 @@ TEST_F(CurrentImportTest, ImportingTwiceKeepsOneRowPerCurrencyAndDay) {
     choices.createCrossRates = choices.createReversedRates = true;
     choices.reviewRows = Ticks({"EUR", "USD"});
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, choices, mnb.get(), {});
+    InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
     const QStringList first = Texts(ReadRates(db.target()));
     ASSERT_EQ(first.size(), 4);
-    InsertCurrentRates(db.target(), host, choices, mnb.get(), {});
+    InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
     EXPECT_EQ(Texts(ReadRates(db.target())), first);
 }
 
@@ -331,20 +333,20 @@ TEST_F(CurrentImportTest, OtpSecondRunSameDayAddsRowOnlyForChangedRates) {
     choices.rateType = kRateDeviza;
     choices.reviewRows = Ticks({"EUR"});
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, choices, nullptr, {kOtpEur});
+    InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {kOtpEur});
 
     TOTPCurrencyRecord later = kOtpEur;
     later.DateTime = kFriday + EncodeTime(14, 0, 0);
-    InsertCurrentRates(db.target(), host, choices, nullptr, {later});
+    InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {later});
     EXPECT_EQ(Texts(ReadRates(db.target())),
               Texts({Row("2025.03.14 10:30:00", "OTP", "EUR", "HUF", 407.75, 395.25, 401.5)}));
 
     later.CurrencySale = 408.5;
-    InsertCurrentRates(db.target(), host, choices, nullptr, {later});
+    InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {later});
     EXPECT_EQ(Texts(ReadRates(db.target())),
               Texts({Row("2025.03.14 10:30:00", "OTP", "EUR", "HUF", 407.75, 395.25, 401.5),
                      Row("2025.03.14 14:00:00", "OTP", "EUR", "HUF", 408.5, 395.25, 401.5)}));
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
 TEST_F(CurrentImportTest, ZeroDateRowsRemovedAlsoWhenNothingIsWritten) {
@@ -363,7 +365,7 @@ TEST_F(CurrentImportTest, ZeroDateRowsRemovedAlsoWhenNothingIsWritten) {
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({}, {"EUR"});
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, choices, mnb.get(), {});
+    InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
     EXPECT_EQ(Texts(ReadRates(db.target())), Texts({Row("2025.01.02 00:00:00", "MNB", "EUR", "HUF", 2)}));
 }
 
@@ -387,14 +389,14 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     choices.reviewRows = Ticks({"EUR", "XYZ", "USD"});
     RecordingHost host;
     try {
-        InsertCurrentRates(db.target(), host, choices, mnb.get(), {});
+        InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
         ADD_FAILURE() << "the rejected row did not stop the import";
     } catch (const std::exception& e) {
         EXPECT_TRUE(ExceptionMessage(e).contains(kRejectedMessage)) << e.what();
     }
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(host.marks, kAllMarks);
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.result.errors.isEmpty());
     // The connection was closed: its registration row is gone.
     EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
@@ -413,7 +415,7 @@ TEST_F(CurrentImportTest, OtpRatesWithoutADayStopTheImportAndWriteNothing) {
     choices.reviewRows = Ticks({"EUR"});
     RecordingHost host;
     try {
-        InsertCurrentRates(db.target(), host, choices, nullptr,
+        InsertCurrentRates(db.target(), host, host.result, choices, nullptr,
                            {Otp("EUR", 0, 1, 400, 390, 410, 0, 0, 0, 0)});
         ADD_FAILURE() << "a rate without a day was written";
     } catch (const std::exception& e) {
@@ -433,12 +435,12 @@ TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({"EUR"});
     RecordingHost host;
-    EXPECT_NO_THROW(InsertCurrentRates(db.target(), host, choices, mnb.get(), {}));
+    EXPECT_NO_THROW(InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {}));
     UseServerSettings();
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1", "run 2"}));
-    ASSERT_EQ(host.errors.size(), 1);
-    EXPECT_TRUE(host.errors[0].startsWith("Hiba történt az adatbázishoz való csatlakozás közben!"));
-    EXPECT_EQ(host.errorPages, 1);
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_TRUE(host.result.errors[0].startsWith("Hiba történt az adatbázishoz való csatlakozás közben!"));
+    EXPECT_FALSE(host.result.ok());
     EXPECT_EQ(db.snapshot(), before);
 }
 
@@ -447,14 +449,23 @@ TEST(FindBookCurrencyRateTest, FirstNonZeroMiddleOfOneUnit) {
                          {"eur", kFriday, 1, 1, 399},
                          {"EUR", kFriday, 1, 1, 400},
                          {"EUR", kFriday, 1, 1, 401}});
-    EXPECT_EQ(FindBookCurrencyRate("EUR", kBankMNB, mnb.get(), {}), 400);
-    EXPECT_EQ(FindBookCurrencyRate("USD", kBankMNB, mnb.get(), {}), 0);
-    EXPECT_EQ(FindBookCurrencyRate("EUR", kBankMNB, nullptr, {}), 0);
+    const auto mnbList = [](const TCurrencyObjectList* list) {
+        return FetchedRatesOf(kBankMNB, kRateDeviza, true, list, {});
+    };
+    EXPECT_EQ(FindBookCurrencyRate("EUR", mnbList(mnb.get())), 400);
+    EXPECT_EQ(FindBookCurrencyRate("USD", mnbList(mnb.get())), 0);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", mnbList(nullptr)), 0);
 
     TOTPCurrencyRecord noUnit = kOtpJpy;
     noUnit.PriceQty = 0;
-    EXPECT_EQ(FindBookCurrencyRate("JPY", kBankOTP, nullptr, {noUnit, kOtpJpy}), 254.5 / 100);
-    EXPECT_EQ(FindBookCurrencyRate("EUR", kBankOTP, nullptr, {kOtpJpy}), 0);
+    // The middle rate of one unit whatever the rate type: the book currency's rate is the same for all.
+    for (int rateType : {kRateDeviza, kRateValuta, kRateCsekk}) {
+        const auto otpList = [rateType](const TOTPCurrencyList& list) {
+            return FetchedRatesOf(kBankOTP, rateType, false, nullptr, list);
+        };
+        EXPECT_EQ(FindBookCurrencyRate("JPY", otpList({noUnit, kOtpJpy})), 254.5 / 100);
+        EXPECT_EQ(FindBookCurrencyRate("EUR", otpList({kOtpJpy})), 0);
+    }
 }
 
 }  // namespace

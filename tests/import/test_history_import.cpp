@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppError.h"
+#include "FetchedRates.h"
 #include "HistoryImport.h"
 #include "ImportTestSupport.h"
 
@@ -53,7 +54,7 @@ TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
     for (auto& r : rates) std::get<2>(r) = std::get<3>(r) = std::get<4>(r);
     auto mnb = MnbRates(rates);
     RecordingHost host;
-    InsertHistoryRates(db.target(), host, Choices(3), mnb.get());
+    InsertHistoryRates(db.target(), host, host.result, Choices(3), mnb.get());
     EXPECT_EQ(Texts(ReadRates(db.target())),
               Texts({Row1("2025.04.15", "EUR", "HUF", 414), Row1("2025.04.16", "EUR", "HUF", 415),
                      Row1("2025.04.17", "EUR", "HUF", 416), Row1("2025.04.18", "EUR", "HUF", 417),
@@ -62,7 +63,7 @@ TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
     EXPECT_EQ(host.progressPosition, 6);
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1", "run 2", "done 2", "run 3", "done 3", "run 4",
                                        "done 4", "run 5"}));
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
 TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
@@ -78,7 +79,7 @@ TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
     HistoryImportChoices choices = Choices();
     choices.createCrossRates = choices.createReversedRates = true;
     RecordingHost host;
-    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
     EXPECT_EQ(
         Texts(ReadRates(db.target())),
         Texts({Row("2025.03.10", "EUR", "HUF", 401, 399, 400.5), Row1("2025.03.10", "HUF", "EUR", 1 / 400.5),
@@ -97,10 +98,10 @@ TEST_F(HistoryImportTest, SameRangeTwiceKeepsOneRowPerCurrencyAndDay) {
     HistoryImportChoices choices = Choices();
     choices.createReversedRates = true;
     RecordingHost host;
-    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
     const QStringList first = Texts(ReadRates(db.target()));
     ASSERT_EQ(first.size(), 6);
-    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
     EXPECT_EQ(Texts(ReadRates(db.target())), first);
 }
 
@@ -113,7 +114,7 @@ TEST_F(HistoryImportTest, EmptyRangeStillRegistersCreatesHufAndCleansUp) {
         "VALUES ('1899-12-30 00:00:00', 'SOPBA', 'EUR', 'HUF', 1, 1, 1)");
     TCurrencyObjectList empty;
     RecordingHost host;
-    InsertHistoryRates(db.target(), host, Choices(), &empty);
+    InsertHistoryRates(db.target(), host, host.result, Choices(), &empty);
     EXPECT_TRUE(ReadRates(db.target()).isEmpty());
     EXPECT_EQ(host.progressMaximum, 0);
     EXPECT_EQ(host.progressPosition, 0);
@@ -130,7 +131,7 @@ TEST_F(HistoryImportTest, UnattendedRunWithoutMnbItemWritesUnderTheRegisteredCod
     HistoryImportChoices choices = Choices();
     choices.bankCode.clear();  // the database had no bank item beginning with "MNB"
     RecordingHost host;
-    InsertHistoryRates(db.target(), host, choices, mnb.get());
+    InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
     EXPECT_EQ(Texts(ReadRates(db.target())), Texts({Row("2025.03.10", "EUR", "HUF", 401, 399, 400)}));
     EXPECT_EQ(db.query("SELECT KOD FROM VHELY"), QList<QStringList>({{"MNB"}}));
 }
@@ -147,7 +148,7 @@ TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     choices.createReversedRates = true;
     RecordingHost host;
     try {
-        InsertHistoryRates(db.target(), host, choices, mnb.get());
+        InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
         ADD_FAILURE() << "the rejected row did not stop the import";
     } catch (const std::exception& e) {
         EXPECT_TRUE(ExceptionMessage(e).contains(kRejectedMessage)) << e.what();
@@ -167,7 +168,7 @@ TEST_F(HistoryImportTest, RateWithoutADayStopsTheImportAndWritesNothing) {
     auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400}, {"USD", 0, 359, 361, 360}});
     RecordingHost host;
     try {
-        InsertHistoryRates(db.target(), host, Choices(), mnb.get());
+        InsertHistoryRates(db.target(), host, host.result, Choices(), mnb.get());
         ADD_FAILURE() << "a rate without a day was written";
     } catch (const std::exception& e) {
         EXPECT_TRUE(ExceptionMessage(e).contains("USD")) << e.what();
@@ -179,10 +180,11 @@ TEST(FindBookCurrencyRateOfDayTest, MatchesCodeAndDay) {
     const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
     auto mnb = MnbRates(
         {{"EUR", mon, 0, 0, 0}, {"EUR", mon, 1, 1, 400}, {"EUR", tue, 1, 1, 401}, {"eur", tue, 1, 1, 5}});
-    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), mon), 400);
-    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), tue), 401);
-    EXPECT_EQ(FindBookCurrencyRate("EUR", mnb.get(), EncodeDate(2025, 3, 12)), 0);
-    EXPECT_EQ(FindBookCurrencyRate("EUR", nullptr, mon), 0);
+    const QList<FetchedRate> rates = FetchedRatesOf(mnb.get());
+    EXPECT_EQ(FindBookCurrencyRate("EUR", rates, mon), 400);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", rates, tue), 401);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", rates, EncodeDate(2025, 3, 12)), 0);
+    EXPECT_EQ(FindBookCurrencyRate("EUR", FetchedRatesOf(nullptr), mon), 0);
 }
 
 }  // namespace

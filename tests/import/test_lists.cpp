@@ -48,18 +48,18 @@ TEST_F(ListsTest, BankListInOrderOfCode) {
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('KHBANK', '  K&H Bank ')");
     RecordingHost host;
-    const QStringList items = LoadBankList(db.target(), host);
+    const QStringList items = LoadBankList(db.target(), host.result);
     EXPECT_EQ(items,
               QStringList({"KHBANK - K&H Bank", "MNB   - Magyar Nemzeti Bank", "SOPBA - Sopron Bank"}));
-    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('\n').toStdString();
-    EXPECT_EQ(host.errorPages, 0);
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
+    EXPECT_TRUE(host.result.ok());
 }
 
 TEST_F(ListsTest, EmptyBankTableGivesNoItems) {
     TestBusinessDatabase db("lists_nobanks");
     RecordingHost host;
-    EXPECT_TRUE(LoadBankList(db.target(), host).isEmpty());
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(LoadBankList(db.target(), host.result).isEmpty());
+    EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
 TEST_F(ListsTest, HistoryCurrenciesUpperCasedThreeLettersWithoutHuf) {
@@ -67,11 +67,11 @@ TEST_F(ListsTest, HistoryCurrenciesUpperCasedThreeLettersWithoutHuf) {
     for (const char* code : {"eur", "HUF", "huf", "EURO", "USD"})
         db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', 'x', 2)").arg(code));
     RecordingHost host;
-    QStringList codes = LoadHistoryCurrencyList(db.target(), host);
+    QStringList codes = LoadHistoryCurrencyList(db.target(), host, host.result);
     codes.sort();  // the order is the database's order of KOD
     EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1"}));
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
 TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
@@ -87,15 +87,15 @@ TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
         SCOPED_TRACE(c.what);
         UseServerSettings(c.port, c.password);
         RecordingHost host;
-        EXPECT_ANY_THROW(LoadBankList(db.target(), host));
-        EXPECT_ANY_THROW(LoadHistoryCurrencyList(db.target(), host));
-        ASSERT_EQ(host.errors.size(), 2);
-        EXPECT_EQ(host.errorPages, 2);
+        EXPECT_ANY_THROW(LoadBankList(db.target(), host.result));
+        EXPECT_ANY_THROW(LoadHistoryCurrencyList(db.target(), host, host.result));
+        ASSERT_EQ(host.result.errors.size(), 2);
+        EXPECT_FALSE(host.result.ok());
         const QString head = QStringLiteral(
                                  "Hiba történt az adatbázishoz való csatlakozás közben!\r\n\r\n"
                                  "Számitógép: Sajátgép\r\nAdatbázis: ") +
                              db.path() + QStringLiteral("\r\n\r\nHibaüzenet: ");
-        for (const QString& text : host.errors) {
+        for (const QString& text : host.result.errors) {
             EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
             EXPECT_GT(text.size(), head.size()) << "the server's message is missing";
         }

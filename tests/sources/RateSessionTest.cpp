@@ -17,30 +17,32 @@ using bankfixture::RateEntry;
 
 namespace {
 
-// The window as the fetch step sees it, writing down everything the step asks of it.
-class RecordingHost : public WorkHost {
+// The window as the fetch step sees it, writing down every mark and box, and the step's result.
+class RecordingHost : public ProgressSink {
   public:
     void ShowStepRunning(int step) override { events << QStringLiteral("run%1").arg(step); }
     void ShowStepDone(int step) override { events << QStringLiteral("done%1").arg(step); }
-    void ProcessMessages() override {}
-    void AddErrorMessage(const QString& text) override { errors << text; }
-    void ShowErrorPage() override { ++errorPages; }
-    void MessageDlg(const QString& text, MessageKind kind) override { boxes.append({text, kind}); }
-    void FillCurrentRateList() override { events << QStringLiteral("fillCurrent"); }
-    void FillHistoryRateList() override { events << QStringLiteral("fillHistory"); }
-    void SetDateTimeLabel(const QString& text) override { dateTimeLabel = text; }
     void SetProgressRange(int) override {}
     void StepProgress() override {}
+    void MessageDlg(const QString& text, MessageKind kind) override { boxes.append({text, kind}); }
+
+    // One call of the session into result; true when it reported no error.
+    bool Fetch(RateSession& session, const FetchChoices& choices) {
+        session.FetchCurrentRates(*this, choices, result);
+        return result.ok();
+    }
+    bool Query(RateSession& session, const HistoryQueryChoices& choices) {
+        session.QueryHistory(*this, choices, result);
+        return result.ok() && result.review == ReviewRates::History;
+    }
 
     QStringList events;
-    QStringList errors;
-    int errorPages = 0;
     QList<std::pair<QString, MessageKind>> boxes;
-    QString dateTimeLabel;
+    FetchResult result;
 };
 
-const QStringList kStepsInOrder = {"run1", "done1",       "run2",  "done2", "run3", "done3",
-                                   "run4", "fillCurrent", "done4", "run5",  "done5"};
+const QStringList kStepsInOrder = {"run1",  "done1", "run2",  "done2", "run3",
+                                   "done3", "run4",  "done4", "run5",  "done5"};
 
 QByteArray TemplateCsv() {
     return ReadFixture(QStringLiteral("otp/rates.csv"));
@@ -91,16 +93,18 @@ TEST_F(SessionFixture, OtpFetchFillsTheListAndRunsEveryStep) {
     ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
     auto session = MakeSession();
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
-    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
-    EXPECT_EQ(host.errorPages, 0);
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(host.result.ok());
     EXPECT_TRUE(host.boxes.isEmpty());
     EXPECT_EQ(host.events, kStepsInOrder);
+    EXPECT_EQ(host.result.review, ReviewRates::Current);
+    EXPECT_TRUE(host.result.notices.isEmpty());
     EXPECT_TRUE(session->CurrencyRatesCurrent());
     EXPECT_EQ(session->CurrencyList().size(), 20);
     EXPECT_EQ(session->CurrencyObjectList(), nullptr);
     // the first row's validity "yyyy.MM.dd 07:00" gives the time
-    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today() + EncodeTime(7, 0, 0)));
+    EXPECT_EQ(host.result.dateTimeCaption, RateSession::DateTimeCaption(Today() + EncodeTime(7, 0, 0)));
     ASSERT_EQ(otp.requestCount(), 1);
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
     EXPECT_TRUE(otp.requests().first().target.startsWith(
@@ -123,8 +127,8 @@ TEST_F(SessionFixture, TimeAfterTheDateReachesTheLabel) {
     ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
     auto session = MakeSession();
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
-    EXPECT_EQ(host.dateTimeLabel, RateSession::DateTimeCaption(Today() + EncodeTime(10, 30, 0)));
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
+    EXPECT_EQ(host.result.dateTimeCaption, RateSession::DateTimeCaption(Today() + EncodeTime(10, 30, 0)));
     ASSERT_EQ(session->CurrencyList().size(), 1);
     EXPECT_DOUBLE_EQ(session->CurrencyList()[0].DateTime, Today() + EncodeTime(10, 30, 0));
 }
@@ -136,14 +140,15 @@ TEST_F(SessionFixture, PageWithoutRecordsGivesOneReportEndingInTheAddress) {
     ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
     auto session = MakeSession();
     RecordingHost host;
-    EXPECT_FALSE(session->FetchCurrentRates(host, Otp()));
-    ASSERT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(host.errors[0], RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
-                                  QStringLiteral("https://www.otpbank.hu/portal/hu/Arfolyamok/OTP"));
-    EXPECT_GE(host.errorPages, 1);
+    EXPECT_FALSE(host.Fetch(*session, Otp()));
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0], RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
+                                         QStringLiteral("https://www.otpbank.hu/portal/hu/Arfolyamok/OTP"));
+    EXPECT_FALSE(host.result.ok());
     EXPECT_TRUE(host.boxes.isEmpty());
     EXPECT_FALSE(session->CurrencyRatesCurrent());  // no date of today in that page
-    EXPECT_TRUE(host.dateTimeLabel.isEmpty());
+    EXPECT_EQ(host.result.notices, QStringList{RateSession::kStaleRatesMessage});
+    EXPECT_TRUE(host.result.dateTimeCaption.isEmpty());
     EXPECT_EQ(host.events, kStepsInOrder);
 }
 
@@ -154,12 +159,12 @@ TEST_F(SessionFixture, NothingPricedGivesTheWarningBoxAndOneReport) {
     ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
     auto session = MakeSession();
     RecordingHost host;
-    EXPECT_FALSE(session->FetchCurrentRates(host, Otp(kRateCsekk)));
+    EXPECT_FALSE(host.Fetch(*session, Otp(kRateCsekk)));
     ASSERT_EQ(host.boxes.size(), 1);
     EXPECT_EQ(host.boxes[0].first, RateSession::kNoRatesYetMessage);
     EXPECT_EQ(host.boxes[0].second, mtWarning);
-    ASSERT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(host.errors[0], RateSession::kNoRatesYetMessage);
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0], RateSession::kNoRatesYetMessage);
     EXPECT_FALSE(session->CurrencyList().isEmpty());
 }
 
@@ -170,8 +175,8 @@ TEST_F(SessionFixture, MiddleOnlyPricesEveryRecordWithAMiddleRate) {
     ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
     auto session = MakeSession();
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, Otp(kRateCsekk, true)));
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.Fetch(*session, Otp(kRateCsekk, true)));
+    EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
 TEST_F(SessionFixture, FailedDownloadGivesTwoReports) {
@@ -196,14 +201,15 @@ TEST_F(SessionFixture, FailedDownloadGivesTwoReports) {
         ScopedEnv ca("ARFOLYAM_CA_FILE", c.trustCa ? otp.caFile() : QString());
         auto session = MakeSession();
         RecordingHost host;
-        EXPECT_FALSE(session->FetchCurrentRates(host, Otp()));
-        ASSERT_EQ(host.errors.size(), 2) << int(c.answer);
+        EXPECT_FALSE(host.Fetch(*session, Otp()));
+        ASSERT_EQ(host.result.errors.size(), 2) << int(c.answer);
         const QString address = OtpReader::Address(Today());
         const QString prefix = QStringLiteral("Hiba történt a weboldal megnyitása közben:\n\n") + address +
                                QStringLiteral("\n\nHibaüzenet: ") + QString::fromUtf8(c.reasonStart);
-        EXPECT_TRUE(host.errors[0].startsWith(prefix)) << host.errors[0].toStdString();
-        EXPECT_TRUE(host.errors[0].endsWith(QStringLiteral(") számára engedélyezett-e a webhozzáférés.")));
-        EXPECT_TRUE(host.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
+        EXPECT_TRUE(host.result.errors[0].startsWith(prefix)) << host.result.errors[0].toStdString();
+        EXPECT_TRUE(
+            host.result.errors[0].endsWith(QStringLiteral(") számára engedélyezett-e a webhozzáférés.")));
+        EXPECT_TRUE(host.result.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
         EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a failed download is read";
         EXPECT_TRUE(host.boxes.isEmpty());
     }
@@ -224,7 +230,7 @@ TEST_F(SessionFixture, PlantedLinkAtTheTemporaryFileLeavesItsTargetAlone) {
     auto session = MakeSession();
     ASSERT_TRUE(QFile::link(target, session->TempFilePath()));
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("precious"));
@@ -243,12 +249,12 @@ TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
     {
         ScopedEnv url("ARFOLYAM_OTP_URL", secure.url());
         RecordingHost host;
-        EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+        EXPECT_TRUE(host.Fetch(*session, Otp()));
     }
     ScopedEnv url("ARFOLYAM_OTP_URL", plain.url());
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
-    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(plain.requestCount(), 1);
     EXPECT_EQ(session->CurrencyList().size(), 40);  // the reader appends
 }
@@ -259,14 +265,14 @@ TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
                     QString::fromUtf8(ReadFixture(QStringLiteral("mnb/current.xml"))));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(session->FetchCurrentRates(host, {kBankMNB, 0, false}));
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(host.Fetch(*session, {kBankMNB, 0, false}));
+    EXPECT_TRUE(host.result.errors.isEmpty());
     EXPECT_EQ(host.events, kStepsInOrder);
     ASSERT_NE(session->CurrencyObjectList(), nullptr);
     EXPECT_EQ(session->CurrencyObjectList(), &session->MagyarNemzetiBankObject().GetCurrencyObjectList());
     EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 32);
     EXPECT_TRUE(session->CurrencyRatesCurrent());
-    EXPECT_TRUE(host.dateTimeLabel.isEmpty());
+    EXPECT_TRUE(host.result.dateTimeCaption.isEmpty());
     EXPECT_FALSE(QFile::exists(session->TempFilePath()));
 }
 
@@ -275,9 +281,9 @@ TEST_F(SessionFixture, MnbFetchWithoutRatesReportsTheWebservice) {
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral("<MNBCurrentExchangeRates/>"));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(session->FetchCurrentRates(host, {kBankMNB, 0, false}));
-    ASSERT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(host.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
+    EXPECT_FALSE(host.Fetch(*session, {kBankMNB, 0, false}));
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
 }
 
 TEST_F(SessionFixture, MnbFetchFaultEscapesUnfinished) {
@@ -285,9 +291,9 @@ TEST_F(SessionFixture, MnbFetchFaultEscapesUnfinished) {
     mnb.setAnswer(Answer::SoapFault);
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_THROW(session->FetchCurrentRates(host, {kBankMNB, 0, false}), AppError);
-    EXPECT_TRUE(host.errors.isEmpty());
-    EXPECT_FALSE(host.events.contains(QStringLiteral("fillCurrent")));
+    EXPECT_THROW(host.Fetch(*session, {kBankMNB, 0, false}), AppError);
+    EXPECT_TRUE(host.result.errors.isEmpty());
+    EXPECT_EQ(host.result.review, ReviewRates::None);
 }
 
 TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
@@ -296,7 +302,6 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
                     MnbFixtureServer::BuildRatesDocument(
                         {{"2025-01-02", "EUR", "1", "413,9"}, {"2025-01-02", "USD", "1", "399,13"}}));
     auto session = MakeSession(mnb.url());
-    const QList<TickedItem> items = {{"eur", true}, {"chf", false}, {"usd", true}};
     struct Case {
         HistoryQueryChoices choices;
         const char* start;
@@ -305,15 +310,21 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
     };
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
     const Case cases[] = {
-        {{kBankMNB, "2025.01.02", "2025.01.31", items, false}, "2025-01-02", "2025-01-31", "EUR,USD"},
-        {{kBankMNB, "2025.01.02", "2025.01.31", items, true}, "2025-01-02", "2025-01-31", "EUR,CHF,USD"},
-        {{kBankMNB, "____.__.__", "2025.13.01", {{"eur", false}}, false}, "2025-01-01", today, ""},
+        {{kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
+         "2025-01-02",
+         "2025-01-31",
+         "EUR,USD"},
+        {{kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "chf", "usd"}},
+         "2025-01-02",
+         "2025-01-31",
+         "EUR,CHF,USD"},
+        {{kBankMNB, EncodeDate(2025, 1, 1), Today(), {}}, "2025-01-01", today, ""},
     };
     int expectedObjects = 0;
     for (const Case& c : cases) {
         mnb.clearRequests();
         RecordingHost host;
-        EXPECT_TRUE(session->QueryHistory(host, c.choices));
+        EXPECT_TRUE(host.Query(*session, c.choices));
         expectedObjects += 2;
         ASSERT_EQ(mnb.requestCount(), 1);
         const QByteArray body = mnb.requests().first().body;
@@ -324,8 +335,8 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         EXPECT_TRUE(body.contains("<currencyNames>" + names + "</currencyNames>") ||
                     (names.isEmpty() && body.contains("<currencyNames/>")))
             << body.toStdString();
-        EXPECT_EQ(host.events, (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "fillHistory",
-                                            "done4", "run5", "done5"}));
+        EXPECT_EQ(host.events,
+                  (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "done4", "run5", "done5"}));
         ASSERT_NE(session->CurrencyObjectList(), nullptr);
         EXPECT_EQ(session->CurrencyObjectList()->ListCount(), expectedObjects);  // queries append
     }
@@ -335,7 +346,8 @@ TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
     MnbFixtureServer mnb;
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(session->QueryHistory(host, {kBankOTP, "2025.01.02", "2025.01.31", {{"EUR", true}}, false}));
+    EXPECT_FALSE(host.Query(*session, {kBankOTP, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
+    EXPECT_EQ(host.result.review, ReviewRates::None);
     EXPECT_TRUE(host.events.isEmpty());
     EXPECT_EQ(mnb.requestCount(), 0);
     EXPECT_EQ(session->CurrencyObjectList(), nullptr);

@@ -22,7 +22,6 @@ class SequenceTest : public ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.close();
-        StartupOptions() = TStartupOptions{};
         ResetResourceStrings();
 
         hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
@@ -33,8 +32,9 @@ class SequenceTest : public ::testing::Test {
         hooks.setApplicationTitle = [this](const QString& title) {
             calls << QStringLiteral("title:") + title;
         };
-        hooks.runWizard = [this]() {
-            calls << QStringLiteral("wizard:") + StartupOptions().DatabaseName;
+        hooks.runWizard = [this](const TStartupOptions& options) {
+            wizardOptions = options;
+            calls << QStringLiteral("wizard:") + options.DatabaseName;
             if (!wizardError.isEmpty()) throw AppError(wizardError);
             return wizardResult;
         };
@@ -52,6 +52,7 @@ class SequenceTest : public ::testing::Test {
     QTemporaryDir dir;
     QString exeDir, database, settingsError, wizardError;
     int wizardResult = 0;
+    TStartupOptions wizardOptions;  // what start-up handed to the window
     StartupHooks hooks;
     QStringList calls;
 };
@@ -78,8 +79,8 @@ TEST_F(SequenceTest, EmptyArgumentListIsTheNoDatabaseError) {
 TEST_F(SequenceTest, LocalDatabaseRunsTheWizard) {
     EXPECT_EQ(Run({QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/bOTP")}), 0);
     EXPECT_EQ(calls, (QStringList{Settings(), kTitle, QStringLiteral("wizard:") + database}));
-    EXPECT_TRUE(StartupOptions().Silent);
-    EXPECT_EQ(StartupOptions().BankIndex, 1);
+    EXPECT_TRUE(wizardOptions.Silent);
+    EXPECT_EQ(wizardOptions.BankIndex, 1);
 }
 
 TEST_F(SequenceTest, MissingLocalDatabase) {

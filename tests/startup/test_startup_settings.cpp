@@ -23,7 +23,8 @@ class RealSettingsTest : public ::testing::Test {
             calls << QStringLiteral("settings");
             LoadStartupServerSettings(path, server, 2025);
         };
-        hooks.runWizard = [this]() {
+        hooks.runWizard = [this](const TStartupOptions& options) {
+            wizardOptions = options;
             calls << QStringLiteral("wizard");
             return 0;
         };
@@ -37,6 +38,7 @@ class RealSettingsTest : public ::testing::Test {
     QString exeDir;
     StartupHooks hooks;
     QStringList calls;
+    TStartupOptions wizardOptions;  // what start-up handed to the window
 };
 }  // namespace
 
@@ -64,5 +66,5 @@ TEST_F(RealSettingsTest, SettingsFileBesideTheExecutableIsLoaded) {
     EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("settings"), QStringLiteral("wizard")}));
     EXPECT_EQ(GlobalServerSettings().FBPrior(), TVarkenoFirebirdVersions::nfb40);
-    EXPECT_EQ(StartupOptions().DatabaseName, database);
+    EXPECT_EQ(wizardOptions.DatabaseName, database);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A WizardWork driven by the test: it records what the window asked for, reports success or a failure
-// the way the real work does, throws on demand and leaves rate lists behind for the review list.
+// the way the real work does (thrown errors included) and leaves rate lists behind for the review list.
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -9,7 +9,8 @@
 #include <stdexcept>
 
 #include "AppError.h"
-#include "WizardInterfaces.h"
+#include "CurrencyObjects.h"
+#include "WizardWork.h"
 
 enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException };
 
@@ -54,77 +55,83 @@ class ScriptedWork : public WizardWork {
         otp << r;
     }
 
-    QStringList LoadBankList(WorkHost& host) override {
+    ListResult LoadBankList(ProgressSink&) override {
         calls << QStringLiteral("LoadBankList");
-        if (!Fail(host, bankLoad, "Az adatbázis nem érhető el (bankok)")) return {};
-        return bankList;
+        return Step<ListResult>(bankLoad, "Az adatbázis nem érhető el (bankok)",
+                                [&](ListResult& r) { r.items = bankList; });
     }
-    QStringList LoadHistoryCurrencyList(WorkHost& host) override {
+    ListResult LoadHistoryCurrencyList(ProgressSink& progress) override {
         calls << QStringLiteral("LoadHistoryCurrencyList");
-        host.ShowStepRunning(1);
-        if (!Fail(host, currencyLoad, "Az adatbázis nem érhető el (devizák)")) return {};
-        host.ShowStepDone(1);
-        return historyCurrencies;
+        progress.ShowStepRunning(1);
+        return Step<ListResult>(currencyLoad, "Az adatbázis nem érhető el (devizák)", [&](ListResult& r) {
+            progress.ShowStepDone(1);
+            r.items = historyCurrencies;
+        });
     }
-    bool FetchCurrentRates(WorkHost& host, const FetchChoices& choices) override {
+    FetchResult FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) override {
         calls << QStringLiteral("FetchCurrentRates");
         fetchChoices = choices;
-        host.ShowStepRunning(1);
+        progress.ShowStepRunning(1);
         if (duringFetch) duringFetch();
-        if (!Fail(host, fetch, "A bank szervere nem válaszol")) return false;
-        host.ShowStepDone(1);
-        for (int step = 2; step <= 5; ++step) {
-            host.ShowStepRunning(step);
-            if (step == 4) host.FillCurrentRateList();
-            host.ShowStepDone(step);
-        }
-        return true;
+        return Step<FetchResult>(fetch, "A bank szervere nem válaszol", [&](FetchResult& r) {
+            progress.ShowStepDone(1);
+            for (int step = 2; step <= 5; ++step) {
+                progress.ShowStepRunning(step);
+                if (step == 4) r.review = ReviewRates::Current;
+                progress.ShowStepDone(step);
+            }
+            if (!ratesCurrent)
+                r.notices << QStringLiteral(
+                    "Lehetséges, hogy a bank honlapján található árfolyam-információk nem naprakészek. "
+                    "Kérem ellenőrizze!");
+        });
     }
-    bool QueryHistory(WorkHost& host, const HistoryQueryChoices& choices) override {
+    FetchResult QueryHistory(ProgressSink&, const HistoryQueryChoices& choices) override {
         calls << QStringLiteral("QueryHistory");
         historyChoices = choices;
-        if (!Fail(host, history, "A történeti lekérdezés nem sikerült")) return false;
-        host.FillHistoryRateList();
-        return true;
+        return Step<FetchResult>(history, "A történeti lekérdezés nem sikerült",
+                                 [&](FetchResult& r) { r.review = ReviewRates::History; });
     }
-    void InsertCurrentRates(WorkHost& host, const CurrentImportChoices& choices) override {
+    WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) override {
         calls << QStringLiteral("InsertCurrentRates");
         importChoices = choices;
         importClock.start();
-        host.ShowStepRunning(1);
+        progress.ShowStepRunning(1);
         if (duringImport) duringImport();
-        if (!Fail(host, import, "Az árfolyamok írása nem sikerült")) return;
-        host.ShowStepDone(1);
+        return Step<WorkResult>(import, "Az árfolyamok írása nem sikerült",
+                                [&](WorkResult&) { progress.ShowStepDone(1); });
     }
-    void InsertHistoryRates(WorkHost& host, const HistoryImportChoices& choices) override {
+    WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) override {
         calls << QStringLiteral("InsertHistoryRates");
         historyImportChoices = choices;
         importClock.start();
-        host.SetProgressRange(3);
-        host.StepProgress();
+        progress.SetProgressRange(3);
+        progress.StepProgress();
         if (duringImport) duringImport();
-        Fail(host, import, "Az árfolyamok írása nem sikerült");
+        return Step<WorkResult>(import, "Az árfolyamok írása nem sikerült", [](WorkResult&) {});
     }
 
     const TCurrencyObjectList* CurrencyObjectList() const override { return mnb.get(); }
     const TOTPCurrencyList& CurrencyList() const override { return otp; }
-    bool CurrencyRatesCurrent() const override { return ratesCurrent; }
 
   private:
-    // False when the step failed and was reported on the host; throws when asked to.
-    static bool Fail(WorkHost& host, Outcome outcome, const char* message) {
-        switch (outcome) {
-            case Outcome::Success:
-                return true;
-            case Outcome::ReportError:
-                host.AddErrorMessage(QString::fromUtf8(message));
-                host.ShowErrorPage();
-                return false;
-            case Outcome::ThrowAppError:
-                throw AppError(QString::fromUtf8(message));
-            case Outcome::ThrowStdException:
-                throw std::runtime_error(message);
-        }
-        return true;
+    // One call as the real work makes it: on success done runs; a failure is reported in the result, and
+    // a thrown one reaches the result the way the real work's errors do.
+    template <typename Result, typename Done>
+    static Result Step(Outcome outcome, const char* message, Done&& done) {
+        return CollectErrors<Result>([&](Result& r) {
+            switch (outcome) {
+                case Outcome::Success:
+                    done(r);
+                    break;
+                case Outcome::ReportError:
+                    r.errors << QString::fromUtf8(message);
+                    break;
+                case Outcome::ThrowAppError:
+                    throw AppError(QString::fromUtf8(message));
+                case Outcome::ThrowStdException:
+                    throw std::runtime_error(message);
+            }
+        });
     }
 };

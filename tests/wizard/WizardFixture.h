@@ -1,6 +1,6 @@
 #pragma once
-// A window over a scripted work, with every message box answered by the hook and recorded, the
-// process-wide options cleared and the remembered ticks kept in a private folder.
+// A window over a scripted work and the test's own options, with every message box answered by the hook
+// and recorded and the remembered ticks kept in a private folder.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@ inline std::ostream& operator<<(std::ostream& os, const Buttons& b) {
 class WizardTest : public ::testing::Test {
   protected:
     ScriptedWork work;
+    TStartupOptions options;  // the run's command line, as start-up would hand it to the window
     QList<MessageDlgCall> boxes;
     QTemporaryDir dir;
     std::unique_ptr<TCurrencyExchangeQueryMainForm> form;
 
     void SetUp() override {
-        StartupOptions() = TStartupOptions{};
         SetMessageDlgHook([this](const MessageDlgCall& call) {
             boxes << call;
             return mrOk;
@@ -58,13 +58,12 @@ class WizardTest : public ::testing::Test {
     void TearDown() override {
         form.reset();
         SetMessageDlgHook({});
-        StartupOptions() = TStartupOptions{};
     }
 
     QString IniPath() const { return dir.filePath(QStringLiteral("arfolyam.ini")); }
 
     TCurrencyExchangeQueryMainForm& Create() {
-        form = std::make_unique<TCurrencyExchangeQueryMainForm>(work);
+        form = std::make_unique<TCurrencyExchangeQueryMainForm>(work, options);
         EXPECT_EQ(form->RateSelectionFile(), ProgramIniPath());  // the program's own INI file by default
         form->SetRateSelectionFile(IniPath());
         return *form;

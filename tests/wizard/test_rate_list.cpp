@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 #include "RateListRows.h"
+#include "RateReviewList.h"
 #include "ScriptedWork.h"
 
 namespace {
@@ -151,6 +152,51 @@ TEST_F(RateSelectionTest, WritingReplacesOnlyTheBanksSectionInRowOrder) {
               QStringLiteral("proxy.local"));
     // The accented section name is stored as UTF-8.
     EXPECT_TRUE(Read().contains(QStringLiteral("[Országos TakarékPénztár]").toUtf8()));
+}
+
+// The review list keeps each row's tick while its check boxes are hidden, and shows it again.
+TEST_F(RateSelectionTest, ReviewListKeepsTicksWhileItsCheckBoxesAreHidden) {
+    RateListContent content;
+    content.columns = {{QStringLiteral("Pénznem"), 75, false}};
+    content.rows = {{{"EUR"}, true}, {{"USD"}, false}, {{"CHF"}, true}};
+    TRateReviewList list;
+    list.Fill(content, false);
+    EXPECT_FALSE(list.topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());  // no check boxes
+    list.ShowCheckBoxes(true);
+    EXPECT_EQ(list.topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(list.topLevelItem(1)->checkState(0), Qt::Unchecked);
+    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    list.topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    list.ShowCheckBoxes(false);
+    const QList<TickedItem> rows = list.Rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].caption, QStringLiteral("EUR"));
+    EXPECT_TRUE(rows[0].ticked && rows[1].ticked);
+    EXPECT_FALSE(rows[2].ticked);
+    list.ShowCheckBoxes(true);
+    EXPECT_EQ(list.topLevelItem(2)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
+    Write("[Proxy Settings]\nHost=proxy.local\n");
+    RateListContent content;
+    content.columns = {{QStringLiteral("Pénznem"), 75, false}};
+    content.rows = {{{"EUR"}, false}, {{"USD"}, false}};
+    TRateReviewList list;
+    list.Fill(content, true);
+    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(list.SaveSelection(path(), kBankOTP));
+    EXPECT_TRUE(Read().contains("Host=proxy.local"));  // the other sections stay
+
+    TRateReviewList again;
+    again.Fill(content, true);
+    again.LoadSelection(path(), kBankOTP);
+    EXPECT_EQ(again.topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Checked);
+    again.LoadSelection(path(), kBankMNB);  // nothing stored for the other bank: every row unticked
+    EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Unchecked);
+    // A file that cannot be written leaves the list's ticks as they are and says so.
+    EXPECT_FALSE(list.SaveSelection(dir.filePath(QStringLiteral("missing/arfolyam.ini")), kBankOTP));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "ProgressSink.h"
 #include "VkDialogs.h"
-#include "WizardInterfaces.h"
 
 namespace {
 

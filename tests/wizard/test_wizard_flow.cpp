@@ -172,8 +172,8 @@ TEST_F(WizardTest, CrossRatesAreImportedOnlyWhenEnabledAndTicked) {
         bool enabled, ticked, expected;
     } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
     for (const auto& c : cases) {
-        StartupOptions().CrossRatesEnabled = c.enabled;
-        StartupOptions().CreateCrossRates = c.ticked;
+        options.CrossRatesEnabled = c.enabled;
+        options.CreateCrossRates = c.ticked;
         work.calls.clear();
         Create();
         EXPECT_EQ(Check("cbCreateCrossExchanges")->isEnabled(), c.enabled);
@@ -208,11 +208,9 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
     ASSERT_EQ(form->PageIndex(), pgSettings);
     EXPECT_TRUE(boxes.isEmpty());
     const HistoryQueryChoices& q = work.historyChoices;
-    EXPECT_EQ(q.fromText, QStringLiteral("2024.02.01"));
-    EXPECT_EQ(q.toText, QStringLiteral("2024.02.29"));
-    ASSERT_EQ(q.currencies.size(), 3);
-    EXPECT_FALSE(q.currencies[1].ticked);
-    EXPECT_FALSE(q.allCurrencies);
+    EXPECT_EQ(q.from, EncodeDate(2024, 2, 1));
+    EXPECT_EQ(q.to, EncodeDate(2024, 2, 29));
+    EXPECT_EQ(q.currencies, (QStringList{"EUR", "CHF"}));  // the ticked ones only
 
     EXPECT_EQ(Find<QLabel>("DescriptionLabel")->text(),
               QStringLiteral(
@@ -239,7 +237,7 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
 }
 
 TEST_F(WizardTest, HistoryCrossRatesNeedMoreThanOneTickedCurrency) {
-    StartupOptions().CrossRatesEnabled = true;
+    options.CrossRatesEnabled = true;
     Create();
     ChooseBank(kBankMNB);
     Check("cbQueryExchangeHistory")->setChecked(true);

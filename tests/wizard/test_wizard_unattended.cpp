@@ -26,7 +26,7 @@ class UnattendedTest : public WizardTest {
   protected:
     void SetUp() override {
         WizardTest::SetUp();
-        StartupOptions().Silent = true;
+        options.Silent = true;
     }
     // Shows the window the way start-up does; the whole run happens on its first activation.
     void Run() {
@@ -36,7 +36,7 @@ class UnattendedTest : public WizardTest {
 };
 
 TEST_F(UnattendedTest, CurrentRunGoesStraightToImportAndClosesAfterTwoAndAHalfSeconds) {
-    StartupOptions().BankIndex = kBankMNB;
+    options.BankIndex = kBankMNB;
     Run();
     CloseWatch watch(form.get(), work.importClock);
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
@@ -60,7 +60,7 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
-    StartupOptions().BankIndex = kBankMNB;
+    options.BankIndex = kBankMNB;
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
     ASSERT_EQ(work.importChoices.reviewRows.size(), 4);
@@ -71,7 +71,7 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
 }
 
 TEST_F(UnattendedTest, StaysOpenOnErrorFinish) {
-    StartupOptions().BankIndex = kBankMNB;
+    options.BankIndex = kBankMNB;
     work.fetch = Outcome::ReportError;
     Run();
     ASSERT_TRUE(WaitUntil([&] { return form->PageIndex() == pgErrorFinish; }, 5000));
@@ -82,7 +82,7 @@ TEST_F(UnattendedTest, StaysOpenOnErrorFinish) {
 }
 
 TEST_F(UnattendedTest, ErrorsAfterAFailedBankListGetTheNextNumbers) {
-    StartupOptions().BankIndex = kBankMNB;
+    options.BankIndex = kBankMNB;
     work.bankLoad = Outcome::ReportError;
     work.fetch = Outcome::ThrowAppError;
     Run();
@@ -109,11 +109,11 @@ TEST_F(UnattendedTest, CommandLineRateChoicesWinOverTheBanksDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bankIndex * 10 + c.rateTypeIndex);
         work.calls.clear();
-        StartupOptions().BankIndex = c.bankIndex;
-        StartupOptions().RateTypeIndex = c.rateTypeIndex;
-        StartupOptions().OnlyMiddleRate = c.onlyMiddle;
-        StartupOptions().CreateMissingCurrencies = true;
-        StartupOptions().CreateReversedRates = true;
+        options.BankIndex = c.bankIndex;
+        options.RateTypeIndex = c.rateTypeIndex;
+        options.OnlyMiddleRate = c.onlyMiddle;
+        options.CreateMissingCurrencies = true;
+        options.CreateReversedRates = true;
         Create();  // not shown: the presets are in place before the first activation
         EXPECT_EQ(form->PageIndex(), pgWelcome);
         EXPECT_EQ(Bank()->itemIndex(), c.bank);
@@ -128,17 +128,17 @@ TEST_F(UnattendedTest, CommandLineRateChoicesWinOverTheBanksDefaults) {
 }
 
 TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
-    StartupOptions().BankIndex = kBankMNB;
-    StartupOptions().QueryHistory = true;
+    options.BankIndex = kBankMNB;
+    options.QueryHistory = true;
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
     EXPECT_EQ(work.calls,
               (QStringList{"LoadBankList", "LoadHistoryCurrencyList", "QueryHistory", "InsertHistoryRates"}));
     EXPECT_EQ(Banks()->currentText(), QStringLiteral("MNB   - Magyar Nemzeti Bank"));
     EXPECT_TRUE(Check("cbQueryExchangeHistory")->isChecked());
-    EXPECT_TRUE(work.historyChoices.allCurrencies);
-    EXPECT_EQ(work.historyChoices.fromText, QStringLiteral("2025.01.01"));
-    EXPECT_EQ(work.historyChoices.toText, DateToStr(Today()));
+    EXPECT_EQ(work.historyChoices.currencies, work.historyCurrencies);  // every currency, ticked or not
+    EXPECT_EQ(work.historyChoices.from, EncodeDate(2025, 1, 1));
+    EXPECT_EQ(work.historyChoices.to, DatePart(Today()));
     EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
     EXPECT_TRUE(boxes.isEmpty());
 }

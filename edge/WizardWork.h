@@ -1,0 +1,115 @@
+#pragma once
+// The one edge between the wizard window and the work it starts.
+//
+// The window hands each call its choices as parsed values and a ProgressSink; the call returns one result:
+// the error texts of the ErrorFinish page's numbered list (none on success) and what the window is to show
+// next. Only the window changes pages, fills its lists and processes window events. Neither side sees a
+// widget or a database of the other.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+#include "AppError.h"
+#include "FormatSettings.h"
+#include "ProgressSink.h"
+
+// Rate records, kept by the work and read by the review list (sources/CurrencyObjects.h).
+class TCurrencyObjectList;
+struct TOTPCurrencyRecord;
+using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
+
+// What one call reports: its errors in the order they arose. No errors means the call succeeded.
+struct WorkResult {
+    QStringList errors;
+    bool ok() const { return errors.isEmpty(); }
+};
+
+// Runs the body of one call of the work into a fresh result: an error the body throws joins, as its
+// message, the errors it reported before. Every WizardWork call gives its failures back this way.
+template <typename Result, typename Body>
+Result CollectErrors(Body&& body) {
+    Result result;
+    try {
+        body(result);
+    } catch (const std::exception& e) {
+        result.errors << ExceptionMessage(e);
+    } catch (...) {
+        result.errors << QStringLiteral("Ismeretlen hiba történt.");
+    }
+    return result;
+}
+
+// A list read from the business database.
+struct ListResult : WorkResult {
+    QStringList items;
+};
+
+// Which rates a fetch left for the review list.
+enum class ReviewRates { None, Current, History };
+
+struct FetchResult : WorkResult {
+    ReviewRates review = ReviewRates::None;
+    QString dateTimeCaption;  // DateTimeLabel's text; empty leaves the label as it is
+    QStringList notices;      // warnings shown when the review page is entered
+};
+
+// A row of a list with tick boxes (review list, history currency list).
+struct TickedItem {
+    QString caption;
+    bool ticked = false;
+};
+
+struct FetchChoices {
+    int bank = -1;            // 0 MNB, 1 OTP
+    int rateType = -1;        // RateType; the selected item of "tipus"
+    bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate
+};
+
+struct HistoryQueryChoices {
+    int bank = 0;
+    TDateTime from = 0;  // first and last day of the range
+    TDateTime to = 0;
+    QStringList currencies;  // codes to ask for, in list order
+};
+
+struct CurrentImportChoices {
+    int bank = -1;
+    QString bankCode;    // code of the selected "banks" item; empty when none
+    int dateChoice = 2;  // item index of "datum"
+    int rateType = -1;
+    bool onlyMiddle = false;
+    bool createMissingCurrencies = false;
+    bool createCrossRates = false;  // ticked and enabled
+    bool createReversedRates = false;
+    bool silent = false;
+    QList<TickedItem> reviewRows;  // review list rows in order: caption = currency code
+};
+
+struct HistoryImportChoices {
+    int bank = 0;
+    QString bankCode;
+    int dateChoice = 2;
+    bool createCrossRates = false;
+    bool createReversedRates = false;
+};
+
+class WizardWork {
+  public:
+    virtual ~WizardWork() = default;
+    // Items of "banks" ("MNB   - Magyar Nemzeti Bank").
+    virtual ListResult LoadBankList(ProgressSink& progress) = 0;
+    // Captions of lvConnectDatabase (upper-case codes), all to be ticked.
+    virtual ListResult LoadHistoryCurrencyList(ProgressSink& progress) = 0;
+    // The Connect page's work: the rates to review.
+    virtual FetchResult FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) = 0;
+    virtual FetchResult QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) = 0;
+    // The DatabaseInsert page's work.
+    virtual WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) = 0;
+    virtual WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) = 0;
+
+    // What the fetches left behind, for the review list.
+    virtual const TCurrencyObjectList* CurrencyObjectList() const = 0;  // nullptr before any MNB query
+    virtual const TOTPCurrencyList& CurrencyList() const = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The window's side of a piece of work's progress: the step marks of the page that started it, its
+// progress bar and the boxes of the step. The window is repainted after every mark and every advance.
+
+#include "ProgressSink.h"
+
+class QProgressBar;
+class TStepIndicator;
+
+class TPageProgress : public ProgressSink {
+  public:
+    // steps and bar may be null: a page without them lets those calls pass.
+    TPageProgress(TStepIndicator* steps, QProgressBar* bar) : steps_(steps), bar_(bar) {}
+
+    void ShowStepRunning(int step) override;
+    void ShowStepDone(int step) override;
+    void SetProgressRange(int maximum) override;
+    void StepProgress() override;
+    void MessageDlg(const QString& text, MessageKind kind) override;
+
+  private:
+    TStepIndicator* steps_;
+    QProgressBar* bar_;
+};

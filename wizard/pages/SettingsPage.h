@@ -1,0 +1,23 @@
+#pragma once
+// The Settings page: the review list with the bank's date and time above it, and the import's options.
+
+class QCheckBox;
+class QLabel;
+class QWidget;
+class TRateReviewList;
+
+struct TSettingsPage {
+    QWidget* page = nullptr;
+    QLabel* SettingsInfoLabel = nullptr;
+    QLabel* DateTimeLabel = nullptr;
+    TRateReviewList* ListView = nullptr;
+    QCheckBox* cbCreateNonExistsCurrencies = nullptr;
+    QCheckBox* cbCreateReversedExchanges = nullptr;
+    QCheckBox* cbCreateCrossExchanges = nullptr;
+
+    static TSettingsPage Build();
+
+    // A current-rate review shows the tick boxes, their information text and the box for missing
+    // currencies; a history review shows neither.
+    void ShowCurrentRateControls(bool show);
+};
