@@ -30,12 +30,12 @@ TEST(BankListItemTest, PadsCodeToFiveAndReadsItBack) {
 }
 
 TEST(ConnectionFailureReportTest, TwoVariantsByServerName) {
-    ConnectionTarget local{QString(), "C:\\DATA\\CEG.FDB", "SYSDBA", "x"};
+    ConnectionTarget local{QString(), "C:\\DATA\\CEG.FDB", "SYSDBA", "x", nullptr};
     EXPECT_EQ(ConnectionFailureReport(local, "unavailable database"),
               QStringLiteral("Hiba történt az adatbázishoz való csatlakozás közben!\r\n\r\n"
                              "Számitógép: Sajátgép\r\nAdatbázis: C:\\DATA\\CEG.FDB\r\n\r\n"
                              "Hibaüzenet: unavailable database"));
-    ConnectionTarget remote{"SRV01", "D:\\CEG.FDB", "SYSDBA", "x"};
+    ConnectionTarget remote{"SRV01", "D:\\CEG.FDB", "SYSDBA", "x", nullptr};
     EXPECT_EQ(ConnectionFailureReport(remote, "unavailable database"),
               QStringLiteral("Hiba történt az adatbázishoz való csatlakozás közben!\r\n\n"
                              "Számitógép: SRV01\r\nAdatbázis:D:\\CEG.FDB\r\n\n"
