@@ -1,10 +1,9 @@
 #include "MagyarNemzetiBankAPI.h"
 
+#include <QBuffer>
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QXmlStreamWriter>
 
@@ -108,24 +107,17 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
         "SOAPAction",
         '"' + (kMnbNamespace + QStringLiteral("MNBArfolyamServiceSoap/") + operation).toUtf8() + '"');
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(HttpTransferTimeoutMs());
 
-    QNetworkReply* reply = FManager->post(request, RequestEnvelope(operation, arguments));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString statusText =
-        QStringLiteral("HTTP %1 %2")
-            .arg(status)
-            .arg(QString::fromLatin1(
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+    QBuffer answer;
+    answer.open(QIODevice::WriteOnly);
+    const HttpOutcome outcome =
+        RunHttpRequest(*FManager, request, "POST", RequestEnvelope(operation, arguments), answer);
+    answer.close();
+    const QByteArray& body = answer.buffer();
+    using Failure = HttpOutcome::Failure;
     // A SOAP fault comes with status 500; its own text says more than the status does.
-    if (status == 500 && !body.isEmpty()) {
+    if (outcome.status == 500 && !body.isEmpty() &&
+        (outcome.failure == Failure::None || outcome.failure == Failure::Network)) {
         QDomDocument probe;
         if (probe.setContent(body, true)) {
             const QDomElement b =
@@ -134,13 +126,19 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
                 return ResultOfEnvelope(operation, body);  // throws with the fault's text
         }
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError)
+    const QString limit = outcome.limitText();
+    if (!limit.isEmpty()) throw AppError(CallErrorText(operation, limit));
+    const int status = outcome.status;
+    if (status != 0 && (status < 200 || status > 299))
         throw AppError(CallErrorText(
-            operation, QStringLiteral("időtúllépés: a szerver %1 ezredmásodpercen át nem küldött adatot")
-                           .arg(HttpTransferTimeoutMs())));
-    if (status != 0 && (status < 200 || status > 299)) throw AppError(CallErrorText(operation, statusText));
-    if (reply->error() != QNetworkReply::NoError)
-        throw AppError(CallErrorText(operation, reply->errorString()));
+            operation, QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(outcome.reason))));
+    if (outcome.failure != Failure::None) {
+        const QString reason =
+            outcome.failure == Failure::TlsFailed && !outcome.sslErrors.isEmpty()
+                ? QStringLiteral("TLS-hiba: ") + outcome.sslErrors.join(QStringLiteral("; "))
+                : outcome.errorString;
+        throw AppError(CallErrorText(operation, reason));
+    }
     return ResultOfEnvelope(operation, body);
 }
 
