@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include "AppError.h"
@@ -68,35 +69,73 @@ QByteArray MNBArfolyamServiceSoap::RequestEnvelope(const QString& operation,
 }
 
 QString MNBArfolyamServiceSoap::ResultOfEnvelope(const QString& operation, const QByteArray& envelope) {
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(envelope, true, &error, &line, &column))
+    // Read as a stream, so that the result's text is the only copy of it made. The answer counts only
+    // when all of it is well-formed.
+    QXmlStreamReader r(envelope);
+    const QString responseName = operation + QStringLiteral("Response");
+    const QString resultName = operation + QStringLiteral("Result");
+    auto is = [&r](const QString& ns, const QString& localName) {
+        return r.namespaceUri() == ns && r.name() == localName;
+    };
+    bool isEnvelope = false, bodySeen = false, faultSeen = false, responseSeen = false, resultSeen = false;
+    QString faultString, faultDetail, result;
+    if (r.readNextStartElement()) {
+        isEnvelope = r.name() == QStringLiteral("Envelope");
+        while (r.readNextStartElement()) {  // the envelope's children: the first Body counts
+            if (bodySeen || !is(kSoapEnvelopeNs, QStringLiteral("Body"))) {
+                r.skipCurrentElement();
+                continue;
+            }
+            bodySeen = true;
+            while (r.readNextStartElement()) {  // the body's children: a Fault, the operation's response
+                if (!faultSeen && is(kSoapEnvelopeNs, QStringLiteral("Fault"))) {
+                    faultSeen = true;
+                    bool stringSeen = false, detailSeen = false;
+                    while (r.readNextStartElement()) {
+                        if (!stringSeen && r.qualifiedName() == QStringLiteral("faultstring")) {
+                            stringSeen = true;
+                            faultString = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                        } else if (!detailSeen && r.qualifiedName() == QStringLiteral("detail")) {
+                            detailSeen = true;
+                            faultDetail = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                        } else {
+                            r.skipCurrentElement();
+                        }
+                    }
+                } else if (!responseSeen && is(kMnbNamespace, responseName)) {
+                    responseSeen = true;
+                    while (r.readNextStartElement()) {
+                        if (!resultSeen && is(kMnbNamespace, resultName)) {
+                            resultSeen = true;
+                            result = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                        } else {
+                            r.skipCurrentElement();
+                        }
+                    }
+                } else {
+                    r.skipCurrentElement();
+                }
+            }
+        }
+    }
+    while (!r.atEnd()) r.readNext();
+    if (r.hasError())
         throw AppError(CallErrorText(
             operation, QStringLiteral("a SOAP-válasz nem jól formált XML (%1. sor, %2. oszlop: %3)")
-                           .arg(line)
-                           .arg(column)
-                           .arg(error)));
-    const QDomElement envelopeElement = doc.documentElement();
-    const QDomElement body = FirstChildElementNs(envelopeElement, kSoapEnvelopeNs, QStringLiteral("Body"));
-    if (envelopeElement.localName() != QStringLiteral("Envelope") || body.isNull())
+                           .arg(r.lineNumber())
+                           .arg(r.columnNumber())
+                           .arg(r.errorString())));
+    if (!isEnvelope || !bodySeen)
         throw AppError(CallErrorText(operation, QStringLiteral("a válasz nem SOAP-boríték")));
-    const QDomElement fault = FirstChildElementNs(body, kSoapEnvelopeNs, QStringLiteral("Fault"));
-    if (!fault.isNull()) {
-        QString reason = QStringLiteral("SOAP-hiba: ") +
-                         fault.firstChildElement(QStringLiteral("faultstring")).text().trimmed();
-        const QString detail = fault.firstChildElement(QStringLiteral("detail")).text().trimmed();
-        if (!detail.isEmpty()) reason += QStringLiteral(" (") + detail + QLatin1Char(')');
+    if (faultSeen) {
+        QString reason = QStringLiteral("SOAP-hiba: ") + faultString;
+        if (!faultDetail.isEmpty()) reason += QStringLiteral(" (") + faultDetail + QLatin1Char(')');
         throw AppError(CallErrorText(operation, reason));
     }
-    const QDomElement response =
-        FirstChildElementNs(body, kMnbNamespace, operation + QStringLiteral("Response"));
-    const QDomElement result =
-        FirstChildElementNs(response, kMnbNamespace, operation + QStringLiteral("Result"));
-    if (response.isNull() || result.isNull())
+    if (!responseSeen || !resultSeen)
         throw AppError(CallErrorText(
             operation, QStringLiteral("a válaszból hiányzik a(z) %1Result elem").arg(operation)));
-    return result.text();
+    return result;
 }
 
 QString MNBArfolyamServiceSoap::Call(const QString& operation,
