@@ -17,20 +17,13 @@ const QString RateSession::kAnalysisErrorMessage = QStringLiteral(
 const QString RateSession::kNoRatesYetMessage = QStringLiteral(
     "A kiválasztott bank honlapján (még) nem elérhetőek a napi árfolyamok. Kérjük próbálja újra később!");
 
+const QString RateSession::kCutShortMessage =
+    QStringLiteral("A szerver egy sor közepén bontotta a kapcsolatot, a letöltött adat csonka.");
+
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
 
-// UTF-8 text into lines; CRLF, LF and CR all end a line, a trailing break adds no empty line.
-QStringList TextLines(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.isEmpty()) return {};
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
 }  // namespace
 
 RateSession::RateSession()
@@ -96,6 +89,7 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
     const TDateTime today = Today();
     QFile temp(tempPath);
     bool tempCreated = false;
+    bool closeDelimited = false;
     QString address;
     if (choices.bank == kBankMNB) {
         FMnb->GetCurrentExchangeRates();
@@ -110,7 +104,9 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
                                         QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
                                             .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
             tempCreated = true;
-            FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt);
+            closeDelimited =
+                FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt)
+                    .closeDelimited;
         } catch (const HttpDownloadError& e) {
             if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing) {
                 host.MessageDlg(kSslLibraryMessage, mtError);
@@ -125,20 +121,22 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
     host.ShowStepRunning(3);
     host.ProcessMessages();
 
-    // Only what this fetch wrote is read back, through the handle that created the file.
-    QStringList lines;
+    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.
+    TDateTime rateDateTime = 0;
     if (tempCreated) {
         temp.flush();
         temp.seek(0);
-        lines = TextLines(temp.readAll());
+        const std::optional<OtpReader::DateResult> date = FReader.ReadDate(temp, today);
         temp.close();
-    }
-    TDateTime rateDateTime = 0;
-    if (!lines.isEmpty()) {
-        const OtpReader::DateResult date = FReader.ReadDate(lines, today);
-        FCurrencyRatesCurrent = date.current;
-        rateDateTime = date.dateTime;
-        FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
+        if (date && closeDelimited && FReader.EndsInsideRow()) {
+            // Only the server's close ended this body, and it ended inside a row: the rest is missing.
+            Report(host, DownloadErrorText(address, kCutShortMessage));
+            result = false;
+        } else if (date) {
+            FCurrencyRatesCurrent = date->current;
+            rateDateTime = date->dateTime;
+            FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
+        }
     }
     if (rateDateTime != 0) host.SetDateTimeLabel(DateTimeCaption(rateDateTime));
 

@@ -42,6 +42,8 @@ class RateSession {
     static const QString kWebserviceErrorMessage;
     static const QString kAnalysisErrorMessage;
     static const QString kNoRatesYetMessage;
+    // The reason of a download that the server's close ended inside a row.
+    static const QString kCutShortMessage;
 
   private:
     void Report(WorkHost& host, const QString& text);

@@ -7,6 +7,7 @@
 #include "AppError.h"
 #include "BankFixture.h"
 #include "ProgramPaths.h"
+#include "ProxyFixture.h"
 #include "RateSession.h"
 #include "SourcesTestSupport.h"
 
@@ -231,6 +232,137 @@ TEST_F(SessionFixture, PlantedLinkAtTheTemporaryFileLeavesItsTargetAlone) {
     const QFileInfo info(session->TempFilePath());
     EXPECT_FALSE(info.isSymLink());
     EXPECT_GT(info.size(), 0);
+}
+
+TEST_F(SessionFixture, PlantedDanglingLinkIsNotFollowed) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("made-through-the-link.txt"));
+    auto session = MakeSession();
+    ASSERT_TRUE(QFile::link(target, session->TempFilePath()));
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_FALSE(QFile::exists(target)) << "the download was written through the link";
+    EXPECT_FALSE(QFileInfo(session->TempFilePath()).isSymLink());
+    EXPECT_EQ(session->CurrencyList().size(), 20);
+}
+
+TEST_F(SessionFixture, CloseDelimitedDownloadIsReadWhenWhole) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    otp.setAnswer(Answer::CloseDelimited);
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(session->CurrencyList().size(), 20);
+}
+
+TEST_F(SessionFixture, CloseDelimitedDownloadEndingInsideARowIsADownloadError) {
+    const QByteArray whole = TemplateCsv();
+    const qsizetype chf = whole.indexOf("\nCHF;") + 1;
+    const qsizetype chfEnd = whole.indexOf('\n', chf) + 1;
+    // CHF's row up to two characters into its deviza sell price (the tenth cell)
+    qsizetype cut = chf;
+    for (int k = 0; k < 9; ++k) cut = whole.indexOf(';', cut) + 1;
+    cut += 2;
+    struct Case {
+        const char* what;
+        QByteArray body;
+        Answer answer;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"last line without its break", whole.left(cut), Answer::CloseDelimited, true},
+        {"a row with fewer cells than the header", whole.left(cut) + "\r\n", Answer::CloseDelimited, true},
+        {"cut between CR and LF is still whole", whole.left(chfEnd - 1), Answer::CloseDelimited, false},
+        {"whole up to CHF", whole.left(chfEnd), Answer::CloseDelimited, false},
+        // with an announced length, the length tells whether the body is whole
+        {"no last break, but the announced length", whole.left(chfEnd - 2), Answer::Ok, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtpFixtureServer otp;
+        otp.setCsv(c.body);
+        otp.setAnswer(c.answer);
+        ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+        ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+        auto session = MakeSession();
+        RecordingHost host;
+        EXPECT_EQ(session->FetchCurrentRates(host, Otp()), !c.cutShort);
+        if (!c.cutShort) {
+            EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
+            EXPECT_FALSE(session->CurrencyList().isEmpty());
+            EXPECT_EQ(session->CurrencyList().last().Code, QStringLiteral("CHF"));
+            continue;
+        }
+        ASSERT_EQ(host.errors.size(), 2) << host.errors.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(host.errors[0],
+                  RateSession::DownloadErrorText(OtpReader::Address(Today()), RateSession::kCutShortMessage));
+        EXPECT_TRUE(host.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
+        EXPECT_GE(host.errorPages, 1);
+        EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a cut download is read";
+        EXPECT_EQ(host.events, kStepsInOrder);
+    }
+}
+
+TEST_F(SessionFixture, NetworkFaultsThroughAProxyNeverShowItsPassword) {
+    ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("500"));
+    ScopedEnv deadline("ARFOLYAM_HTTP_DEADLINE_MS", QStringLiteral("2000"));
+    const QString password = QStringLiteral("Pr0xy-J3lsz0");
+    struct Case {
+        const char* what;
+        Answer answer;
+        bankfixture::CertificateFault fault;
+        bool trustCa;
+    };
+    const Case cases[] = {
+        {"accepts and never answers", Answer::NoAnswer, bankfixture::CertificateFault::None, true},
+        {"reset mid-body", Answer::ResetMidBody, bankfixture::CertificateFault::None, true},
+        {"drips past the deadline", Answer::Drip, bankfixture::CertificateFault::None, true},
+        {"announces 10 GB", Answer::HugeLength, bankfixture::CertificateFault::None, true},
+        {"untrusted certificate", Answer::Ok, bankfixture::CertificateFault::None, false},
+        {"expired certificate", Answer::Ok, bankfixture::CertificateFault::Expired, true},
+        {"wrongly named certificate", Answer::Ok, bankfixture::CertificateFault::WrongName, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bankfixture::ProxyFixtureServer proxy("anna", password.toUtf8());
+        OtpFixtureServer otp(true, QString(), c.fault);
+        otp.setCsv(TemplateCsv());
+        otp.setAnswer(c.answer);
+        ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+        ScopedEnv ca("ARFOLYAM_CA_FILE", c.trustCa ? otp.caFile() : QString());
+        const QString ini = temp.filePath(QStringLiteral("proxy.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Proxy Settings]\nBasicAuthentication=1\nProxyServer=127.0.0.1\n"
+                                   "ProxyPort=%1\nProxyUsername=anna\nProxyPassword=%2\n")
+                        .arg(proxy.port())
+                        .arg(password)
+                        .toUtf8());
+        }
+        RateSession session(
+            std::make_unique<HttpClient>(ini),
+            std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(
+                QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx"))));
+        RecordingHost host;
+        EXPECT_FALSE(session.FetchCurrentRates(host, Otp()));
+        ASSERT_EQ(host.errors.size(), 2) << host.errors.join(QStringLiteral("|")).toStdString();
+        EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral("Hiba történt a weboldal megnyitása közben:")));
+        EXPECT_EQ(proxy.forwardedCount(), 1) << "the proxy took the credentials and opened the tunnel";
+        EXPECT_TRUE(session.CurrencyList().isEmpty());
+        QString everything = host.errors.join(QLatin1Char('\n')) + host.dateTimeLabel;
+        for (const auto& box : host.boxes) everything += box.first;
+        EXPECT_FALSE(everything.contains(password)) << everything.toStdString();
+        EXPECT_FALSE(everything.contains(QString::fromLatin1(("anna:" + password).toUtf8().toBase64())));
+    }
 }
 
 TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
