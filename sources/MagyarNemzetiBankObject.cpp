@@ -13,6 +13,7 @@ TMagyarNemzetiBankObject::TMagyarNemzetiBankObject(std::unique_ptr<MNBArfolyamSe
 TMagyarNemzetiBankObject::~TMagyarNemzetiBankObject() = default;
 
 QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetCurrentExchangeRates");
     const QString xml = MNBAPI->GetCurrentExchangeRates();
@@ -22,6 +23,7 @@ QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
 
 QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTime EndDate,
                                                    const QString& Currencies) {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetExchangeRates");
     const QString pattern = QStringLiteral("yyyy-mm-dd");
@@ -33,7 +35,7 @@ QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTim
 
 void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QString& xml,
                                           TCurrencyObjectList& list) {
-    // An empty result holds no rates; the fetch step reports the empty list.
+    // An empty result holds no rates; the fetch step and the history query report the empty list.
     if (xml.trimmed().isEmpty()) return;
     QDomDocument doc;
     QString error;

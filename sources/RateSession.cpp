@@ -40,7 +40,10 @@ RateSession::RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagy
     : FHttp(std::move(http)),
       FMnb(std::move(mnb)),
       FOTPCurrencySampleList(OtpReader::SampleList()),
-      FTempDir(QDir::tempPath()) {}
+      FTempDir(QDir::tempPath()) {
+    FDownload = [this](const QString& address, QIODevice& target,
+                       const std::optional<QSslConfiguration>& tls) { FHttp->Get(address, target, tls); };
+}
 
 RateSession::~RateSession() = default;
 
@@ -61,6 +64,16 @@ QString RateSession::DownloadErrorText(const QString& address, const QString& re
                " - Ha a számítógépet vagy a hálózatot tűzfal vagy proxy védi, ellenőrizze, hogy az "
                "Árfolyamlekérdező (") +
            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés.");
+}
+
+QString RateSession::NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies) {
+    QString text = QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
+                       .arg(DateToStr(start), DateToStr(end));
+    if (!currencies.isEmpty()) text += QStringLiteral(" (devizák: %1)").arg(currencies);
+    return text + QStringLiteral(".") + kBreak +
+           QStringLiteral(
+               "Lehetséges, hogy az időszakban nem volt banki nap, a kezdőnap a zárónap utánra esik, "
+               "vagy a bank nem jegyzi a kért devizákat. Az adatbázis nem változott.");
 }
 
 void RateSession::Report(WorkHost& host, const QString& text) {
@@ -93,6 +106,7 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
     const QString tempPath = TempFilePath();
     QFile::remove(tempPath);
 
+    FCurrencyList.clear();  // what an earlier fetch of this window left is never reviewed or written again
     const TDateTime today = Today();
     QFile temp(tempPath);
     bool tempCreated = false;
@@ -110,7 +124,7 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
                                         QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
                                             .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
             tempCreated = true;
-            FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt);
+            FDownload(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt);
         } catch (const HttpDownloadError& e) {
             if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing) {
                 host.MessageDlg(kSslLibraryMessage, mtError);
@@ -174,7 +188,7 @@ bool RateSession::QueryHistory(WorkHost& host, const HistoryQueryChoices& choice
     host.ProcessMessages();
 
     TDateTime start = 0, end = 0;
-    if (!TryStrToDate(choices.fromText, start)) start = EncodeDate(2025, 1, 1);
+    if (!TryStrToDate(choices.fromText, start)) start = FirstDayOfHistoryRange(Today());
     if (!TryStrToDate(choices.toText, end)) end = Today();
 
     QString currencies;
@@ -184,6 +198,11 @@ bool RateSession::QueryHistory(WorkHost& host, const HistoryQueryChoices& choice
 
     FMnb->GetExchangeRates(start, end, currencies);
     FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
+    // An answer without a rate is no success: nothing would be written, and the run would say it was.
+    if (FCurrencyObjectList->ListCount() == 0) {
+        Report(host, NoHistoryRatesText(start, end, currencies));
+        return false;
+    }
 
     host.ShowStepDone(2);
     host.ShowStepDone(3);
