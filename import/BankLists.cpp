@@ -2,19 +2,6 @@
 
 #include "WizardInterfaces.h"
 
-namespace {
-constexpr int kBankCodeWidth = 5;
-}
-
-QString BankListItem(const QString& code, const QString& name) {
-    return code.trimmed().leftJustified(kBankCodeWidth, QLatin1Char(' ')) + QStringLiteral(" - ") +
-           name.trimmed();
-}
-
-QString BankCodeOfItem(const QString& itemText) {
-    return itemText.left(kBankCodeWidth).trimmed();
-}
-
 QStringList LoadBankList(const ConnectionTarget& target, WorkHost& host) {
     // The query runs also after a failed connect: the layer then raises, and that error goes to the
     // caller after the connection has been reported.

@@ -6,16 +6,12 @@
 #include <QStringList>
 
 #include "BusinessDatabase.h"
+#include "WizardInterfaces.h"
 
 class WorkHost;
 
-// Item text of one VHELY row: code padded with blanks to five characters, " - ", name.
-QString BankListItem(const QString& code, const QString& name);
-// The bank code of an item of the bank list: its first five characters, surrounding blanks removed.
-QString BankCodeOfItem(const QString& itemText);
-
-// Items of the bank list, in the order of KOD. A failed connection is reported on host; the query then
-// fails too and its error is thrown.
+// Items of the bank list (BankListItem of each VHELY row, WizardInterfaces.h), in the order of KOD. A failed
+// connection is reported on host; the query then fails too and its error is thrown.
 QStringList LoadBankList(const ConnectionTarget& target, WorkHost& host);
 
 // Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step on host.

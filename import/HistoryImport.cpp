@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "BankingCalendar.h"
+#include "RateChecks.h"
 #include "RateStatements.h"
 
 double FindBookCurrencyRate(const QString& bookCurrency, const TCurrencyObjectList* mnbRates,
@@ -30,6 +31,16 @@ void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const Hi
         bool hufExists = false;
         sql.CurrencyCodes(hufExists);
         const QString bookCurrency = sql.BookCurrency();
+
+        // Every rate that would be written is checked before the first write.
+        RequireStorableBankCode(bankCode);
+        for (int i = 0; i < count; ++i) {
+            const TCurrencyObject& rate = *mnbRates->GetCurrency(i);
+            const UnitRates rates = RatesOfUnit(rate);
+            if (rates.priced())
+                RequireStorableRate({rate.Code(), rate.Day(), rates, rate.CurrencyUnit() != 0});
+        }
+
         sql.RegisterBank(bankCode, fixed);
 
         host.ShowStepDone(2);
@@ -48,11 +59,11 @@ void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const Hi
             const QString& code = rate.Code();
             const UnitRates rates = RatesOfUnit(rate);
             if (rates.priced()) {
-                RequireRateDay(rate.Day(), code);
                 const TDateTime d = FormRateDate(rate.Day(), offset);
                 if (!crossBaseOfDay.contains(rate.Day()))
-                    crossBaseOfDay.insert(rate.Day(),
-                                          FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day()));
+                    crossBaseOfDay.insert(
+                        rate.Day(),
+                        IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, mnbRates, rate.Day()));
                 const double crossBase = crossBaseOfDay.value(rate.Day());
                 sql.WriteBankRate(d, bankCode, code, rates, false);
                 if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)

@@ -12,7 +12,7 @@
 
 // One central-bank rate; the prices are already per one unit.
 class TCurrencyObject {
-public:
+  public:
     TCurrencyObject() = default;
     virtual ~TCurrencyObject() = default;
 
@@ -28,7 +28,7 @@ public:
     double Middle() const { return FMiddle; }
     TDateTime Day() const { return FDay; }
 
-private:
+  private:
     QString FCode;
     QString FName;
     QString FPlace;
@@ -39,15 +39,16 @@ private:
     double FMiddle = 0;
 };
 
-// Owning list; it only ever grows.
+// Owning list of the rates of one query.
 class TCurrencyObjectList {
-public:
+  public:
     int AddCurrency(std::unique_ptr<TCurrencyObject> AObject);
+    void Clear() { FObjectList.clear(); }
     // The object at Index, or nullptr when Index is not below the count.
     const TCurrencyObject* GetCurrency(int Index) const;
     int ListCount() const { return static_cast<int>(FObjectList.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TCurrencyObject>> FObjectList;
 };
 

@@ -14,6 +14,7 @@ TMagyarNemzetiBankObject::TMagyarNemzetiBankObject(std::unique_ptr<MNBArfolyamSe
 TMagyarNemzetiBankObject::~TMagyarNemzetiBankObject() = default;
 
 QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetCurrentExchangeRates");
     const QString xml = MNBAPI->GetCurrentExchangeRates();
@@ -23,6 +24,7 @@ QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
 
 QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTime EndDate,
                                                    const QString& Currencies) {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetExchangeRates");
     const QString pattern = QStringLiteral("yyyy-mm-dd");
@@ -34,7 +36,7 @@ QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTim
 
 void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QString& xml,
                                           TCurrencyObjectList& list) {
-    // An empty result holds no rates; the fetch step reports the empty list.
+    // An empty result holds no rates; the fetch step and the history query report the empty list.
     if (xml.trimmed().isEmpty()) return;
     // Read as a stream: a tree of a year's rates would take many times the size of the text. The rates
     // are appended only once the whole text has proved well-formed.

@@ -33,7 +33,10 @@ RateSession::RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagy
     : FHttp(std::move(http)),
       FMnb(std::move(mnb)),
       FOTPCurrencySampleList(OtpReader::SampleList()),
-      FTempDir(QDir::tempPath()) {}
+      FTempDir(QDir::tempPath()) {
+    FDownload = [this](const QString& address, QIODevice& target,
+                       const std::optional<QSslConfiguration>& tls) { return FHttp->Get(address, target, tls); };
+}
 
 RateSession::~RateSession() = default;
 
@@ -54,6 +57,16 @@ QString RateSession::DownloadErrorText(const QString& address, const QString& re
                " - Ha a számítógépet vagy a hálózatot tűzfal vagy proxy védi, ellenőrizze, hogy az "
                "Árfolyamlekérdező (") +
            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés.");
+}
+
+QString RateSession::NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies) {
+    QString text = QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
+                       .arg(DateToStr(start), DateToStr(end));
+    if (!currencies.isEmpty()) text += QStringLiteral(" (devizák: %1)").arg(currencies);
+    return text + QStringLiteral(".") + kBreak +
+           QStringLiteral(
+               "Lehetséges, hogy az időszakban nem volt banki nap, a kezdőnap a zárónap utánra esik, "
+               "vagy a bank nem jegyzi a kért devizákat. Az adatbázis nem változott.");
 }
 
 void RateSession::Report(WorkHost& host, const QString& text) {
@@ -86,6 +99,7 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
     const QString tempPath = TempFilePath();
     QFile::remove(tempPath);
 
+    FCurrencyList.clear();  // what an earlier fetch of this window left is never reviewed or written again
     const TDateTime today = Today();
     QFile temp(tempPath);
     bool tempCreated = false;
@@ -105,7 +119,7 @@ bool RateSession::FetchCurrentRates(WorkHost& host, const FetchChoices& choices)
                                             .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
             tempCreated = true;
             closeDelimited =
-                FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt)
+                FDownload(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt)
                     .closeDelimited;
         } catch (const HttpDownloadError& e) {
             if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing) {
@@ -172,7 +186,7 @@ bool RateSession::QueryHistory(WorkHost& host, const HistoryQueryChoices& choice
     host.ProcessMessages();
 
     TDateTime start = 0, end = 0;
-    if (!TryStrToDate(choices.fromText, start)) start = EncodeDate(2025, 1, 1);
+    if (!TryStrToDate(choices.fromText, start)) start = FirstDayOfHistoryRange(Today());
     if (!TryStrToDate(choices.toText, end)) end = Today();
 
     QString currencies;
@@ -182,6 +196,11 @@ bool RateSession::QueryHistory(WorkHost& host, const HistoryQueryChoices& choice
 
     FMnb->GetExchangeRates(start, end, currencies);
     FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
+    // An answer without a rate is no success: nothing would be written, and the run would say it was.
+    if (FCurrencyObjectList->ListCount() == 0) {
+        Report(host, NoHistoryRatesText(start, end, currencies));
+        return false;
+    }
 
     host.ShowStepDone(2);
     host.ShowStepDone(3);

@@ -3,7 +3,9 @@
 // bank's current rates) and the central bank's history query, with the clients and lists they fill.
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "CurrencyObjects.h"
 #include "HttpClient.h"
@@ -19,10 +21,18 @@ class RateSession {
     ~RateSession();
 
     // The Connect page's current-rate fetch: true when the rates can be reviewed, false after reporting an
-    // error on host. Errors of the central bank's service escape as AppError.
+    // error on host. Errors of the central bank's service escape as AppError. The lists hold this fetch's
+    // rates alone.
     bool FetchCurrentRates(WorkHost& host, const FetchChoices& choices);
-    // The central bank's history query (bank 0 only; any other bank does nothing and gives false).
+    // The central bank's history query (bank 0 only; any other bank does nothing and gives false). An answer
+    // without a rate is reported on host, naming the range, and gives false.
     bool QueryHistory(WorkHost& host, const HistoryQueryChoices& choices);
+
+    // The page download of the fetch step: HttpClient::Get unless replaced, as the tests do to bring about
+    // failures that a loopback server cannot, such as a missing TLS library.
+    using Download = std::function<HttpOutcome(const QString& address, QIODevice& target,
+                                        const std::optional<QSslConfiguration>& tls)>;
+    void SetDownload(Download download) { FDownload = std::move(download); }
 
     const TCurrencyObjectList* CurrencyObjectList() const { return FCurrencyObjectList; }
     const TOTPCurrencyList& CurrencyList() const { return FCurrencyList; }
@@ -37,6 +47,8 @@ class RateSession {
     static QString DateTimeCaption(TDateTime value);
     // The download error's report text.
     static QString DownloadErrorText(const QString& address, const QString& reason);
+    // The report of a history query whose answer held no rate.
+    static QString NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies);
 
     static const QString kSslLibraryMessage;
     static const QString kWebserviceErrorMessage;
@@ -51,6 +63,7 @@ class RateSession {
 
     std::unique_ptr<HttpClient> FHttp;
     std::unique_ptr<TMagyarNemzetiBankObject> FMnb;
+    Download FDownload;
     const TCurrencyObjectList* FCurrencyObjectList = nullptr;
     TOTPCurrencyList FCurrencyList;
     TCurrencySampleList FOTPCurrencySampleList;

@@ -18,7 +18,7 @@
 enum MessageKind { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
 class WorkHost {
-public:
+  public:
     virtual ~WorkHost() = default;
     // Step marks of the current page's indicator, numbered from 1. Both repaint the window.
     virtual void ShowStepRunning(int step) = 0;
@@ -47,27 +47,37 @@ struct TickedItem {
 };
 
 struct FetchChoices {
-    int bank = -1;           // 0 MNB, 1 OTP
-    int rateType = -1;       // selected item of "tipus"
+    int bank = -1;            // 0 MNB, 1 OTP
+    int rateType = -1;        // selected item of "tipus"
     bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate
 };
 
+// The first day of the history range offered and assumed: 1 January of today's year, so that the range
+// never spans two calendar years.
+TDateTime FirstDayOfHistoryRange(TDateTime today);
+
+// Item text of one bank of the "banks" list: the code padded with blanks to five characters, " - ", the name.
+QString BankListItem(const QString& code, const QString& name);
+// The bank code of an item made by BankListItem: the text before its first " - ", blanks removed. A code
+// longer than five characters reads back whole, so the code the imports write is the one VHELY holds.
+QString BankCodeOfItem(const QString& itemText);
+
 struct HistoryQueryChoices {
     int bank = 0;
-    QString fromText;  // meFromDate as shown
-    QString toText;    // meToDate as shown
+    QString fromText;              // meFromDate as shown
+    QString toText;                // meToDate as shown
     QList<TickedItem> currencies;  // lvConnectDatabase in order
     bool allCurrencies = false;    // history asked for on the command line: every item, ticked or not
 };
 
 struct CurrentImportChoices {
     int bank = -1;
-    QString bankCode;  // first five characters of the selected "banks" item, trimmed; empty when none
+    QString bankCode;    // BankCodeOfItem of the selected "banks" item; empty when none
     int dateChoice = 2;  // item index of "datum"
     int rateType = -1;
     bool onlyMiddle = false;
     bool createMissingCurrencies = false;
-    bool createCrossRates = false;     // ticked and enabled
+    bool createCrossRates = false;  // ticked and enabled
     bool createReversedRates = false;
     bool silent = false;
     QList<TickedItem> reviewRows;  // ListView rows in order: caption = currency code
@@ -82,7 +92,7 @@ struct HistoryImportChoices {
 };
 
 class WizardWork {
-public:
+  public:
     virtual ~WizardWork() = default;
     // Items of "banks" ("MNB   - Magyar Nemzeti Bank"); a failed connection has been reported on host.
     // Errors escape as exceptions (AppError or std::exception); the window reports them.

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "AppError.h"
 #include "FormatSettings.h"
@@ -195,9 +196,17 @@ void TCurrencyExchangeQueryMainForm::BuildControls() {
     NextButton = makeButton(QStringLiteral("NextButton"), QStringLiteral("Tovább >"), 344);
     CancelButton = makeButton(QStringLiteral("CancelButton"), kCancel, 438);
 
-    connect(NextButton, &QPushButton::clicked, this, [this] { NextButtonClick(); });
-    connect(BackButton, &QPushButton::clicked, this, [this] { BackButtonClick(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    // A click that reaches a button while a page's work runs (queued before the buttons were disabled) is
+    // ignored; the page flow moves on by itself.
+    connect(NextButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) NextButtonClick();
+    });
+    connect(BackButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) BackButtonClick();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) CancelButtonClick();
+    });
     connect(bank, &TRadioGroup::itemIndexChanged, this, [this] { bankClick(); });
     connect(banks, &QComboBox::activated, this, [this] { banksSelect(); });
 }
@@ -394,7 +403,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
 
     ErrorMemo->clear();
     errorCount_ = 0;
-    meFromDate->setText(QStringLiteral("2025.01.01"));
+    meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
     meToDate->setText(DateToStr(Today()));
     DateTimeLabel->clear();
     const TStartupOptions& options = StartupOptions();
@@ -424,7 +433,7 @@ void TCurrencyExchangeQueryMainForm::ApplyUnattendedPresets() {
     cbCreateReversedExchanges->setChecked(options.CreateReversedRates);
     if (options.QueryHistory) {
         cbQueryExchangeHistory->setChecked(true);
-        meFromDate->setText(QStringLiteral("2025.01.01"));
+        meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
         meToDate->setText(DateToStr(Today()));
     }
 }
@@ -519,8 +528,51 @@ int TCurrencyExchangeQueryMainForm::PageIndex() const {
 
 void TCurrencyExchangeQueryMainForm::SetPageIndex(int index) {
     if (index == PageIndex() || index < pgWelcome || index > pgErrorFinish) return;
+    struct PageFlow {
+        TCurrencyExchangeQueryMainForm& form;
+        explicit PageFlow(TCurrencyExchangeQueryMainForm& f) : form(f) {
+            if (form.pageFlowDepth_++ == 0) qApp->installEventFilter(&form);
+        }
+        ~PageFlow() {
+            if (--form.pageFlowDepth_ == 0) qApp->removeEventFilter(&form);
+        }
+    } flow(*this);
     Notebook->setCurrentIndex(index);
     NotebookPageChanged();
+}
+
+namespace {
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+bool TCurrencyExchangeQueryMainForm::eventFilter(QObject* watched, QEvent* e) {
+    // Installed on the application while pages' entry actions run. The window processes pending events
+    // to repaint during the work; a click or key queued meanwhile is dropped rather than kept, so that it
+    // cannot act on a page the work has not finished with, or on the page the work leads to. Message boxes
+    // are windows of their own and still get theirs.
+    if (PageWorkRunning() && IsUserInput(e->type())) {
+        if (watched == windowHandle()) return true;
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TCurrencyExchangeQueryMainForm::SetTitle(const QString& title, const QString& description) {
@@ -750,7 +802,7 @@ int TCurrencyExchangeQueryMainForm::CountTickedCurrencies() const {
 
 QString TCurrencyExchangeQueryMainForm::SelectedBankCode() const {
     if (banks->currentIndex() < 0) return {};
-    return banks->currentText().left(5).trimmed();
+    return BankCodeOfItem(banks->currentText());
 }
 
 FetchChoices TCurrencyExchangeQueryMainForm::CurrentFetchChoices() const {

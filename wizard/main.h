@@ -43,9 +43,11 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     ~TCurrencyExchangeQueryMainForm() override;
 
     // Current page; setting the current index or one outside 0..6 does nothing, otherwise the page's
-    // entry actions have run when this returns.
+    // entry actions have run when this returns. While they run (the pages' work, and the pages it leads to),
+    // clicks and keys aimed at the window are dropped and the buttons' clicks ignored.
     int PageIndex() const;
     void SetPageIndex(int index);
+    bool PageWorkRunning() const { return pageFlowDepth_ > 0; }
 
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
     static int IndexOfPrefix(const QStringList& list, const QString& text);
@@ -79,6 +81,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
 
   protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:
@@ -124,6 +127,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
 
     WizardWork& work_;
     bool FirstActivate = true;
+    int pageFlowDepth_ = 0;  // nesting of page entries now running
     int errorCount_ = 0;
     QString rateSelectionFile_;
 

@@ -92,16 +92,15 @@ TEST(MnbClient, GetCurrentExchangeRatesHasNoArguments) {
     EXPECT_TRUE(op.firstChildElement().isNull());
 }
 
-TEST(MnbClient, EscapedAndCdataResultsParseAlikeAndQueriesAppend) {
+TEST(MnbClient, EscapedAndCdataResultsParseAlikeAndEachQueryReplacesTheLast) {
     MnbFixtureServer server;
     TMagyarNemzetiBankObject mnb = ClientOf(server);
-    int expected = 0;
     for (const auto form : {MnbFixtureServer::Form::Escaped, MnbFixtureServer::Form::Cdata}) {
         for (const bool declaration : {true, false}) {
             server.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                                MnbFixtureServer::BuildRatesDocument(kRates, declaration), form);
             mnb.GetCurrentExchangeRates();
-            expected += 3;
+            const int expected = 3;  // the rates of this query alone
             const TCurrencyObjectList& list = mnb.GetCurrencyObjectList();
             ASSERT_EQ(list.ListCount(), expected);
             EXPECT_EQ(list.GetCurrency(expected - 1)->Code(), QStringLiteral("KRW"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -382,7 +383,7 @@ TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
     EXPECT_TRUE(session->FetchCurrentRates(host, Otp()));
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(plain.requestCount(), 1);
-    EXPECT_EQ(session->CurrencyList().size(), 40);  // the reader appends
+    EXPECT_EQ(session->CurrencyList().size(), 20) << "a fetch holds its own rows alone";
 }
 
 TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
@@ -436,17 +437,16 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         const char* currencies;
     };
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    const QByteArray newYear = QDate::currentDate().toString(QStringLiteral("yyyy-01-01")).toUtf8();
     const Case cases[] = {
         {{kBankMNB, "2025.01.02", "2025.01.31", items, false}, "2025-01-02", "2025-01-31", "EUR,USD"},
         {{kBankMNB, "2025.01.02", "2025.01.31", items, true}, "2025-01-02", "2025-01-31", "EUR,CHF,USD"},
-        {{kBankMNB, "____.__.__", "2025.13.01", {{"eur", false}}, false}, "2025-01-01", today, ""},
+        {{kBankMNB, "____.__.__", "2025.13.01", {{"eur", false}}, false}, newYear.constData(), today, ""},
     };
-    int expectedObjects = 0;
     for (const Case& c : cases) {
         mnb.clearRequests();
         RecordingHost host;
         EXPECT_TRUE(session->QueryHistory(host, c.choices));
-        expectedObjects += 2;
         ASSERT_EQ(mnb.requestCount(), 1);
         const QByteArray body = mnb.requests().first().body;
         EXPECT_TRUE(body.contains(QByteArray("<startDate>") + c.start + "</startDate>"))
@@ -459,7 +459,7 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         EXPECT_EQ(host.events, (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "fillHistory",
                                             "done4", "run5", "done5"}));
         ASSERT_NE(session->CurrencyObjectList(), nullptr);
-        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), expectedObjects);  // queries append
+        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 2) << "each query holds its own rates alone";
     }
 }
 
@@ -471,4 +471,100 @@ TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
     EXPECT_TRUE(host.events.isEmpty());
     EXPECT_EQ(mnb.requestCount(), 0);
     EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+}
+
+TEST(HistoryRangeTest, StartsOnTheFirstOfJanuaryOfTodaysYear) {
+    const struct {
+        TDateTime today, first;
+    } cases[] = {
+        {Dt(2026, 12, 14, 17, 30), EncodeDate(2026, 1, 1)},
+        {Dt(2027, 3, 1), EncodeDate(2027, 1, 1)},
+        {Dt(2028, 1, 1), EncodeDate(2028, 1, 1)},
+        {Dt(2025, 12, 31, 23, 59), EncodeDate(2025, 1, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstDayOfHistoryRange(c.today), c.first) << DateToStr(c.today).toStdString();
+}
+
+// A history answer without a rate used to end the run as a success with nothing written.
+TEST_F(SessionFixture, HistoryAnswerWithoutRatesIsReportedNamingTheRange) {
+    const struct {
+        const char* what;
+        QString document;
+    } cases[] = {
+        {"well-formed, no day", QStringLiteral("<MNBExchangeRates/>")},
+        {"days without rates",
+         QStringLiteral("<MNBExchangeRates><Day date=\"2026-01-03\"/><Day date=\"2026-01-04\"/>"
+                        "</MNBExchangeRates>")},
+        {"blank result text", QStringLiteral("  ")},
+        {"empty result text", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MnbFixtureServer mnb;
+        mnb.setDocument(QStringLiteral("GetExchangeRates"), c.document);
+        auto session = MakeSession(mnb.url());
+        RecordingHost host;
+        EXPECT_FALSE(
+            session->QueryHistory(host, {kBankMNB, "2026.01.03", "2026.01.04", {{"EUR", true}}, false}));
+        ASSERT_EQ(host.errors.size(), 1);
+        EXPECT_EQ(host.errors[0], RateSession::NoHistoryRatesText(
+                                      EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), QStringLiteral("EUR")));
+        EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral(
+            "Az MNB nem küldött árfolyamot a lekérdezett időszakra: 2026.01.03 - 2026.01.04")));
+        EXPECT_EQ(host.errorPages, 1);
+        EXPECT_FALSE(host.events.contains(QStringLiteral("fillHistory")));
+    }
+}
+
+// The client's list used to grow with every query: a current fetch after a history query reviewed and
+// wrote the history's rates too, and a blank current answer looked like a full one.
+TEST_F(SessionFixture, EachCentralBankQueryStartsFromAnEmptyList) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument(
+                        {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "413,9"}}));
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument({{"2025-03-14", "GBP", "1", "470,1"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    ASSERT_TRUE(session->QueryHistory(host, {kBankMNB, "2025.01.02", "2025.01.02", {{"CHF", true}}, false}));
+    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 2);
+    ASSERT_TRUE(session->FetchCurrentRates(host, {kBankMNB, 0, false}));
+    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 1);
+    EXPECT_EQ(session->CurrencyObjectList()->GetCurrency(0)->Code(), QStringLiteral("GBP"));
+
+    ASSERT_TRUE(session->QueryHistory(host, {kBankMNB, "2025.01.02", "2025.01.02", {{"CHF", true}}, false}));
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral(" "));
+    RecordingHost blank;
+    EXPECT_FALSE(session->FetchCurrentRates(blank, {kBankMNB, 0, false}));
+    EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 0);
+    ASSERT_EQ(blank.errors.size(), 1);
+    EXPECT_EQ(blank.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
+    EXPECT_EQ(blank.errorPages, 1);
+}
+
+// Without the TLS library the fetch step tells the user in a box, goes on through its steps and reports
+// the page it could not read.
+TEST_F(SessionFixture, MissingTlsLibraryGivesTheBoxThenTheAnalysisError) {
+    auto session = MakeSession();
+    int downloads = 0;
+    session->SetDownload(
+        [&](const QString& address, QIODevice&, const std::optional<QSslConfiguration>& tls) -> HttpOutcome {
+            ++downloads;
+            EXPECT_EQ(address, OtpReader::Address(Today()));
+            EXPECT_EQ(tls.has_value(), address.startsWith(QStringLiteral("https://")));
+            throw HttpDownloadError(HttpDownloadError::Kind::SslLibraryMissing, QStringLiteral("no TLS"));
+        });
+    RecordingHost host;
+    EXPECT_FALSE(session->FetchCurrentRates(host, Otp()));
+    EXPECT_EQ(downloads, 1);
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_EQ(host.boxes[0].first, RateSession::kSslLibraryMessage);
+    EXPECT_EQ(host.boxes[0].second, mtError);
+    EXPECT_EQ(host.events, kStepsInOrder);
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(host.errors[0],
+              RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") + OtpReader::PublicRatesPage());
+    EXPECT_TRUE(session->CurrencyList().isEmpty());
 }

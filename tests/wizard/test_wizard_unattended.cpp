@@ -137,7 +137,7 @@ TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
     EXPECT_EQ(Banks()->currentText(), QStringLiteral("MNB   - Magyar Nemzeti Bank"));
     EXPECT_TRUE(Check("cbQueryExchangeHistory")->isChecked());
     EXPECT_TRUE(work.historyChoices.allCurrencies);
-    EXPECT_EQ(work.historyChoices.fromText, QStringLiteral("2025.01.01"));
+    EXPECT_EQ(work.historyChoices.fromText, QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
     EXPECT_EQ(work.historyChoices.toText, DateToStr(Today()));
     EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
     EXPECT_TRUE(boxes.isEmpty());
