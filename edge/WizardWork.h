@@ -67,6 +67,12 @@ struct FetchChoices {
     bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate
 };
 
+// The first day of the history range offered and assumed: 1 January of today's year, so that the range
+// never spans two calendar years.
+inline TDateTime FirstDayOfHistoryRange(TDateTime today) {
+    return EncodeDate(DateOf(today).year(), 1, 1);
+}
+
 struct HistoryQueryChoices {
     int bank = 0;
     TDateTime from = 0;  // first and last day of the range

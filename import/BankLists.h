@@ -11,8 +11,8 @@
 class ProgressSink;
 struct WorkResult;
 
-// Items of the bank list, in the order of KOD. A failed connection is reported in report; the query then
-// fails too and its error is thrown.
+// Items of the bank list (BankListItem of each VHELY row), in the order of KOD. A failed connection is
+// reported in report; the query then fails too and its error is thrown.
 QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report);
 
 // Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step.

@@ -1,17 +1,42 @@
 #include "CurrentRateImport.h"
 
-#include <optional>
-
 #include "BankingCalendar.h"
 #include "FetchedRates.h"
+#include "RateChecks.h"
 #include "RateStatements.h"
 
 namespace {
+
+// A bank rate row to be written, with the date it goes under.
+struct PlannedRate {
+    QString code;
+    TDateTime date = 0;
+    UnitRates rates;
+};
 
 bool IsTicked(const QList<TickedItem>& rows, const QString& code) {
     for (const TickedItem& row : rows)
         if (row.caption == code) return row.ticked;  // the first row of the code decides
     return false;
+}
+
+// The bank rates of codes, each checked before anything is written. A code the bank did not price (not
+// listed, or a rate type without a column) is passed over; HUF is never priced against itself.
+QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>& fetched, int offset) {
+    QList<PlannedRate> planned;
+    for (const QString& code : codes) {
+        if (IsHuf(code)) continue;
+        const FetchedRate* found = nullptr;
+        TDateTime rateDay = 0;
+        for (const FetchedRate& rate : fetched) {
+            rateDay = rate.day;  // the list's last record gives the day, as all carry the same
+            if (rate.code.compare(code, Qt::CaseInsensitive) == 0) found = &rate;
+        }
+        if (!found || !found->rates.priced()) continue;
+        RequireStorableRate({code, rateDay, found->rates, found->unitKnown});
+        planned.append({code, FormRateDate(rateDay, offset), found->rates});
+    }
+    return planned;
 }
 
 }  // namespace
@@ -31,52 +56,57 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
     RunImportTransaction(
         target, progress, report, QStringLiteral("InsertCurrentRates"), [&](RateStatements& sql) {
             bool hufExists = false;
-            QStringList existing = sql.CurrencyCodes(hufExists);
+            const QStringList existing = sql.CurrencyCodes(hufExists);
             const QString bookCurrency = sql.BookCurrency();
+
             QStringList selected = choices.silent ? existing : QStringList();
-
-            sql.RegisterBank(bankCode, fixed);
-
             for (const FetchedRate& rate : fetched) {
-                if (rate.code.isEmpty() || selected.contains(rate.code)) continue;
+                if (selected.contains(rate.code)) continue;
                 if (IsTicked(choices.reviewRows, rate.code)) selected << rate.code;
             }
+            // Whole codes are compared: EUR is missing even when EURO exists.
+            QStringList missing;
+            if (choices.createMissingCurrencies)
+                for (const QString& code : selected)
+                    if (!existing.contains(code)) missing << code;
+            // An unattended run writes every currency of DEVIZA the bank lists (the created ones included);
+            // an interactive one exactly the ticked codes.
+            const QStringList& codes =
+                choices.silent && !choices.createMissingCurrencies ? existing : selected;
 
+            // Everything the run would write is checked before the first write.
+            RequireStorableBankCode(bankCode);
+            for (const QString& code : missing) RequireCreatableCurrency(code);
+            const QList<PlannedRate> planned = PlanRates(codes, fetched, offset);
+            // The rate cross rates are divided by is the book-keeping currency's first one with a middle
+            // rate.
+            if (choices.createCrossRates && !IsHuf(bookCurrency))
+                for (const FetchedRate& rate : fetched)
+                    if (rate.code == bookCurrency && rate.rates.middle != 0) {
+                        RequireStorableRate({rate.code,
+                                             rate.day,
+                                             {rate.rates.middle, rate.rates.middle, rate.rates.middle},
+                                             rate.unitKnown});
+                        break;
+                    }
+
+            sql.RegisterBank(bankCode, fixed);
             progress.ShowStepDone(2);
             progress.ShowStepRunning(3);
             if (!hufExists) sql.CreateHuf();
-            if (choices.createMissingCurrencies) {
-                // Whole codes are compared: EUR is missing even when EURO exists.
-                for (const QString& code : selected)
-                    if (!existing.contains(code)) sql.CreateCurrency(code);
-                existing = selected;
-            }
+            for (const QString& code : missing) sql.CreateCurrency(code);
 
             progress.ShowStepDone(3);
             progress.ShowStepRunning(4);
-            const double crossBase = FindBookCurrencyRate(bookCurrency, fetched);
-
-            // An unattended run writes every currency of DEVIZA the bank lists; an interactive one exactly
-            // the ticked codes.
-            const QStringList& codes = choices.silent ? existing : selected;
-            for (const QString& code : codes) {
-                if (code.toUpper() == QLatin1String("HUF")) continue;
-                std::optional<UnitRates> found;
-                TDateTime rateDay = 0;
-                for (const FetchedRate& rate : fetched) {
-                    rateDay = rate.day;  // the list's last record gives the day, as all carry the same
-                    if (rate.code.compare(code, Qt::CaseInsensitive) == 0) found = rate.rates;
-                }
-                if (!found || !found->priced()) continue;
-                const UnitRates rates = *found;
-                RequireRateDay(rateDay, code);
-                const TDateTime d = FormRateDate(rateDay, offset);
-
-                sql.WriteBankRate(d, bankCode, code, rates, true);
-                if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
-                    sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
-                if (choices.createReversedRates && code != bookCurrency)
-                    sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
+            // A forint book-keeping has no cross rates: a HUF rate in the bank's answer must not give any.
+            const double crossBase = IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched);
+            for (const PlannedRate& rate : planned) {
+                sql.WriteBankRate(rate.date, bankCode, rate.code, rate.rates, true);
+                if (crossBase != 0 && choices.createCrossRates && rate.code != bookCurrency)
+                    sql.WriteCrossRate(rate.date, bankCode, rate.code, bookCurrency,
+                                       rate.rates.middle / crossBase);
+                if (choices.createReversedRates && rate.code != bookCurrency)
+                    sql.WriteReversedRate(rate.date, bankCode, rate.code, 1 / rate.rates.middle);
             }
             sql.DeleteZeroDateRows();
         });

@@ -5,7 +5,7 @@ QList<FetchedRate> FetchedRatesOf(const TCurrencyObjectList* mnbRates) {
     if (!mnbRates) return list;
     for (int i = 0; i < mnbRates->ListCount(); ++i) {
         const TCurrencyObject* rate = mnbRates->GetCurrency(i);
-        list.append({rate->Code(), rate->Day(), RatesOfUnit(*rate)});
+        list.append({rate->Code(), rate->Day(), RatesOfUnit(*rate), rate->CurrencyUnit() != 0});
     }
     return list;
 }

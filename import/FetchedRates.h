@@ -12,6 +12,7 @@ struct FetchedRate {
     QString code;
     TDateTime day = 0;
     UnitRates rates;
+    bool unitKnown = true;  // false for a central-bank rate whose unit the answer did not give
 };
 
 // The central bank's list in order (none when it is null).

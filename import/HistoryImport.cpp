@@ -4,6 +4,7 @@
 
 #include "BankingCalendar.h"
 #include "FetchedRates.h"
+#include "RateChecks.h"
 #include "RateStatements.h"
 
 void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
@@ -22,6 +23,13 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             bool hufExists = false;
             sql.CurrencyCodes(hufExists);
             const QString bookCurrency = sql.BookCurrency();
+
+            // Every rate that would be written is checked before the first write.
+            RequireStorableBankCode(bankCode);
+            for (const FetchedRate& rate : fetched)
+                if (rate.rates.priced())
+                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown});
+
             sql.RegisterBank(bankCode, fixed);
 
             progress.ShowStepDone(2);
@@ -34,16 +42,15 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
 
             // The book currency's middle rate of each day, looked up once per day rather than once per rate.
             QHash<TDateTime, double> crossBaseOfDay;
-            for (int i = 0; i < count; ++i) {
-                const FetchedRate& rate = fetched[i];
+            for (const FetchedRate& rate : fetched) {
                 const QString& code = rate.code;
                 const UnitRates& rates = rate.rates;
                 if (rates.priced()) {
-                    RequireRateDay(rate.day, code);
                     const TDateTime d = FormRateDate(rate.day, offset);
                     if (!crossBaseOfDay.contains(rate.day))
-                        crossBaseOfDay.insert(rate.day,
-                                              FindBookCurrencyRate(bookCurrency, fetched, rate.day));
+                        crossBaseOfDay.insert(
+                            rate.day,
+                            IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
                     const double crossBase = crossBaseOfDay.value(rate.day);
                     sql.WriteBankRate(d, bankCode, code, rates, false);
                     if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)

@@ -2,7 +2,8 @@
 
 namespace {
 constexpr int kBankCodeWidth = 5;
-}
+const QString kBankItemSeparator = QStringLiteral(" - ");
+}  // namespace
 
 const QList<BankInfo>& Banks() {
     static const QList<BankInfo> banks = {
@@ -32,10 +33,11 @@ const BankInfo* FindBank(int index) {
 }
 
 QString BankListItem(const QString& code, const QString& name) {
-    return code.trimmed().leftJustified(kBankCodeWidth, QLatin1Char(' ')) + QStringLiteral(" - ") +
+    return code.trimmed().leftJustified(kBankCodeWidth, QLatin1Char(' ')) + kBankItemSeparator +
            name.trimmed();
 }
 
 QString BankCodeOfItem(const QString& itemText) {
-    return itemText.left(kBankCodeWidth).trimmed();
+    const qsizetype separator = itemText.indexOf(kBankItemSeparator);
+    return (separator < 0 ? itemText : itemText.left(separator)).trimmed();
 }

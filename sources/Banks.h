@@ -25,7 +25,8 @@ const QList<BankInfo>& Banks();
 // The bank of an index; nullptr for an index that is no bank.
 const BankInfo* FindBank(int index);
 
-// Item text of the bank-code list: code padded with blanks to five characters, " - ", name.
+// Item text of one bank of the "banks" list: the code padded with blanks to five characters, " - ", the name.
 QString BankListItem(const QString& code, const QString& name);
-// The bank code of such an item: its first five characters, surrounding blanks removed.
+// The bank code of an item made by BankListItem: the text before its first " - ", blanks removed. A code
+// longer than five characters reads back whole, so the code the imports write is the one VHELY holds.
 QString BankCodeOfItem(const QString& itemText);

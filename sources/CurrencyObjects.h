@@ -39,10 +39,11 @@ class TCurrencyObject {
     double FMiddle = 0;
 };
 
-// Owning list; it only ever grows.
+// Owning list of the rates of one query.
 class TCurrencyObjectList {
   public:
     int AddCurrency(std::unique_ptr<TCurrencyObject> AObject);
+    void Clear() { FObjectList.clear(); }
     // The object at Index, or nullptr when Index is not below the count.
     const TCurrencyObject* GetCurrency(int Index) const;
     int ListCount() const { return static_cast<int>(FObjectList.size()); }

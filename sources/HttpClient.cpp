@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QIODevice>
@@ -9,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include "IniFile.h"
@@ -22,6 +24,124 @@ int HttpTransferTimeoutMs() {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("ARFOLYAM_HTTP_TIMEOUT_MS", &ok);
     return ok && ms > 0 ? ms : 30000;
+}
+
+int HttpDeadlineMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("ARFOLYAM_HTTP_DEADLINE_MS", &ok);
+    return ok && ms > 0 ? ms : 180000;
+}
+
+qint64 HttpMaxAnswerBytes() {
+    bool ok = false;
+    const qint64 bytes = qEnvironmentVariable("ARFOLYAM_MAX_ANSWER_BYTES").trimmed().toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : qint64(16) * 1024 * 1024;
+}
+
+QString HttpOutcome::limitText() const {
+    switch (failure) {
+        case Failure::NoProgress:
+            return QStringLiteral("időtúllépés: a szerver %1 ezredmásodpercen át nem küldött adatot")
+                .arg(HttpTransferTimeoutMs());
+        case Failure::Deadline:
+            return QStringLiteral("időtúllépés: a válasz %1 ezredmásodperc alatt sem érkezett meg teljesen")
+                .arg(HttpDeadlineMs());
+        case Failure::TooLarge:
+            return QStringLiteral("a válasz túl nagy: legfeljebb %1 bájt fogadható el")
+                .arg(HttpMaxAnswerBytes());
+        case Failure::SinkFailed:
+            return QStringLiteral("a letöltött adat nem írható ki: ") + errorString;
+        default:
+            return {};
+    }
+}
+
+HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                           const QByteArray& verb, const QByteArray& payload, QIODevice& sink) {
+    using Failure = HttpOutcome::Failure;
+    const qint64 cap = HttpMaxAnswerBytes();
+    QNetworkRequest req(request);
+    req.setTransferTimeout(HttpTransferTimeoutMs());
+
+    HttpOutcome outcome;
+    QNetworkReply* reply = verb == "POST" ? manager.post(req, payload) : manager.get(req);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // Qt keeps no more than this much of the body; the rest waits in the socket until drained below.
+    reply->setReadBufferSize(64 * 1024);
+
+    QEventLoop loop;
+    Failure stopped = Failure::None;  // why this side aborted the reply
+    auto stop = [&](Failure why, const QString& text = QString()) {
+        if (stopped != Failure::None) return;
+        stopped = why;
+        outcome.errorString = text;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&outcome](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors) outcome.sslErrors << e.errorString();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        outcome.closeDelimited =
+            !length.isValid() && !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        // A length announced beyond the cap is refused before any of the body is read.
+        if (length.isValid() && length.toLongLong() > cap) stop(Failure::TooLarge);
+    });
+    auto drain = [&] {
+        while (stopped == Failure::None && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(std::min<qint64>(reply->bytesAvailable(), 64 * 1024));
+            if (chunk.isEmpty()) break;
+            if (outcome.received + chunk.size() > cap) {
+                stop(Failure::TooLarge);
+                break;
+            }
+            if (sink.write(chunk) != chunk.size()) {
+                stop(Failure::SinkFailed, sink.errorString());
+                break;
+            }
+            outcome.received += chunk.size();
+        }
+    };
+    QObject::connect(reply, &QIODevice::readyRead, reply, drain);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] { stop(Failure::Deadline); });
+    deadline.start(HttpDeadlineMs());
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+    drain();  // what arrived together with the end
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    outcome.status = status.isValid() ? status.toInt() : 0;
+    outcome.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    if (stopped != Failure::None) {
+        outcome.failure = stopped;
+        return outcome;
+    }
+    switch (reply->error()) {
+        case QNetworkReply::NoError:
+            break;
+        case QNetworkReply::OperationCanceledError:  // only the transfer timeout cancels besides us
+            outcome.failure = Failure::NoProgress;
+            break;
+        case QNetworkReply::SslHandshakeFailedError:
+            // Qt keeps failing on a connection whose handshake failed until the cache is cleared.
+            manager.clearConnectionCache();
+            outcome.failure = Failure::TlsFailed;
+            outcome.errorString = reply->errorString();
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+            outcome.failure = Failure::ClosedEarly;
+            outcome.errorString = reply->errorString();
+            break;
+        default:
+            outcome.failure = Failure::Network;
+            outcome.errorString = reply->errorString();
+            break;
+    }
+    return outcome;
 }
 
 ProxySettings HttpClient::ReadProxySettings(const QString& iniPath) {
@@ -61,7 +181,22 @@ QSslConfiguration HttpClient::MakeTlsConfiguration() const {
     return tls;
 }
 
-void HttpClient::Get(const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls) {
+namespace {
+// Takes back what a failed download wrote: files and buffers are cut back to where they stood.
+void CutBack(QIODevice& target, qint64 start) {
+    if (auto* file = qobject_cast<QFileDevice*>(&target)) {
+        file->flush();
+        file->resize(start);
+        file->seek(start);
+    } else if (auto* buffer = qobject_cast<QBuffer*>(&target)) {
+        buffer->buffer().truncate(start);
+        buffer->seek(start);
+    }
+}
+}  // namespace
+
+HttpOutcome HttpClient::Get(const QString& address, QIODevice& target,
+                            const std::optional<QSslConfiguration>& tls) {
     const QUrl url(address);
     const bool https = url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
     if (https) {
@@ -80,59 +215,41 @@ void HttpClient::Get(const QString& address, QIODevice& target, const std::optio
     // Our own Accept-Encoding keeps Qt from asking for and unpacking compressed bodies.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(HttpTransferTimeoutMs());
-    if (FProxy.basicAuthentication && !FProxy.server.isEmpty())
-        request.setRawHeader(
-            "Proxy-Authorization",
-            "Basic " + (FProxy.username + QLatin1Char(':') + FProxy.password).toLatin1().toBase64());
     if (https) request.setSslConfiguration(*tls);
 
-    QNetworkReply* reply = FManager->get(request);
-    QStringList sslErrors;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&sslErrors](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors) sslErrors << e.errorString();
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const qint64 start = target.pos();
+    const HttpOutcome outcome = RunHttpRequest(*FManager, request, "GET", {}, target);
+    if (outcome.succeeded()) return outcome;
+    CutBack(target, start);
 
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    using Failure = HttpOutcome::Failure;
     const QString statusLine =
-        QStringLiteral("HTTP/1.1 %1 %2")
-            .arg(status.toInt())
-            .arg(QString::fromLatin1(
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
-    switch (reply->error()) {
-        case QNetworkReply::NoError:
-            if (status.toInt() < 200 || status.toInt() > 299)
-                throw HttpDownloadError(HttpDownloadError::Kind::Failed, statusLine);
+        QStringLiteral("HTTP/1.1 %1 %2").arg(outcome.status).arg(QString::fromLatin1(outcome.reason));
+    QString reason;
+    switch (outcome.failure) {
+        case Failure::None:
+            reason = statusLine;
             break;
-        case QNetworkReply::OperationCanceledError:
-            throw HttpDownloadError(
-                HttpDownloadError::Kind::Failed,
-                QStringLiteral("Időtúllépés: a szerver %1 ezredmásodpercen át nem küldött adatot.")
-                    .arg(HttpTransferTimeoutMs()));
-        case QNetworkReply::SslHandshakeFailedError:
-            // Qt keeps failing on a connection whose handshake failed until the cache is cleared.
-            FManager->clearConnectionCache();
-            throw HttpDownloadError(
-                HttpDownloadError::Kind::Failed,
-                sslErrors.isEmpty() ? reply->errorString()
-                                    : QStringLiteral("TLS-hiba: ") + sslErrors.join(QStringLiteral("; ")));
-        case QNetworkReply::RemoteHostClosedError:
+        case Failure::TlsFailed:
+            reason = outcome.sslErrors.isEmpty()
+                         ? outcome.errorString
+                         : QStringLiteral("TLS-hiba: ") + outcome.sslErrors.join(QStringLiteral("; "));
+            break;
+        case Failure::ClosedEarly:
             // A body cut short would pass for a whole one; what arrived is not used.
-            throw HttpDownloadError(
-                HttpDownloadError::Kind::Failed,
-                QStringLiteral("A szerver idő előtt bontotta a kapcsolatot: ") + reply->errorString());
-        default:
-            if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-                throw HttpDownloadError(HttpDownloadError::Kind::Failed, statusLine);
-            throw HttpDownloadError(HttpDownloadError::Kind::Failed, reply->errorString());
+            reason = QStringLiteral("A szerver idő előtt bontotta a kapcsolatot: ") + outcome.errorString;
+            break;
+        case Failure::Network:
+            reason = outcome.status != 0 && (outcome.status < 200 || outcome.status > 299)
+                         ? statusLine
+                         : outcome.errorString;
+            break;
+        default: {
+            reason = outcome.limitText();
+            reason[0] = reason[0].toUpper();
+            reason += QLatin1Char('.');
+            break;
+        }
     }
-    const QByteArray body = reply->readAll();
-    if (target.write(body) != body.size())
-        throw HttpDownloadError(HttpDownloadError::Kind::Failed,
-                                QStringLiteral("A letöltött adat nem írható ki: ") + target.errorString());
+    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason);
 }

@@ -1,9 +1,14 @@
 #pragma once
-// The blocking HTTP client of the page download: cookies kept, redirects not followed, no decompression,
+// The blocking HTTP edge of both banks. RunHttpRequest is the one way a request is sent and waited for (the
+// page download and the central bank's service calls both go through it): the answer is streamed into a
+// device as it arrives, under a cap on its size, a no-progress timeout and an overall deadline.
+// HttpClient is the page download on top of it: cookies kept, redirects not followed, no decompression,
 // an optional proxy from the program's INI file, TLS only where the caller attaches it.
 
+#include <QByteArray>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -11,6 +16,7 @@
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 // A failed download; the message is the reason shown after "Hibaüzenet: ".
 class HttpDownloadError : public AppError {
@@ -33,6 +39,45 @@ struct ProxySettings {
 
 // Milliseconds a transfer may go without progress before it fails (ARFOLYAM_HTTP_TIMEOUT_MS, else 30 s).
 int HttpTransferTimeoutMs();
+// Milliseconds a whole request may take, however steadily data arrives (ARFOLYAM_HTTP_DEADLINE_MS, else
+// 3 minutes).
+int HttpDeadlineMs();
+// The largest answer accepted, in bytes (ARFOLYAM_MAX_ANSWER_BYTES, else 16 MiB).
+qint64 HttpMaxAnswerBytes();
+
+// What became of one request.
+struct HttpOutcome {
+    enum class Failure {
+        None,         // the answer arrived whole (its status may still be an error)
+        NoProgress,   // nothing arrived for HttpTransferTimeoutMs
+        Deadline,     // not done within HttpDeadlineMs
+        TooLarge,     // announced or grew beyond HttpMaxAnswerBytes
+        SinkFailed,   // the body could not be written where it was going
+        TlsFailed,    // the TLS handshake failed (the certificate's faults in sslErrors)
+        ClosedEarly,  // the server closed the connection before the announced end of the body
+        Network,      // any other transport error
+    };
+    Failure failure = Failure::None;
+    int status = 0;  // 0: no HTTP status line arrived
+    QByteArray reason;
+    QString errorString;    // the transport's own text of a Network, TlsFailed or ClosedEarly failure
+    QStringList sslErrors;  // what the certificate check found
+    // The body came with neither a length nor chunks, so only the server's close ended it; a cut in the
+    // middle cannot be told from the end.
+    bool closeDelimited = false;
+    qint64 received = 0;  // bytes of the body written to the sink
+
+    bool succeeded() const { return failure == Failure::None && status >= 200 && status <= 299; }
+    // Hungarian reason of a NoProgress, Deadline, TooLarge or SinkFailed failure, starting in lower case;
+    // empty for the others.
+    QString limitText() const;
+};
+
+// Sends one request (verb "GET" or "POST" with payload) and waits on a nested event loop that leaves user
+// input queued. The body is written to sink as it arrives, whatever the status; nothing is kept in memory
+// beyond a small read buffer. Never throws.
+HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                           const QByteArray& verb, const QByteArray& payload, QIODevice& sink);
 
 class HttpClient {
   public:
@@ -52,9 +97,10 @@ class HttpClient {
     // Overrides ARFOLYAM_CA_FILE; an empty path goes back to the environment.
     void setExtraCaFile(const QString& path) { FExtraCaFile = path; }
 
-    // GET address; on success the body is written to target. An https address needs tls. Throws
-    // HttpDownloadError.
-    void Get(const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls);
+    // GET address; the body is written to target as it arrives. An https address needs tls. On failure
+    // whatever was written is taken back (a file or buffer target is cut back to where it stood) and
+    // HttpDownloadError is thrown. Proxy credentials are given to the proxy alone, when it asks for them.
+    HttpOutcome Get(const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls);
 
   private:
     ProxySettings FProxy;

@@ -1,11 +1,11 @@
 #include "MagyarNemzetiBankAPI.h"
 
+#include <QBuffer>
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include "AppError.h"
@@ -69,35 +69,73 @@ QByteArray MNBArfolyamServiceSoap::RequestEnvelope(const QString& operation,
 }
 
 QString MNBArfolyamServiceSoap::ResultOfEnvelope(const QString& operation, const QByteArray& envelope) {
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(envelope, true, &error, &line, &column))
+    // Read as a stream, so that the result's text is the only copy of it made. The answer counts only
+    // when all of it is well-formed.
+    QXmlStreamReader r(envelope);
+    const QString responseName = operation + QStringLiteral("Response");
+    const QString resultName = operation + QStringLiteral("Result");
+    auto is = [&r](const QString& ns, const QString& localName) {
+        return r.namespaceUri() == ns && r.name() == localName;
+    };
+    bool isEnvelope = false, bodySeen = false, faultSeen = false, responseSeen = false, resultSeen = false;
+    QString faultString, faultDetail, result;
+    if (r.readNextStartElement()) {
+        isEnvelope = r.name() == QStringLiteral("Envelope");
+        while (r.readNextStartElement()) {  // the envelope's children: the first Body counts
+            if (bodySeen || !is(kSoapEnvelopeNs, QStringLiteral("Body"))) {
+                r.skipCurrentElement();
+                continue;
+            }
+            bodySeen = true;
+            while (r.readNextStartElement()) {  // the body's children: a Fault, the operation's response
+                if (!faultSeen && is(kSoapEnvelopeNs, QStringLiteral("Fault"))) {
+                    faultSeen = true;
+                    bool stringSeen = false, detailSeen = false;
+                    while (r.readNextStartElement()) {
+                        if (!stringSeen && r.qualifiedName() == QStringLiteral("faultstring")) {
+                            stringSeen = true;
+                            faultString = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                        } else if (!detailSeen && r.qualifiedName() == QStringLiteral("detail")) {
+                            detailSeen = true;
+                            faultDetail = r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                        } else {
+                            r.skipCurrentElement();
+                        }
+                    }
+                } else if (!responseSeen && is(kMnbNamespace, responseName)) {
+                    responseSeen = true;
+                    while (r.readNextStartElement()) {
+                        if (!resultSeen && is(kMnbNamespace, resultName)) {
+                            resultSeen = true;
+                            result = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                        } else {
+                            r.skipCurrentElement();
+                        }
+                    }
+                } else {
+                    r.skipCurrentElement();
+                }
+            }
+        }
+    }
+    while (!r.atEnd()) r.readNext();
+    if (r.hasError())
         throw AppError(CallErrorText(
             operation, QStringLiteral("a SOAP-válasz nem jól formált XML (%1. sor, %2. oszlop: %3)")
-                           .arg(line)
-                           .arg(column)
-                           .arg(error)));
-    const QDomElement envelopeElement = doc.documentElement();
-    const QDomElement body = FirstChildElementNs(envelopeElement, kSoapEnvelopeNs, QStringLiteral("Body"));
-    if (envelopeElement.localName() != QStringLiteral("Envelope") || body.isNull())
+                           .arg(r.lineNumber())
+                           .arg(r.columnNumber())
+                           .arg(r.errorString())));
+    if (!isEnvelope || !bodySeen)
         throw AppError(CallErrorText(operation, QStringLiteral("a válasz nem SOAP-boríték")));
-    const QDomElement fault = FirstChildElementNs(body, kSoapEnvelopeNs, QStringLiteral("Fault"));
-    if (!fault.isNull()) {
-        QString reason = QStringLiteral("SOAP-hiba: ") +
-                         fault.firstChildElement(QStringLiteral("faultstring")).text().trimmed();
-        const QString detail = fault.firstChildElement(QStringLiteral("detail")).text().trimmed();
-        if (!detail.isEmpty()) reason += QStringLiteral(" (") + detail + QLatin1Char(')');
+    if (faultSeen) {
+        QString reason = QStringLiteral("SOAP-hiba: ") + faultString;
+        if (!faultDetail.isEmpty()) reason += QStringLiteral(" (") + faultDetail + QLatin1Char(')');
         throw AppError(CallErrorText(operation, reason));
     }
-    const QDomElement response =
-        FirstChildElementNs(body, kMnbNamespace, operation + QStringLiteral("Response"));
-    const QDomElement result =
-        FirstChildElementNs(response, kMnbNamespace, operation + QStringLiteral("Result"));
-    if (response.isNull() || result.isNull())
+    if (!responseSeen || !resultSeen)
         throw AppError(CallErrorText(
             operation, QStringLiteral("a válaszból hiányzik a(z) %1Result elem").arg(operation)));
-    return result.text();
+    return result;
 }
 
 QString MNBArfolyamServiceSoap::Call(const QString& operation,
@@ -108,24 +146,17 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
         "SOAPAction",
         '"' + (kMnbNamespace + QStringLiteral("MNBArfolyamServiceSoap/") + operation).toUtf8() + '"');
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(HttpTransferTimeoutMs());
 
-    QNetworkReply* reply = FManager->post(request, RequestEnvelope(operation, arguments));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString statusText =
-        QStringLiteral("HTTP %1 %2")
-            .arg(status)
-            .arg(QString::fromLatin1(
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+    QBuffer answer;
+    answer.open(QIODevice::WriteOnly);
+    const HttpOutcome outcome =
+        RunHttpRequest(*FManager, request, "POST", RequestEnvelope(operation, arguments), answer);
+    answer.close();
+    const QByteArray& body = answer.buffer();
+    using Failure = HttpOutcome::Failure;
     // A SOAP fault comes with status 500; its own text says more than the status does.
-    if (status == 500 && !body.isEmpty()) {
+    if (outcome.status == 500 && !body.isEmpty() &&
+        (outcome.failure == Failure::None || outcome.failure == Failure::Network)) {
         QDomDocument probe;
         if (probe.setContent(body, true)) {
             const QDomElement b =
@@ -134,13 +165,19 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
                 return ResultOfEnvelope(operation, body);  // throws with the fault's text
         }
     }
-    if (reply->error() == QNetworkReply::OperationCanceledError)
+    const QString limit = outcome.limitText();
+    if (!limit.isEmpty()) throw AppError(CallErrorText(operation, limit));
+    const int status = outcome.status;
+    if (status != 0 && (status < 200 || status > 299))
         throw AppError(CallErrorText(
-            operation, QStringLiteral("időtúllépés: a szerver %1 ezredmásodpercen át nem küldött adatot")
-                           .arg(HttpTransferTimeoutMs())));
-    if (status != 0 && (status < 200 || status > 299)) throw AppError(CallErrorText(operation, statusText));
-    if (reply->error() != QNetworkReply::NoError)
-        throw AppError(CallErrorText(operation, reply->errorString()));
+            operation, QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(outcome.reason))));
+    if (outcome.failure != Failure::None) {
+        const QString reason =
+            outcome.failure == Failure::TlsFailed && !outcome.sslErrors.isEmpty()
+                ? QStringLiteral("TLS-hiba: ") + outcome.sslErrors.join(QStringLiteral("; "))
+                : outcome.errorString;
+        throw AppError(CallErrorText(operation, reason));
+    }
     return ResultOfEnvelope(operation, body);
 }
 

@@ -1,6 +1,7 @@
 #include "MagyarNemzetiBankObject.h"
 
-#include <QDomDocument>
+#include <QXmlStreamReader>
+#include <vector>
 
 #include "AppError.h"
 
@@ -13,6 +14,7 @@ TMagyarNemzetiBankObject::TMagyarNemzetiBankObject(std::unique_ptr<MNBArfolyamSe
 TMagyarNemzetiBankObject::~TMagyarNemzetiBankObject() = default;
 
 QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetCurrentExchangeRates");
     const QString xml = MNBAPI->GetCurrentExchangeRates();
@@ -22,6 +24,7 @@ QString TMagyarNemzetiBankObject::GetCurrentExchangeRates() {
 
 QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTime EndDate,
                                                    const QString& Currencies) {
+    CurrencyObjectList.Clear();
     if (!MNBAPI) return {};
     const QString operation = QStringLiteral("GetExchangeRates");
     const QString pattern = QStringLiteral("yyyy-mm-dd");
@@ -33,36 +36,53 @@ QString TMagyarNemzetiBankObject::GetExchangeRates(TDateTime StartDate, TDateTim
 
 void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QString& xml,
                                           TCurrencyObjectList& list) {
-    // An empty result holds no rates; the fetch step reports the empty list.
+    // An empty result holds no rates; the fetch step and the history query report the empty list.
     if (xml.trimmed().isEmpty()) return;
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(xml, false, &error, &line, &column))
-        throw AppError(MNBArfolyamServiceSoap::CallErrorText(
-            operation,
-            QStringLiteral("az árfolyamokat tartalmazó XML nem jól formált (%1. sor, %2. oszlop: %3)")
-                .arg(line)
-                .arg(column)
-                .arg(error)));
-
+    // Read as a stream: a tree of a year's rates would take many times the size of the text. The rates
+    // are appended only once the whole text has proved well-formed.
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    std::vector<std::unique_ptr<TCurrencyObject>> parsed;
     const QString place = QStringLiteral("MNB");
-    for (QDomElement day = doc.documentElement().firstChildElement(); !day.isNull();
-         day = day.nextSiblingElement()) {
-        TDateTime date = 0;
-        if (!TryStrToDate(day.attribute(QStringLiteral("date")), date, QLatin1Char('-'))) date = 0;
-        for (QDomElement rate = day.firstChildElement(); !rate.isNull(); rate = rate.nextSiblingElement()) {
+    int depth = 0;  // 1: the document element, 2: a day, 3: a rate
+    TDateTime date = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (depth == 2) {
+            if (!TryStrToDate(reader.attributes().value(QStringLiteral("date")).toString(), date,
+                              QLatin1Char('-')))
+                date = 0;
+        } else if (depth == 3) {
+            const QXmlStreamAttributes attributes = reader.attributes();
             int unit = 0;
             // A unit beyond the 16-bit field would wrap around; it counts as unreadable.
-            if (!TryStrToInt(rate.attribute(QStringLiteral("unit")), unit) || unit < 0 || unit > 0xFFFF)
+            if (!TryStrToInt(attributes.value(QStringLiteral("unit")).toString(), unit) || unit < 0 ||
+                unit > 0xFFFF)
                 unit = 0;
-            const QString code = rate.attribute(QStringLiteral("curr"));
+            const QString code = attributes.value(QStringLiteral("curr")).toString();
             double value = 0;
-            if (!TryStrToFloat(rate.text(), value, QLatin1Char(','))) value = 0;
+            // The rate's text with that of anything nested in it; this reads up to its end tag.
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            --depth;
+            if (!TryStrToFloat(text, value, QLatin1Char(','))) value = 0;
             auto object = std::make_unique<TCurrencyObject>();
             object->FillWithData(code, QString(), place, date, static_cast<uint16_t>(unit), value, value,
                                  value);
-            list.AddCurrency(std::move(object));
+            parsed.push_back(std::move(object));
         }
     }
+    if (reader.hasError())
+        throw AppError(MNBArfolyamServiceSoap::CallErrorText(
+            operation,
+            QStringLiteral("az árfolyamokat tartalmazó XML nem jól formált (%1. sor, %2. oszlop: %3)")
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber())
+                .arg(reader.errorString())));
+    for (auto& object : parsed) list.AddCurrency(std::move(object));
 }

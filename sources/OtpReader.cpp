@@ -1,6 +1,6 @@
 #include "OtpReader.h"
 
-#include <QRegularExpression>
+#include <QIODevice>
 
 namespace {
 
@@ -101,49 +101,120 @@ int OtpReader::FindColumn(const QString& name) const {
     return -1;
 }
 
-void OtpReader::LoadTable(const QStringList& lines) {
-    FTable.clear();
-    FColumnCount = 0;
-    for (const QString& line : lines) {
-        QStringList cells = line.split(QLatin1Char(';'));
-        if (cells.size() > 1 && cells.last().isEmpty()) cells.removeLast();  // a line ending in ";"
-        for (QString& cell : cells) {
-            cell.replace(QStringLiteral("<#13>"), QStringLiteral("\r"));
-            cell.replace(QStringLiteral("<#10>"), QStringLiteral("\n"));
-        }
-        FColumnCount = std::max(FColumnCount, static_cast<int>(cells.size()));
-        FTable.append(cells);
+QStringList OtpReader::SplitRow(const QString& line) {
+    QStringList cells = line.split(QLatin1Char(';'));
+    if (cells.size() > 1 && cells.last().isEmpty()) cells.removeLast();  // a line ending in ";"
+    for (QString& cell : cells) {
+        cell.replace(QStringLiteral("<#13>"), QStringLiteral("\r"));
+        cell.replace(QStringLiteral("<#10>"), QStringLiteral("\n"));
     }
-    for (QStringList& row : FTable)
-        while (row.size() < FColumnCount) row.append(QString());
+    return cells;
 }
 
-OtpReader::DateResult OtpReader::ReadDate(const QStringList& lines, TDateTime today) {
-    qsizetype first = 0;
-    while (first < lines.size() && lines[first].count(QLatin1Char(';')) < 3) ++first;
-    const QStringList kept = lines.mid(first);
-    LoadTable(kept);
+// Takes the lines of a download one at a time: drops the preamble, builds the table, and looks for today's
+// date in the kept lines as if they were one text joined with CRLF.
+class OtpReader::Loader {
+  public:
+    Loader(OtpReader& reader, TDateTime today) : reader_(reader) {
+        reader_.FTable.clear();
+        reader_.FColumnCount = 0;
+        reader_.FEndsInsideRow = false;
+        const QDate d = DateOf(today);
+        wanted_ = QString::asprintf("%d.%.2d.%.2d", d.year(), d.month(), d.day());
+    }
 
-    DateResult result;
-    const QDate d = DateOf(today);
-    const QString wanted = QString::asprintf("%d.%.2d.%.2d", d.year(), d.month(), d.day());
-    const QString text = kept.join(QStringLiteral("\r\n"));
-    const qsizetype p = text.indexOf(wanted);
-    if (p < 0) return result;
-    result.current = true;
-    TDateTime date = 0;
-    if (TryStrToDate(text.mid(p, 10), date, QLatin1Char('.'))) result.dateTime = date;
-    // The time stands 14 characters after the date's start; the download's validity column
-    // ("yyyy.MM.dd HH:mm") has it right after one blank instead.
-    auto readTime = [&](qsizetype at, TDateTime& time) {
-        QString timeText = text.mid(at, 5);
-        if (timeText.size() > 1 && timeText[1] == QLatin1Char(':')) timeText.chop(1);  // one-digit hour
-        return TryStrToTime(timeText, time, QLatin1Char(':'));
+    void Add(const QString& line) {
+        if (reader_.FTable.isEmpty() && line.count(QLatin1Char(';')) < 3) return;  // preamble
+        QStringList cells = SplitRow(line);
+        if (!reader_.FTable.isEmpty() && !line.isEmpty() && cells.size() < reader_.FTable.first().size())
+            shortRow_ = true;
+        reader_.FColumnCount = std::max(reader_.FColumnCount, static_cast<int>(cells.size()));
+        reader_.FTable.append(std::move(cells));
+        // The date and the time after it are read from the text around the first hit; 20 characters
+        // from the hit's start are enough, whichever lines they come from.
+        if (!found_) {
+            const qsizetype p = line.indexOf(wanted_);
+            if (p < 0) return;
+            around_ = line.mid(p);
+            found_ = true;
+        } else if (around_.size() < 20) {
+            around_ += QStringLiteral("\r\n") + line;
+        }
+    }
+
+    DateResult Finish(bool endsWithBreak) {
+        for (QStringList& row : reader_.FTable)
+            while (row.size() < reader_.FColumnCount) row.append(QString());
+        reader_.FEndsInsideRow = shortRow_ || !endsWithBreak;
+
+        DateResult result;
+        if (!found_) return result;
+        result.current = true;
+        TDateTime date = 0;
+        if (TryStrToDate(around_.left(10), date, QLatin1Char('.'))) result.dateTime = date;
+        // The time stands 14 characters after the date's start; the download's validity column
+        // ("yyyy.MM.dd HH:mm") has it right after one blank instead.
+        auto readTime = [&](qsizetype at, TDateTime& time) {
+            QString timeText = around_.mid(at, 5);
+            if (timeText.size() > 1 && timeText[1] == QLatin1Char(':')) timeText.chop(1);  // one-digit hour
+            return TryStrToTime(timeText, time, QLatin1Char(':'));
+        };
+        TDateTime time = 0;
+        if (readTime(14, time) || (around_.mid(10, 1) == QLatin1String(" ") && readTime(11, time)))
+            result.dateTime += time;
+        return result;
+    }
+
+  private:
+    OtpReader& reader_;
+    QString wanted_;
+    QString around_;  // the kept text from the first hit on, as far as it has been needed
+    bool found_ = false;
+    bool shortRow_ = false;
+};
+
+OtpReader::DateResult OtpReader::ReadDate(const QStringList& lines, TDateTime today) {
+    Loader loader(*this, today);
+    for (const QString& line : lines) loader.Add(line);
+    return loader.Finish(true);
+}
+
+std::optional<OtpReader::DateResult> OtpReader::ReadDate(QIODevice& download, TDateTime today) {
+    std::optional<Loader> loader;
+    bool first = true;  // no line taken yet
+    QByteArray pending;
+    auto take = [&](QByteArray bytes) {
+        if (!loader) loader.emplace(*this, today);
+        first = false;
+        loader->Add(QString::fromUtf8(bytes));
     };
-    TDateTime time = 0;
-    if (readTime(p + 14, time) || (text.mid(p + 10, 1) == QLatin1String(" ") && readTime(p + 11, time)))
-        result.dateTime += time;
-    return result;
+    bool bomChecked = false;
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray chunk = download.read(64 * 1024);
+        atEnd = chunk.isEmpty();
+        pending += chunk;
+        if (!bomChecked && (pending.size() >= 3 || atEnd)) {
+            bomChecked = true;
+            if (pending.startsWith("\xEF\xBB\xBF")) pending.remove(0, 3);
+        }
+        if (!bomChecked) continue;
+        qsizetype from = 0;
+        for (;;) {
+            qsizetype i = from;
+            while (i < pending.size() && pending[i] != '\n' && pending[i] != '\r') ++i;
+            if (i == pending.size()) break;
+            // A CR at the end of what has arrived may be the first half of a CRLF.
+            if (pending[i] == '\r' && i + 1 == pending.size() && !atEnd) break;
+            take(pending.mid(from, i - from));
+            from = i + (pending[i] == '\r' && i + 1 < pending.size() && pending[i + 1] == '\n' ? 2 : 1);
+        }
+        pending.remove(0, from);
+    }
+    const bool endsWithBreak = pending.isEmpty();
+    if (!endsWithBreak) take(pending);  // the last line, without its break
+    if (first) return std::nullopt;
+    return loader->Finish(endsWithBreak);
 }
 
 void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateTime,

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+class QIODevice;
 
 #include "CurrencyObjects.h"
 #include "SampleFuncs.h"
@@ -27,6 +30,14 @@ class OtpReader {
     // Finds the header row, builds the table kept for ReadRows and looks for today's date in the text.
     DateResult ReadDate(const QStringList& lines, TDateTime today);
     DateResult ReadDate(const QStringList& lines) { return ReadDate(lines, Today()); }
+    // The same for a download read from device (UTF-8, a leading byte-order mark dropped; CRLF, LF and CR
+    // each end a line, a final break adds no empty line), line by line without a copy of the whole text.
+    // Nothing, and the table left as it was, when the text has no line.
+    std::optional<DateResult> ReadDate(QIODevice& download, TDateTime today);
+    // Whether the text of the last ReadDate from a device ended inside a row: its last line has no line
+    // break, or a data row has fewer cells than the header. A download that only the server's close
+    // ended is then cut short.
+    bool EndsInsideRow() const { return FEndsInsideRow; }
     // Appends one record per usable table row to list (which is not emptied).
     void ReadRows(const TCurrencySampleList& samples, TDateTime rateDateTime, TOTPCurrencyList& list) const;
 
@@ -39,8 +50,10 @@ class OtpReader {
     static QString ReducedName(const QString& name);
 
   private:
-    void LoadTable(const QStringList& lines);
+    class Loader;
+    static QStringList SplitRow(const QString& line);
 
     QList<QStringList> FTable;
     int FColumnCount = 0;
+    bool FEndsInsideRow = false;
 };

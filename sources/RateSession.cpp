@@ -19,20 +19,13 @@ const QString RateSession::kNoRatesYetMessage = QStringLiteral(
 const QString RateSession::kStaleRatesMessage = QStringLiteral(
     "Lehetséges, hogy a bank honlapján található árfolyam-információk nem naprakészek. Kérem ellenőrizze!");
 
+const QString RateSession::kCutShortMessage =
+    QStringLiteral("A szerver egy sor közepén bontotta a kapcsolatot, a letöltött adat csonka.");
+
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
 
-// UTF-8 text into lines; CRLF, LF and CR all end a line, a trailing break adds no empty line.
-QStringList TextLines(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.isEmpty()) return {};
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
 }  // namespace
 
 RateSession::RateSession()
@@ -42,7 +35,12 @@ RateSession::RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagy
     : FHttp(std::move(http)),
       FMnb(std::move(mnb)),
       FOTPCurrencySampleList(OtpReader::SampleList()),
-      FTempDir(QDir::tempPath()) {}
+      FTempDir(QDir::tempPath()) {
+    FDownload = [this](const QString& address, QIODevice& target,
+                       const std::optional<QSslConfiguration>& tls) {
+        return FHttp->Get(address, target, tls);
+    };
+}
 
 RateSession::~RateSession() = default;
 
@@ -63,6 +61,16 @@ QString RateSession::DownloadErrorText(const QString& address, const QString& re
                " - Ha a számítógépet vagy a hálózatot tűzfal vagy proxy védi, ellenőrizze, hogy az "
                "Árfolyamlekérdező (") +
            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés.");
+}
+
+QString RateSession::NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies) {
+    QString text = QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
+                       .arg(DateToStr(start), DateToStr(end));
+    if (!currencies.isEmpty()) text += QStringLiteral(" (devizák: %1)").arg(currencies);
+    return text + QStringLiteral(".") + kBreak +
+           QStringLiteral(
+               "Lehetséges, hogy az időszakban nem volt banki nap, a kezdőnap a zárónap utánra esik, "
+               "vagy a bank nem jegyzi a kért devizákat. Az adatbázis nem változott.");
 }
 
 bool RateSession::AnyPriced(const FetchChoices& choices) const {
@@ -88,9 +96,11 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
     const QString tempPath = TempFilePath();
     QFile::remove(tempPath);
 
+    FCurrencyList.clear();  // what an earlier fetch of this window left is never reviewed or written again
     const TDateTime today = Today();
     QFile temp(tempPath);
     bool tempCreated = false;
+    bool closeDelimited = false;
     QString address;
     if (choices.bank == kBankMNB) {
         FMnb->GetCurrentExchangeRates();
@@ -105,7 +115,9 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
                                         QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
                                             .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
             tempCreated = true;
-            FHttp->Get(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt);
+            closeDelimited =
+                FDownload(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt)
+                    .closeDelimited;
         } catch (const HttpDownloadError& e) {
             if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
                 progress.MessageDlg(kSslLibraryMessage, mtError);
@@ -117,20 +129,21 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
     progress.ShowStepDone(2);
     progress.ShowStepRunning(3);
 
-    // Only what this fetch wrote is read back, through the handle that created the file.
-    QStringList lines;
+    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.
+    TDateTime rateDateTime = 0;
     if (tempCreated) {
         temp.flush();
         temp.seek(0);
-        lines = TextLines(temp.readAll());
+        const std::optional<OtpReader::DateResult> date = FReader.ReadDate(temp, today);
         temp.close();
-    }
-    TDateTime rateDateTime = 0;
-    if (!lines.isEmpty()) {
-        const OtpReader::DateResult date = FReader.ReadDate(lines, today);
-        FCurrencyRatesCurrent = date.current;
-        rateDateTime = date.dateTime;
-        FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
+        if (date && closeDelimited && FReader.EndsInsideRow()) {
+            // Only the server's close ended this body, and it ended inside a row: the rest is missing.
+            result.errors << DownloadErrorText(address, kCutShortMessage);
+        } else if (date) {
+            FCurrencyRatesCurrent = date->current;
+            rateDateTime = date->dateTime;
+            FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
+        }
     }
     if (rateDateTime != 0) result.dateTimeCaption = DateTimeCaption(rateDateTime);
 
@@ -159,12 +172,18 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     progress.ShowStepDone(1);
     progress.ShowStepRunning(2);
 
+    const TDateTime start = choices.from, end = choices.to;
     QString currencies;
     for (const QString& code : choices.currencies) currencies += code.toUpper() + QLatin1Char(',');
     if (currencies.endsWith(QLatin1Char(','))) currencies.chop(1);
 
-    FMnb->GetExchangeRates(choices.from, choices.to, currencies);
+    FMnb->GetExchangeRates(start, end, currencies);
     FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
+    // An answer without a rate is no success: nothing would be written, and the run would say it was.
+    if (FCurrencyObjectList->ListCount() == 0) {
+        result.errors << NoHistoryRatesText(start, end, currencies);
+        return;
+    }
 
     progress.ShowStepDone(2);
     progress.ShowStepDone(3);

@@ -144,15 +144,29 @@ TDateTime FromQDateTime(const QDateTime& dateTime) {
     return FromQDate(dateTime.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
 }
 
+namespace {
+// Whole days of a value. Values that are not finite or lie far beyond any date are not converted to an
+// integer at all (that conversion is undefined); they give a day no date has.
+constexpr double kBeyondEveryDate = 1e15;  // QDate ends near 7.8e11 days
+
+std::optional<qint64> WholeDays(TDateTime value) {
+    if (!std::isfinite(value) || std::fabs(value) >= kBeyondEveryDate) return std::nullopt;
+    return static_cast<qint64>(std::trunc(value));
+}
+}  // namespace
+
 QDate DateOf(TDateTime value) {
-    return kEpoch.addDays(static_cast<qint64>(std::trunc(value)));
+    const std::optional<qint64> days = WholeDays(value);
+    return days ? kEpoch.addDays(*days) : QDate();
 }
 
 QDateTime ToQDateTime(TDateTime value) {
-    const double whole = std::trunc(value);
+    const std::optional<qint64> days = WholeDays(value);
+    if (!days) return QDateTime();
     // Negative values keep the time of day as a positive fraction, as the date-time type always did.
-    const qint64 ms = std::llround(std::fabs(value - whole) * kMsPerDay);
-    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
+    const qint64 ms = std::llround(std::fabs(value - std::trunc(value)) * kMsPerDay);
+    QDate date = kEpoch.addDays(*days);
+    if (!date.isValid()) return QDateTime();
     if (ms >= qint64(kMsPerDay)) return QDateTime(date.addDays(1), QTime(0, 0));
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
@@ -175,6 +189,7 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
 
 QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSettingsData& s) {
     const QDateTime dt = ToQDateTime(value);
+    if (!dt.isValid()) return QString();
     const QDate d = dt.date();
     const QTime t = dt.time();
     const int dow = d.dayOfWeek() % 7;  // 0 = Sunday

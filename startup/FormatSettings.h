@@ -47,14 +47,17 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 TDateTime FromQDate(const QDate& date);
 TDateTime FromQDateTime(const QDateTime& dateTime);  // local time fields, no zone conversion
-QDate DateOf(TDateTime value);                       // the calendar date of the whole-day part
-QDateTime ToQDateTime(TDateTime value);              // local date and time fields, to the millisecond
-TDateTime DatePart(TDateTime value);                 // midnight of the same day
+// The calendar date of the whole-day part; invalid for values no date has (not finite, beyond QDate).
+QDate DateOf(TDateTime value);
+// Local date and time fields, to the millisecond; invalid where DateOf is.
+QDateTime ToQDateTime(TDateTime value);
+TDateTime DatePart(TDateTime value);  // midnight of the same day
 TDateTime Today();
 TDateTime Now();
 
 // --- Formatting -----------------------------------------------------------------------------------
-// FormatDateTime with a Pascal-style pattern and the process-wide names and separators.
+// FormatDateTime with a Pascal-style pattern and the process-wide names and separators; empty for a
+// value no date has.
 QString FormatDateTime(const QString& pattern, TDateTime value);
 // Same, with the date separator (the pattern's "/" and the short date format's separators)... for one call.
 QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSettingsData& settings);

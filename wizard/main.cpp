@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "Banks.h"
 #include "FormatSettings.h"
@@ -32,7 +34,26 @@ const QString kProgramName = QStringLiteral("Varkeno Árfolyam-lekérdező 2025 
 const QString kDatabaseLabel1 =
     QStringLiteral("Csatlakozás a Varkeno Ügyviteli Rendszer 2025 adatbázisához...");
 const QString kExit = QStringLiteral("Kilépés");
-const QString kFirstHistoryDay = QStringLiteral("2025.01.01");
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 QPixmap TCurrencyExchangeQueryMainForm::StepImage(int index) {
@@ -63,9 +84,17 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
                           databaseInsert_.page, finished_.page, errorFinish_.page})
         frame_.Notebook->addWidget(page);
 
-    connect(frame_.NextButton, &QPushButton::clicked, this, [this] { NextButtonClick(); });
-    connect(frame_.BackButton, &QPushButton::clicked, this, [this] { BackButtonClick(); });
-    connect(frame_.CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    // A click that reaches a button while a page's work runs (queued before the buttons were disabled) is
+    // ignored; the page flow moves on by itself.
+    connect(frame_.NextButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) NextButtonClick();
+    });
+    connect(frame_.BackButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) BackButtonClick();
+    });
+    connect(frame_.CancelButton, &QPushButton::clicked, this, [this] {
+        if (!PageWorkRunning()) CancelButtonClick();
+    });
     connect(welcome_.bank, &TRadioGroup::itemIndexChanged, this, [this] { bankClick(); });
     connect(welcome_.banks, &QComboBox::activated, this, [this] { banksSelect(); });
     FormCreate();
@@ -98,7 +127,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     if (options_.Silent) ApplyUnattendedRateChoices();
 
     errorFinish_.Clear();
-    historySettings_.meFromDate->setText(kFirstHistoryDay);
+    historySettings_.meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
     historySettings_.meToDate->setText(DateToStr(Today()));
     settings_.DateTimeLabel->clear();
     settings_.cbCreateCrossExchanges->setEnabled(options_.CrossRatesEnabled);
@@ -127,7 +156,7 @@ void TCurrencyExchangeQueryMainForm::ApplyUnattendedPresets() {
     settings_.cbCreateReversedExchanges->setChecked(options_.CreateReversedRates);
     if (options_.QueryHistory) {
         welcome_.cbQueryExchangeHistory->setChecked(true);
-        historySettings_.meFromDate->setText(kFirstHistoryDay);
+        historySettings_.meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
         historySettings_.meToDate->setText(DateToStr(Today()));
     }
 }
@@ -224,8 +253,29 @@ int TCurrencyExchangeQueryMainForm::PageIndex() const {
 
 void TCurrencyExchangeQueryMainForm::SetPageIndex(int index) {
     if (index == PageIndex() || index < pgWelcome || index > pgErrorFinish) return;
+    struct EntryRunning {
+        TCurrencyExchangeQueryMainForm& form;
+        explicit EntryRunning(TCurrencyExchangeQueryMainForm& f) : form(f) {
+            if (form.pageFlowDepth_++ == 0) qApp->installEventFilter(&form);
+        }
+        ~EntryRunning() {
+            if (--form.pageFlowDepth_ == 0) qApp->removeEventFilter(&form);
+        }
+    } running(*this);
     frame_.Notebook->setCurrentIndex(index);
     NotebookPageChanged();
+}
+
+bool TCurrencyExchangeQueryMainForm::eventFilter(QObject* watched, QEvent* e) {
+    // Installed on the application while pages' entry actions run. The window processes pending events
+    // to repaint during the work; a click or key queued meanwhile is dropped rather than kept, so that it
+    // cannot act on a page the work has not finished with, or on the page the work leads to. Message boxes
+    // are windows of their own and still get theirs.
+    if (PageWorkRunning() && IsUserInput(e->type())) {
+        if (watched == windowHandle()) return true;
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TCurrencyExchangeQueryMainForm::ApplyButtons(const ButtonStates& buttons) {
@@ -407,7 +457,7 @@ HistoryQueryChoices TCurrencyExchangeQueryMainForm::CurrentHistoryQueryChoices()
     // The checks of HistorySettings let only dates through; an unattended run passes over them with the
     // range it was given. A field that still holds no date stands for the range's first or last day.
     if (!TryStrToDate(historySettings_.meFromDate->text(), choices.from))
-        choices.from = EncodeDate(2025, 1, 1);
+        choices.from = FirstDayOfHistoryRange(Today());
     if (!TryStrToDate(historySettings_.meToDate->text(), choices.to)) choices.to = Today();
     // History asked for on the command line takes every currency of the list, ticked or not.
     choices.currencies =

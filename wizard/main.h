@@ -32,9 +32,11 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     ~TCurrencyExchangeQueryMainForm() override;
 
     // Current page; setting the current index or one outside 0..6 does nothing, otherwise the page's
-    // entry actions have run when this returns.
+    // entry actions have run when this returns. While they run (the pages' work, and the pages it leads to),
+    // clicks and keys aimed at the window are dropped and the buttons' clicks ignored.
     int PageIndex() const;
     void SetPageIndex(int index);
+    bool PageWorkRunning() const { return pageFlowDepth_ > 0; }
 
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
     static int IndexOfPrefix(const QStringList& list, const QString& text) {
@@ -54,6 +56,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
 
   protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:
@@ -93,6 +96,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     WizardWork& work_;
     const TStartupOptions options_;
     bool FirstActivate = true;
+    int pageFlowDepth_ = 0;  // nesting of page entries now running
     QString rateSelectionFile_;
     QStringList reviewNotices_;  // the last fetch's warnings, shown on the review page
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,6 +437,123 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
                                           all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     form.close();
+}
+
+// Serves other documents of the central bank for one test and puts the suite's own back afterwards.
+struct ServedDocuments {
+    explicit ServedDocuments(bankfixture::MnbFixtureServer& server) : mnb(server) {}
+    ~ServedDocuments() {
+        mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
+        mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
+    }
+    bankfixture::MnbFixtureServer& mnb;
+};
+
+// A current fetch after a history query in the same window: the history's CHF used to stay in the
+// client's list, show on the review page of the current rates and, ticked, be written under the current
+// rate date with its January value.
+TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlone) {
+    TestBusinessDatabase db("window_second_query");
+    Prepare(db);
+    SetOptions(db, false);
+    ServedDocuments served(banks_->mnb);
+    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                            bankfixture::MnbFixtureServer::BuildRatesDocument(
+                                {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
+                                true, QStringLiteral("MNBExchangeRates")));
+    QTemporaryDir dir;
+    Interactive run(dir.filePath("arfolyam.ini"), 2);
+    run.Check("cbQueryExchangeHistory", true);
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgHistorySettings) << Memo(run.form).toStdString();
+    run.form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
+    run.form.findChild<QLineEdit*>("meToDate")->setText("2025.01.02");
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+    ASSERT_NE(run.Row("2025.01.02"), nullptr);
+
+    // Back to the start (the review page offers no Back; the page is set as a queued click once did),
+    // and the current rates instead.
+    run.form.SetPageIndex(pgWelcome);
+    run.Check("cbQueryExchangeHistory", false);
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+    auto* list = run.form.findChild<QTreeWidget*>("ListView");
+    QStringList reviewed;
+    for (int k = 0; k < list->topLevelItemCount(); ++k) reviewed << list->topLevelItem(k)->text(0);
+    EXPECT_EQ(reviewed, QStringList({"EUR", "USD", "JPY", "GBP"}));
+    run.Tick({"CHF", "EUR"});
+    run.Check("cbCreateNonExistsCurrencies", true);
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400.12, 400.12, 400.12)}));
+    EXPECT_EQ(CurrencyLines(db), QStringList({"EUR eur 2", "HUF huf 2", "USD usd 2"}));
+}
+
+// Unattended runs as the business system starts them: a history run asks for 1 January of this year to
+// today; an answer without a rate, a rate of unknown unit and an implausible rate each stop the run on the
+// error page with the database as it was.
+TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates) {
+    using bankfixture::MnbFixtureServer;
+    const QString d = kMnbCurrentDay;
+    const struct Case {
+        const char* what;
+        bool history;
+        QString document;
+        QString entryStart;
+    } cases[] = {
+        {"history answer without a rate", true,
+         MnbFixtureServer::BuildRatesDocument({}, true, "MNBExchangeRates"),
+         QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
+             .arg(QDate::currentDate().toString("yyyy.01.01"), QDate::currentDate().toString("yyyy.MM.dd"))},
+        {"blank history result", true, QStringLiteral(" "),
+         QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: ")},
+        {"current JPY without a unit", false,
+         MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "400,12"}, {d, "JPY", "", "254,12345"}}),
+         QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
+        {"history JPY of unit 0", true,
+         MnbFixtureServer::BuildRatesDocument(
+             {{"2025-01-02", "EUR", "1", "410,5"}, {"2025-01-02", "JPY", "0", "2,5"}}, true,
+             "MNBExchangeRates"),
+         QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
+        {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
+         QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5.25")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBusinessDatabase db(QStringLiteral("window_refused"));
+        Prepare(db);
+        db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('JPY', 'jpy', 2)");
+        const QList<QStringList> before = db.snapshot();
+        SetOptions(db, true);
+        runOptions.QueryHistory = c.history;
+        ServedDocuments served(banks_->mnb);
+        banks_->mnb.setDocument(
+            c.history ? QStringLiteral("GetExchangeRates") : QStringLiteral("GetCurrentExchangeRates"),
+            c.document);
+        banks_->mnb.clearRequests();
+        RateWork work(TestContext());
+        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        RunUnattended(form);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+        const QStringList entries = Entries(Memo(form));
+        ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+        EXPECT_TRUE(entries[0].startsWith(c.entryStart)) << entries[0].toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+        if (c.history) {
+            QString body;
+            for (const bankfixture::RecordedRequest& request : banks_->mnb.requests())
+                if (MnbFixtureServer::OperationOf(request) == "GetExchangeRates")
+                    body = QString::fromUtf8(request.body);
+            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'startDate>'yyyy-01-01'<'")))
+                << body.toStdString();
+            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'endDate>'yyyy-MM-dd'<'")))
+                << body.toStdString();
+        }
+        form.close();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "AppError.h"
 #include "CurrentRateImport.h"
@@ -216,6 +217,46 @@ const ImportCase kCases[] = {
      {},
      {}},
 
+    // Regression: a HUF rate of the bank, ticked, must not give a HUF row priced in HUF, nor its reverse.
+    {"a fetched HUF rate is skipped",
+     [](const TestBusinessDatabase& db) {
+         AddCurrencies(db, {"EUR", "HUF"});
+         db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+     },
+     kBankMNB,
+     {{"HUF", kFriday, 1, 1, 1}, {"EUR", kFriday, 398, 402, 400}, {"huf", kFriday, 1, 1, 1}},
+     {},
+     [](CurrentImportChoices& c) {
+         c.createReversedRates = true;
+         c.createCrossRates = true;
+         c.reviewRows = Ticks({"HUF", "EUR", "huf"});
+     },
+     {Row("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 402, 398, 400),
+      Row("2025.03.14 00:00:00", "MNB", "HUF", "EUR", 1.0 / 400)},
+     {},
+     {}},
+
+    // Regression: a blank KONYVDEV is HUF. Taken as an empty code, the empty-coded rate of the answer would
+    // be its cross base and EUR would get a cross row priced in ''.
+    {"a blank book-keeping currency is HUF",
+     [](const TestBusinessDatabase& db) {
+         AddCurrencies(db, {"EUR", "HUF"});
+         db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+         SetBookCurrency(db, "   ");
+     },
+     kBankMNB,
+     {{"", kFriday, 2, 2, 2}, {"EUR", kFriday, 398, 402, 400}},
+     {},
+     [](CurrentImportChoices& c) {
+         c.createCrossRates = true;
+         c.createReversedRates = true;
+         c.reviewRows = Ticks({"EUR"});
+     },
+     {Row("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 402, 398, 400),
+      Row("2025.03.14 00:00:00", "MNB", "HUF", "EUR", 1.0 / 400)},
+     {},
+     {}},
+
     {"no bank item picked: the fixed code for registration and rows alike",
      [](const TestBusinessDatabase& db) {
          AddCurrencies(db, {"EUR", "HUF"});
@@ -422,6 +463,134 @@ TEST_F(CurrentImportTest, OtpRatesWithoutADayStopTheImportAndWriteNothing) {
         EXPECT_TRUE(ExceptionMessage(e).contains("EUR")) << e.what();
     }
     EXPECT_EQ(db.snapshot(), before);
+}
+
+// Rates the books must not hold, and codes the database cannot hold, stop the run before its first write
+// with a Hungarian message naming the row; the server's own text never reaches the user.
+TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeAnyWrite) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        int bank;
+        QList<std::tuple<QString, int, double>> mnb;  // code, unit, value of the unit
+        TOTPCurrencyList otp;
+        QStringList ticked;
+        bool createMissing;
+        bool unattendedToo;   // the refused code is one of DEVIZA's, so an unattended run writes it too
+        QStringList message;  // parts the message holds
+    };
+    TOTPCurrencyRecord negative = kOtpEur;
+    negative.Middle = -401.5;
+    negative.CurrencySale = -407.75;
+    negative.CurrencyBuy = -395.25;
+    const Case cases[] = {
+        {"central-bank rate without a unit",
+         kBankMNB,
+         {{"EUR", 1, 400}, {"JPY", 0, 240.1}},
+         {},
+         {"EUR", "JPY"},
+         false,
+         true,
+         {"A(z) JPY árfolyamának egysége ismeretlen", "240.1"}},
+        {"negative rate", kBankMNB, {{"EUR", 1, -5.25}}, {}, {"EUR"}, false, true, {"A(z) EUR", "-5.25"}},
+        {"reverse not a normal number",
+         kBankMNB,
+         {{"EUR", 1, 1.7e308}},
+         {},
+         {"EUR"},
+         false,
+         true,
+         {"A(z) EUR", "1.7e+308"}},
+        {"reverse far too large",
+         kBankMNB,
+         {{"EUR", 1, 1e-300}},
+         {},
+         {"EUR"},
+         false,
+         true,
+         {"A(z) EUR", "1e-300"}},
+        {"not a number", kBankMNB, {{"USD", 1, nan}}, {}, {"USD"}, false, true, {"A(z) USD", "nan"}},
+        {"infinite", kBankMNB, {{"USD", 1, inf}}, {}, {"USD"}, false, true, {"A(z) USD", "inf"}},
+        {"no currency code",
+         kBankMNB,
+         {{"", 1, 400}},
+         {},
+         {""},
+         false,
+         false,
+         {"nem tartozik devizakód", "400"}},
+        {"code outside the database's character set",
+         kBankMNB,
+         {{"ЕВР", 1, 400}},
+         {},
+         {"ЕВР"},
+         false,
+         false,
+         {"„ЕВР” devizakód", "Windows-1250"}},
+        {"code too long to create",
+         kBankMNB,
+         {{"EURO12", 1, 400}},
+         {},
+         {"EURO12"},
+         true,
+         false,
+         {"„EURO12” devizakód", "legfeljebb 5 karakter"}},
+        {"code too long to write",
+         kBankMNB,
+         {{"EURO12", 1, 400}},
+         {},
+         {"EURO12"},
+         false,
+         false,
+         {"„EURO12” devizakód", "2025.03.14", "legfeljebb 5 karakter"}},
+        {"OTP row with negative prices",
+         kBankOTP,
+         {},
+         {kOtpJpy, negative},
+         {"JPY", "EUR"},
+         false,
+         true,
+         {"A(z) EUR eladási árfolyama", "-407.75"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("current_refused%1").arg(++n));
+        AddCurrencies(db, {"EUR", "USD", "HUF", "JPY"});
+        const QList<QStringList> before = db.snapshot();
+        auto mnb = std::make_unique<TCurrencyObjectList>();
+        for (const auto& [code, unit, value] : c.mnb) {
+            auto rate = std::make_unique<TCurrencyObject>();
+            rate->FillWithData(code, QString(), "MNB", kFriday, static_cast<uint16_t>(unit),
+                               value * qMax(unit, 1), value * qMax(unit, 1), value * qMax(unit, 1));
+            mnb->AddCurrency(std::move(rate));
+        }
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(silent ? "unattended" : "interactive");
+            if (silent && !c.unattendedToo) continue;
+            CurrentImportChoices choices;
+            choices.bank = c.bank;
+            choices.bankCode = c.bank == kBankMNB ? "MNB" : "OTP";
+            choices.rateType = kRateDeviza;
+            choices.createMissingCurrencies = c.createMissing;
+            choices.createReversedRates = true;
+            choices.silent = silent;
+            choices.reviewRows = Ticks(c.ticked);
+            RecordingHost host;
+            try {
+                InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), c.otp);
+                ADD_FAILURE() << "the rates were written";
+            } catch (const std::exception& e) {
+                const QString message = ExceptionMessage(e);
+                for (const QString& part : c.message)
+                    EXPECT_TRUE(message.contains(part))
+                        << message.toStdString() << " / " << part.toStdString();
+                EXPECT_TRUE(message.contains("nem írhatók be")) << message.toStdString();
+            }
+            EXPECT_EQ(db.snapshot(), before);
+        }
+    }
 }
 
 TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {

@@ -176,6 +176,56 @@ TEST_F(HistoryImportTest, RateWithoutADayStopsTheImportAndWritesNothing) {
     EXPECT_EQ(db.snapshot(), before);
 }
 
+// A rate of unknown unit, an implausible price and a code the database cannot hold each stop the whole
+// range before its first write, with a Hungarian message naming the row.
+TEST_F(HistoryImportTest, RefusedRateAnywhereInTheRangeWritesNothing) {
+    const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
+    struct Case {
+        const char* name;
+        QString code;
+        int unit;
+        double value;  // as the bank gave it, for unit units
+        QStringList message;
+    } cases[] = {
+        {"unit missing or unreadable",
+         "JPY",
+         0,
+         240.1,
+         {"A(z) JPY árfolyamának egysége ismeretlen", "2025.03.11"}},
+        {"negative", "USD", 1, -5.25, {"A(z) USD eladási árfolyama", "-5.25"}},
+        {"huge", "USD", 1, 1.7e308, {"A(z) USD", "1.7e+308"}},
+        {"tiny", "USD", 1, 1e-300, {"A(z) USD", "1e-300"}},
+        {"no code", "", 1, 360, {"nem tartozik devizakód", "2025.03.11"}},
+        {"Cyrillic code", "ЕВР", 1, 400, {"„ЕВР” devizakód", "Windows-1250"}},
+        {"code too long", "EURO12", 1, 400, {"„EURO12” devizakód", "legfeljebb 5 karakter"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("history_refused%1").arg(++n));
+        AddCurrencies(db, {"EUR", "USD"});
+        const QList<QStringList> before = db.snapshot();
+        auto mnb = MnbRates({{"EUR", mon, 399, 401, 400}, {"USD", mon, 359, 361, 360}});
+        auto refused = std::make_unique<TCurrencyObject>();
+        refused->FillWithData(c.code, QString(), "MNB", tue, static_cast<uint16_t>(c.unit), c.value, c.value,
+                              c.value);
+        mnb->AddCurrency(std::move(refused));
+        RecordingHost host;
+        HistoryImportChoices choices = Choices();
+        choices.createReversedRates = true;
+        try {
+            InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
+            ADD_FAILURE() << "the range was written";
+        } catch (const std::exception& e) {
+            const QString message = ExceptionMessage(e);
+            for (const QString& part : c.message)
+                EXPECT_TRUE(message.contains(part)) << message.toStdString() << " / " << part.toStdString();
+        }
+        EXPECT_EQ(db.snapshot(), before);
+        EXPECT_EQ(host.progressPosition, 0) << "refused before the first rate";
+    }
+}
+
 TEST(FindBookCurrencyRateOfDayTest, MatchesCodeAndDay) {
     const TDateTime mon = EncodeDate(2025, 3, 10), tue = EncodeDate(2025, 3, 11);
     auto mnb = MnbRates(

@@ -4,6 +4,7 @@
 
 #include "AppError.h"
 #include "BankLists.h"
+#include "CurrentRateImport.h"
 #include "ImportTestSupport.h"
 
 namespace {
@@ -14,14 +15,18 @@ class ListsTest : public ::testing::Test {
     void TearDown() override { UseServerSettings(); }  // tests may point the settings elsewhere
 };
 
-TEST(BankListItemTest, PadsCodeToFiveAndReadsItBack) {
+// A code of more than five characters used to read back cut to five: the imports then wrote rates under a
+// bank that VHELY does not hold.
+TEST(BankListItemTest, PadsCodeToFiveAndReadsItBackWhole) {
     struct Case {
         QString code, name, item, readBack;
     } cases[] = {
         {"MNB", "Magyar Nemzeti Bank", "MNB   - Magyar Nemzeti Bank", "MNB"},
         {"SOPBA", "Sopron Bank", "SOPBA - Sopron Bank", "SOPBA"},
-        {"KHBANK", "K&H Bank", "KHBANK - K&H Bank", "KHBAN"},
+        {"KHBANK", "K&H Bank", "KHBANK - K&H Bank", "KHBANK"},
+        {"ABCDEFGHIJ", "Tíz betű - bank", "ABCDEFGHIJ - Tíz betű - bank", "ABCDEFGHIJ"},
         {" OTP ", "  OTP Bank  ", "OTP   - OTP Bank", "OTP"},
+        {"R-B", "Bank - Kft.", "R-B   - Bank - Kft.", "R-B"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BankListItem(c.code, c.name), c.item) << c.code.toStdString();
@@ -53,6 +58,34 @@ TEST_F(ListsTest, BankListInOrderOfCode) {
               QStringList({"KHBANK - K&H Bank", "MNB   - Magyar Nemzeti Bank", "SOPBA - Sopron Bank"}));
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
     EXPECT_TRUE(host.result.ok());
+}
+
+// The code read back from an item of the list is the code the import registers and writes under.
+TEST_F(ListsTest, CodeReadBackFromEachItemIsTheCodeTheImportWrites) {
+    TestBusinessDatabase db("lists_bank_codes");
+    const QStringList codes = {"ABCDEFGHIJ", "KHBANK", "MNB", "SOPBA"};
+    for (const QString& code : codes)
+        db.exec(QStringLiteral("INSERT INTO VHELY (KOD, NEV) VALUES ('%1', 'Bank %1')").arg(code));
+    db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('HUF', 'Magyar forint', 2)");
+    RecordingHost host;
+    const QStringList items = LoadBankList(db.target(), host.result);
+    ASSERT_EQ(items.size(), codes.size());
+    auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 14), 398, 402, 400}});
+    for (int k = 0; k < items.size(); ++k) {
+        SCOPED_TRACE(items[k].toStdString());
+        EXPECT_EQ(BankCodeOfItem(items[k]), codes[k]);
+        CurrentImportChoices choices;
+        choices.bank = kBankMNB;
+        choices.bankCode = BankCodeOfItem(items[k]);
+        choices.reviewRows = {{"EUR", true}};
+        InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
+    }
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
+    QStringList written;
+    for (const QStringList& row : db.query("SELECT BANK FROM ARFOLYAM ORDER BY BANK"))
+        written << row.join(' ');
+    EXPECT_EQ(written, codes);
+    EXPECT_EQ(db.query("SELECT KOD FROM VHELY").size(), codes.size()) << "no bank registered anew";
 }
 
 TEST_F(ListsTest, EmptyBankTableGivesNoItems) {

@@ -5,6 +5,7 @@
 
 #include "BankFixture.h"
 #include "HttpClient.h"
+#include "ProxyFixture.h"
 #include "SourcesTestSupport.h"
 
 using bankfixture::Answer;
@@ -97,7 +98,72 @@ TEST(HttpClient, RequestsGoThroughTheConfiguredProxy) {
     ASSERT_EQ(proxy.requestCount(), 1);
     const RecordedRequest r = proxy.requests().first();
     EXPECT_EQ(r.target, QByteArray("http://rates.example/csv/2025-08-05"));
-    EXPECT_EQ(r.header("Proxy-Authorization"), "Basic " + QByteArray("anna:titok").toBase64());
+    // Credentials are given only when the proxy asks for them; this one never does.
+    EXPECT_FALSE(r.hasHeader("Proxy-Authorization"));
+}
+
+namespace {
+
+QString ProxyIni(const QTemporaryDir& dir, quint16 port, const char* password = "titok") {
+    return WriteIni(dir, QStringLiteral("[Proxy Settings]\nBasicAuthentication=1\nProxyServer=127.0.0.1\n"
+                                        "ProxyPort=%1\nProxyUsername=anna\nProxyPassword=%2\n")
+                             .arg(port)
+                             .arg(QString::fromUtf8(password))
+                             .toUtf8());
+}
+
+// Whether any header or body the server received holds the password, plain or in a Basic credential.
+bool SawPassword(const QList<RecordedRequest>& requests, const QByteArray& password) {
+    for (const RecordedRequest& r : requests) {
+        if (r.target.contains(password) || r.body.contains(password)) return true;
+        for (const auto& [name, value] : r.headers)
+            if (name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0 ||
+                name.compare("Authorization", Qt::CaseInsensitive) == 0 || value.contains(password) ||
+                QByteArray::fromBase64(value.split(' ').last()).contains(password))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(HttpClient, ProxyCredentialsReachTheProxyAndNeverTheBank) {
+    for (const bool https : {true, false}) {
+        SCOPED_TRACE(https ? "https through a CONNECT tunnel" : "plain http forwarded");
+        bankfixture::ProxyFixtureServer proxy("anna", "titok");
+        OtpFixtureServer otp(https);
+        otp.setCsv(kCsv);
+        QTemporaryDir dir;
+        HttpClient client(ProxyIni(dir, proxy.port()));
+        client.setExtraCaFile(otp.caFile());
+        EXPECT_TRUE(Download(client, otp.baseUrl() + QStringLiteral("/csv")).startsWith("Név"));
+
+        // The proxy challenged the first request and let the one with the credentials through.
+        const QList<RecordedRequest> asked = proxy.requests();
+        ASSERT_GE(asked.size(), 2);
+        EXPECT_FALSE(asked.first().hasHeader("Proxy-Authorization"));
+        EXPECT_EQ(asked.last().header("Proxy-Authorization"), "Basic " + QByteArray("anna:titok").toBase64());
+        EXPECT_EQ(asked.last().method, https ? QByteArray("CONNECT") : QByteArray("GET"));
+        EXPECT_EQ(proxy.forwardedCount(), 1);
+        // The bank got the request, and nothing of the proxy's login.
+        ASSERT_EQ(otp.requestCount(), 1);
+        EXPECT_FALSE(otp.requests().first().hasHeader("Proxy-Authorization"));
+        EXPECT_FALSE(SawPassword(otp.requests(), "titok"));
+    }
+}
+
+TEST(HttpClient, WrongProxyPasswordFailsWithoutShowingIt) {
+    bankfixture::ProxyFixtureServer proxy("anna", "titok");
+    OtpFixtureServer otp;
+    otp.setCsv(kCsv);
+    QTemporaryDir dir;
+    HttpClient client(ProxyIni(dir, proxy.port(), "nem-ez-a-jelszo"));
+    client.setExtraCaFile(otp.caFile());
+    const QString error = DownloadError(client, otp.url());
+    EXPECT_NE(error, QStringLiteral("(no error)"));
+    EXPECT_FALSE(error.contains(QStringLiteral("nem-ez-a-jelszo"))) << error.toStdString();
+    EXPECT_EQ(proxy.forwardedCount(), 0);
+    EXPECT_EQ(otp.requestCount(), 0);
 }
 
 TEST(HttpClient, WithoutTheSectionHeaderTheServerIsReachedDirectly) {
@@ -178,6 +244,7 @@ TEST(HttpClient, HttpsWithoutTlsSettingsIsRefused) {
 
 TEST(HttpClient, FailureModesBecomeDownloadErrors) {
     ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("300"));
+    ScopedEnv noCap("ARFOLYAM_MAX_ANSWER_BYTES", QString());
     struct Case {
         Answer answer;
         const char* message;  // start of the reason
@@ -187,6 +254,9 @@ TEST(HttpClient, FailureModesBecomeDownloadErrors) {
         {Answer::Redirect, "HTTP/1.1 302 Found"},
         {Answer::NoAnswer, "Időtúllépés"},
         {Answer::CloseMidBody, "A szerver idő előtt bontotta a kapcsolatot"},
+        {Answer::ResetMidBody, "A szerver idő előtt bontotta a kapcsolatot"},
+        // refused as soon as the length is announced, long before the no-progress timeout
+        {Answer::HugeLength, "A válasz túl nagy: legfeljebb 16777216 bájt fogadható el."},
     };
     for (const Case& c : cases) {
         OtpFixtureServer otp;
@@ -221,4 +291,120 @@ TEST(HttpClient, CookiesAreSentBack) {
     ASSERT_EQ(otp.requestCount(), 2);
     EXPECT_FALSE(otp.requests()[0].hasHeader("Cookie"));
     EXPECT_EQ(otp.requests()[1].header("Cookie"), QByteArray("otpsession=fixture"));
+}
+
+TEST(HttpClient, AnswerSizeCap) {
+    ScopedEnv cap("ARFOLYAM_MAX_ANSWER_BYTES", QStringLiteral("4096"));
+    ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("60000"));  // only the cap may stop these
+    struct Case {
+        Answer answer;  // Ok: the length is announced; CloseDelimited: only counting can find the size
+        qsizetype size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Answer::Ok, 4096, true},
+        {Answer::Ok, 4097, false},
+        {Answer::CloseDelimited, 4096, true},
+        {Answer::CloseDelimited, 4097, false},
+        {Answer::CloseDelimited, 1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.answer) << " " << c.size);
+        OtpFixtureServer otp(false);
+        const QByteArray head = "Név;Egység;Közép;Deviza vételi\r\n";  // served as it is
+        const QByteArray body = head + QByteArray(c.size - head.size(), 'x');
+        otp.setCsv(body);
+        otp.setAnswer(c.answer);
+        QTemporaryDir dir;
+        HttpClient client(NoIni(dir));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        try {
+            const HttpOutcome outcome = client.Get(otp.url(), buffer, std::nullopt);
+            EXPECT_TRUE(c.accepted) << "an answer over the cap was taken";
+            EXPECT_EQ(outcome.received, c.size);
+            EXPECT_EQ(buffer.data().size(), c.size);
+            EXPECT_EQ(outcome.closeDelimited, c.answer == Answer::CloseDelimited);
+        } catch (const HttpDownloadError& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+            EXPECT_EQ(e.message(), QStringLiteral("A válasz túl nagy: legfeljebb 4096 bájt fogadható el."));
+            EXPECT_TRUE(buffer.data().isEmpty());
+        }
+    }
+}
+
+TEST(HttpClient, OverallDeadlineStopsAServerThatDrips) {
+    // One byte every 100 ms keeps the no-progress timeout (30 s) from ever firing.
+    ScopedEnv deadline("ARFOLYAM_HTTP_DEADLINE_MS", QStringLiteral("1000"));
+    OtpFixtureServer otp;
+    otp.setCsv(kCsv + QByteArray(600, 'x'));  // a minute of dripping
+    otp.setAnswer(Answer::Drip);
+    QTemporaryDir dir;
+    HttpClient client(NoIni(dir));
+    client.setExtraCaFile(otp.caFile());
+    EXPECT_EQ(DownloadError(client, otp.url()),
+              QStringLiteral("Időtúllépés: a válasz 1000 ezredmásodperc alatt sem érkezett meg teljesen."));
+}
+
+TEST(HttpClient, DeadlineAndCapSettings) {
+    struct Case {
+        const char* value;
+        int deadline;
+        qint64 cap;
+    };
+    const Case cases[] = {
+        {nullptr, 180000, 16777216}, {"2500", 2500, 2500},      {"0", 180000, 16777216},
+        {"-5", 180000, 16777216},    {"sok", 180000, 16777216},
+    };
+    for (const Case& c : cases) {
+        std::optional<ScopedEnv> deadline, cap;
+        if (c.value) {
+            deadline.emplace("ARFOLYAM_HTTP_DEADLINE_MS", QString::fromUtf8(c.value));
+            cap.emplace("ARFOLYAM_MAX_ANSWER_BYTES", QString::fromUtf8(c.value));
+        }
+        EXPECT_EQ(HttpDeadlineMs(), c.deadline) << (c.value ? c.value : "unset");
+        EXPECT_EQ(HttpMaxAnswerBytes(), c.cap) << (c.value ? c.value : "unset");
+    }
+}
+
+TEST(HttpClient, CloseDelimitedBodyIsTakenWholeAndMarked) {
+    for (const Answer answer : {Answer::Ok, Answer::CloseDelimited}) {
+        OtpFixtureServer otp;
+        otp.setCsv(kCsv);
+        otp.setAnswer(answer);
+        QTemporaryDir dir;
+        HttpClient client(NoIni(dir));
+        client.setExtraCaFile(otp.caFile());
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const HttpOutcome outcome = client.Get(otp.url(), buffer, client.MakeTlsConfiguration());
+        EXPECT_EQ(outcome.closeDelimited, answer == Answer::CloseDelimited);
+        EXPECT_TRUE(buffer.data().startsWith("Név;Egység"));
+        EXPECT_TRUE(buffer.data().endsWith("\r\n"));
+    }
+}
+
+TEST(HttpClient, CertificateFaultsAreRefusedWithTheReason) {
+    struct Case {
+        bankfixture::CertificateFault fault;
+        bool trustCa;
+        const char* reason;  // part of Qt's own text of the certificate error
+    };
+    const Case cases[] = {
+        {bankfixture::CertificateFault::None, false, "issuer certificate"},  // signed by an unknown CA
+        {bankfixture::CertificateFault::Expired, true, "expired"},
+        {bankfixture::CertificateFault::WrongName, true, "host name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        OtpFixtureServer otp(true, QString(), c.fault);
+        otp.setCsv(kCsv);
+        QTemporaryDir dir;
+        HttpClient client(NoIni(dir));
+        if (c.trustCa) client.setExtraCaFile(otp.caFile());
+        const QString error = DownloadError(client, otp.url());
+        EXPECT_TRUE(error.startsWith(QStringLiteral("TLS-hiba: "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason), Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_EQ(otp.requestCount(), 0) << "nothing was sent over the refused connection";
+    }
 }

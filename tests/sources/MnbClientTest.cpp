@@ -92,16 +92,15 @@ TEST(MnbClient, GetCurrentExchangeRatesHasNoArguments) {
     EXPECT_TRUE(op.firstChildElement().isNull());
 }
 
-TEST(MnbClient, EscapedAndCdataResultsParseAlikeAndQueriesAppend) {
+TEST(MnbClient, EscapedAndCdataResultsParseAlikeAndEachQueryReplacesTheLast) {
     MnbFixtureServer server;
     TMagyarNemzetiBankObject mnb = ClientOf(server);
-    int expected = 0;
     for (const auto form : {MnbFixtureServer::Form::Escaped, MnbFixtureServer::Form::Cdata}) {
         for (const bool declaration : {true, false}) {
             server.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                                MnbFixtureServer::BuildRatesDocument(kRates, declaration), form);
             mnb.GetCurrentExchangeRates();
-            expected += 3;
+            const int expected = 3;  // the rates of this query alone
             const TCurrencyObjectList& list = mnb.GetCurrencyObjectList();
             ASSERT_EQ(list.ListCount(), expected);
             EXPECT_EQ(list.GetCurrency(expected - 1)->Code(), QStringLiteral("KRW"));
@@ -125,6 +124,8 @@ TEST(MnbClient, FailuresRaiseTheCallError) {
         {Answer::Redirect, "HTTP 302"},
         {Answer::NoAnswer, "időtúllépés"},
         {Answer::CloseMidBody, ""},
+        {Answer::ResetMidBody, ""},
+        {Answer::HugeLength, "a válasz túl nagy: legfeljebb 16777216 bájt fogadható el"},
     };
     for (const Case& c : cases) {
         MnbFixtureServer server;
@@ -161,5 +162,50 @@ TEST(MnbClient, UnreachableServiceRaisesTheCallError) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral(
             "Hiba történt az MNB árfolyam-webszolgáltatás hívása közben (GetExchangeRates): ")))
             << e.what();
+    }
+}
+
+TEST(MnbClient, AnswerSizeCap) {
+    const QString document = MnbFixtureServer::BuildRatesDocument(kRates);
+    const qsizetype size = MnbFixtureServer::ResponseEnvelope(QStringLiteral("GetCurrentExchangeRates"),
+                                                              document, MnbFixtureServer::Form::Escaped)
+                               .size();
+    for (const qsizetype cap : {size, size - 1}) {
+        ScopedEnv capEnv("ARFOLYAM_MAX_ANSWER_BYTES", QString::number(cap));
+        MnbFixtureServer server;
+        server.setDocument(QStringLiteral("GetCurrentExchangeRates"), document);
+        TMagyarNemzetiBankObject mnb = ClientOf(server);
+        if (cap == size) {
+            mnb.GetCurrentExchangeRates();
+            EXPECT_EQ(mnb.GetCurrencyObjectList().ListCount(), 3) << "an answer of just the cap is taken";
+            continue;
+        }
+        try {
+            mnb.GetCurrentExchangeRates();
+            ADD_FAILURE() << "an answer one byte over the cap was taken";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(),
+                      MNBArfolyamServiceSoap::CallErrorText(
+                          QStringLiteral("GetCurrentExchangeRates"),
+                          QStringLiteral("a válasz túl nagy: legfeljebb %1 bájt fogadható el").arg(cap)));
+        }
+        EXPECT_EQ(mnb.GetCurrencyObjectList().ListCount(), 0);
+    }
+}
+
+TEST(MnbClient, OverallDeadlineStopsAServiceThatDrips) {
+    ScopedEnv deadline("ARFOLYAM_HTTP_DEADLINE_MS", QStringLiteral("1000"));
+    MnbFixtureServer server;
+    server.setDocument(QStringLiteral("GetExchangeRates"), MnbFixtureServer::BuildRatesDocument(kRates));
+    server.setAnswer(Answer::Drip);
+    TMagyarNemzetiBankObject mnb = ClientOf(server);
+    try {
+        mnb.GetExchangeRates(EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 3), QStringLiteral("EUR"));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), MNBArfolyamServiceSoap::CallErrorText(
+                                   QStringLiteral("GetExchangeRates"),
+                                   QStringLiteral("időtúllépés: a válasz 1000 ezredmásodperc alatt sem "
+                                                  "érkezett meg teljesen")));
     }
 }

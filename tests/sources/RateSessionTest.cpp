@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include "AppError.h"
 #include "BankFixture.h"
 #include "ProgramPaths.h"
+#include "ProxyFixture.h"
 #include "RateSession.h"
 #include "SourcesTestSupport.h"
 
@@ -26,12 +28,13 @@ class RecordingHost : public ProgressSink {
     void StepProgress() override {}
     void MessageDlg(const QString& text, MessageKind kind) override { boxes.append({text, kind}); }
 
-    // One call of the session into result; true when it reported no error.
+    // One call of the session into result; true when it left rates to review and reported no error.
     bool Fetch(RateSession& session, const FetchChoices& choices) {
         session.FetchCurrentRates(*this, choices, result);
         return result.ok();
     }
     bool Query(RateSession& session, const HistoryQueryChoices& choices) {
+        result.review = ReviewRates::None;
         session.QueryHistory(*this, choices, result);
         return result.ok() && result.review == ReviewRates::History;
     }
@@ -239,6 +242,139 @@ TEST_F(SessionFixture, PlantedLinkAtTheTemporaryFileLeavesItsTargetAlone) {
     EXPECT_GT(info.size(), 0);
 }
 
+TEST_F(SessionFixture, PlantedDanglingLinkIsNotFollowed) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("made-through-the-link.txt"));
+    auto session = MakeSession();
+    ASSERT_TRUE(QFile::link(target, session->TempFilePath()));
+    RecordingHost host;
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
+    EXPECT_FALSE(QFile::exists(target)) << "the download was written through the link";
+    EXPECT_FALSE(QFileInfo(session->TempFilePath()).isSymLink());
+    EXPECT_EQ(session->CurrencyList().size(), 20);
+}
+
+TEST_F(SessionFixture, CloseDelimitedDownloadIsReadWhenWhole) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());
+    otp.setAnswer(Answer::CloseDelimited);
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    EXPECT_TRUE(host.Fetch(*session, Otp()));
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(session->CurrencyList().size(), 20);
+}
+
+TEST_F(SessionFixture, CloseDelimitedDownloadEndingInsideARowIsADownloadError) {
+    const QByteArray whole = TemplateCsv();
+    const qsizetype chf = whole.indexOf("\nCHF;") + 1;
+    const qsizetype chfEnd = whole.indexOf('\n', chf) + 1;
+    // CHF's row up to two characters into its deviza sell price (the tenth cell)
+    qsizetype cut = chf;
+    for (int k = 0; k < 9; ++k) cut = whole.indexOf(';', cut) + 1;
+    cut += 2;
+    struct Case {
+        const char* what;
+        QByteArray body;
+        Answer answer;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"last line without its break", whole.left(cut), Answer::CloseDelimited, true},
+        {"a row with fewer cells than the header", whole.left(cut) + "\r\n", Answer::CloseDelimited, true},
+        {"cut between CR and LF is still whole", whole.left(chfEnd - 1), Answer::CloseDelimited, false},
+        {"whole up to CHF", whole.left(chfEnd), Answer::CloseDelimited, false},
+        // with an announced length, the length tells whether the body is whole
+        {"no last break, but the announced length", whole.left(chfEnd - 2), Answer::Ok, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtpFixtureServer otp;
+        otp.setCsv(c.body);
+        otp.setAnswer(c.answer);
+        ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+        ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+        auto session = MakeSession();
+        RecordingHost host;
+        EXPECT_EQ(host.Fetch(*session, Otp()), !c.cutShort);
+        if (!c.cutShort) {
+            EXPECT_TRUE(host.result.errors.isEmpty())
+                << host.result.errors.join(QStringLiteral("|")).toStdString();
+            EXPECT_FALSE(session->CurrencyList().isEmpty());
+            EXPECT_EQ(session->CurrencyList().last().Code, QStringLiteral("CHF"));
+            continue;
+        }
+        ASSERT_EQ(host.result.errors.size(), 2) << host.result.errors.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(host.result.errors[0],
+                  RateSession::DownloadErrorText(OtpReader::Address(Today()), RateSession::kCutShortMessage));
+        EXPECT_TRUE(host.result.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
+        EXPECT_FALSE(host.result.ok());
+        EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a cut download is read";
+        EXPECT_EQ(host.events, kStepsInOrder);
+    }
+}
+
+TEST_F(SessionFixture, NetworkFaultsThroughAProxyNeverShowItsPassword) {
+    ScopedEnv timeout("ARFOLYAM_HTTP_TIMEOUT_MS", QStringLiteral("500"));
+    ScopedEnv deadline("ARFOLYAM_HTTP_DEADLINE_MS", QStringLiteral("2000"));
+    const QString password = QStringLiteral("Pr0xy-J3lsz0");
+    struct Case {
+        const char* what;
+        Answer answer;
+        bankfixture::CertificateFault fault;
+        bool trustCa;
+    };
+    const Case cases[] = {
+        {"accepts and never answers", Answer::NoAnswer, bankfixture::CertificateFault::None, true},
+        {"reset mid-body", Answer::ResetMidBody, bankfixture::CertificateFault::None, true},
+        {"drips past the deadline", Answer::Drip, bankfixture::CertificateFault::None, true},
+        {"announces 10 GB", Answer::HugeLength, bankfixture::CertificateFault::None, true},
+        {"untrusted certificate", Answer::Ok, bankfixture::CertificateFault::None, false},
+        {"expired certificate", Answer::Ok, bankfixture::CertificateFault::Expired, true},
+        {"wrongly named certificate", Answer::Ok, bankfixture::CertificateFault::WrongName, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bankfixture::ProxyFixtureServer proxy("anna", password.toUtf8());
+        OtpFixtureServer otp(true, QString(), c.fault);
+        otp.setCsv(TemplateCsv());
+        otp.setAnswer(c.answer);
+        ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+        ScopedEnv ca("ARFOLYAM_CA_FILE", c.trustCa ? otp.caFile() : QString());
+        const QString ini = temp.filePath(QStringLiteral("proxy.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[Proxy Settings]\nBasicAuthentication=1\nProxyServer=127.0.0.1\n"
+                                   "ProxyPort=%1\nProxyUsername=anna\nProxyPassword=%2\n")
+                        .arg(proxy.port())
+                        .arg(password)
+                        .toUtf8());
+        }
+        RateSession session(
+            std::make_unique<HttpClient>(ini),
+            std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(
+                QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx"))));
+        RecordingHost host;
+        EXPECT_FALSE(host.Fetch(session, Otp()));
+        ASSERT_EQ(host.result.errors.size(), 2) << host.result.errors.join(QStringLiteral("|")).toStdString();
+        EXPECT_TRUE(
+            host.result.errors[0].startsWith(QStringLiteral("Hiba történt a weboldal megnyitása közben:")));
+        EXPECT_EQ(proxy.forwardedCount(), 1) << "the proxy took the credentials and opened the tunnel";
+        EXPECT_TRUE(session.CurrencyList().isEmpty());
+        QString everything = host.result.errors.join(QLatin1Char('\n')) + host.result.dateTimeCaption;
+        for (const auto& box : host.boxes) everything += box.first;
+        EXPECT_FALSE(everything.contains(password)) << everything.toStdString();
+        EXPECT_FALSE(everything.contains(QString::fromLatin1(("anna:" + password).toUtf8().toBase64())));
+    }
+}
+
 TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
     OtpFixtureServer secure;
     OtpFixtureServer plain(false);
@@ -256,7 +392,7 @@ TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
     EXPECT_TRUE(host.Fetch(*session, Otp()));
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(plain.requestCount(), 1);
-    EXPECT_EQ(session->CurrencyList().size(), 40);  // the reader appends
+    EXPECT_EQ(session->CurrencyList().size(), 20) << "a fetch holds its own rows alone";
 }
 
 TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
@@ -309,6 +445,7 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         const char* currencies;
     };
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    const QByteArray newYear = QDate::currentDate().toString(QStringLiteral("yyyy-01-01")).toUtf8();
     const Case cases[] = {
         {{kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
          "2025-01-02",
@@ -318,14 +455,12 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
          "2025-01-02",
          "2025-01-31",
          "EUR,CHF,USD"},
-        {{kBankMNB, EncodeDate(2025, 1, 1), Today(), {}}, "2025-01-01", today, ""},
+        {{kBankMNB, FirstDayOfHistoryRange(Today()), Today(), {}}, newYear.constData(), today, ""},
     };
-    int expectedObjects = 0;
     for (const Case& c : cases) {
         mnb.clearRequests();
         RecordingHost host;
         EXPECT_TRUE(host.Query(*session, c.choices));
-        expectedObjects += 2;
         ASSERT_EQ(mnb.requestCount(), 1);
         const QByteArray body = mnb.requests().first().body;
         EXPECT_TRUE(body.contains(QByteArray("<startDate>") + c.start + "</startDate>"))
@@ -338,7 +473,7 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         EXPECT_EQ(host.events,
                   (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "done4", "run5", "done5"}));
         ASSERT_NE(session->CurrencyObjectList(), nullptr);
-        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), expectedObjects);  // queries append
+        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 2) << "each query holds its own rates alone";
     }
 }
 
@@ -347,8 +482,105 @@ TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
     auto session = MakeSession(mnb.url());
     RecordingHost host;
     EXPECT_FALSE(host.Query(*session, {kBankOTP, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
-    EXPECT_EQ(host.result.review, ReviewRates::None);
     EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_EQ(host.result.review, ReviewRates::None);
     EXPECT_EQ(mnb.requestCount(), 0);
     EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+}
+
+TEST(HistoryRangeTest, StartsOnTheFirstOfJanuaryOfTodaysYear) {
+    const struct {
+        TDateTime today, first;
+    } cases[] = {
+        {Dt(2026, 12, 14, 17, 30), EncodeDate(2026, 1, 1)},
+        {Dt(2027, 3, 1), EncodeDate(2027, 1, 1)},
+        {Dt(2028, 1, 1), EncodeDate(2028, 1, 1)},
+        {Dt(2025, 12, 31, 23, 59), EncodeDate(2025, 1, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstDayOfHistoryRange(c.today), c.first) << DateToStr(c.today).toStdString();
+}
+
+// A history answer without a rate used to end the run as a success with nothing written.
+TEST_F(SessionFixture, HistoryAnswerWithoutRatesIsReportedNamingTheRange) {
+    const struct {
+        const char* what;
+        QString document;
+    } cases[] = {
+        {"well-formed, no day", QStringLiteral("<MNBExchangeRates/>")},
+        {"days without rates",
+         QStringLiteral("<MNBExchangeRates><Day date=\"2026-01-03\"/><Day date=\"2026-01-04\"/>"
+                        "</MNBExchangeRates>")},
+        {"blank result text", QStringLiteral("  ")},
+        {"empty result text", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MnbFixtureServer mnb;
+        mnb.setDocument(QStringLiteral("GetExchangeRates"), c.document);
+        auto session = MakeSession(mnb.url());
+        RecordingHost host;
+        EXPECT_FALSE(
+            host.Query(*session, {kBankMNB, EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
+        ASSERT_EQ(host.result.errors.size(), 1);
+        EXPECT_EQ(host.result.errors[0],
+                  RateSession::NoHistoryRatesText(EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4),
+                                                  QStringLiteral("EUR")));
+        EXPECT_TRUE(host.result.errors[0].startsWith(QStringLiteral(
+            "Az MNB nem küldött árfolyamot a lekérdezett időszakra: 2026.01.03 - 2026.01.04")));
+        EXPECT_FALSE(host.result.ok());
+        EXPECT_EQ(host.result.review, ReviewRates::None);
+    }
+}
+
+// The client's list used to grow with every query: a current fetch after a history query reviewed and
+// wrote the history's rates too, and a blank current answer looked like a full one.
+TEST_F(SessionFixture, EachCentralBankQueryStartsFromAnEmptyList) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument(
+                        {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "413,9"}}));
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument({{"2025-03-14", "GBP", "1", "470,1"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    ASSERT_TRUE(host.Query(*session, {kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
+    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 2);
+    ASSERT_TRUE(host.Fetch(*session, {kBankMNB, 0, false}));
+    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 1);
+    EXPECT_EQ(session->CurrencyObjectList()->GetCurrency(0)->Code(), QStringLiteral("GBP"));
+
+    ASSERT_TRUE(host.Query(*session, {kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral(" "));
+    RecordingHost blank;
+    EXPECT_FALSE(blank.Fetch(*session, {kBankMNB, 0, false}));
+    EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 0);
+    ASSERT_EQ(blank.result.errors.size(), 1);
+    EXPECT_EQ(blank.result.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
+    EXPECT_FALSE(blank.result.ok());
+}
+
+// Without the TLS library the fetch step tells the user in a box, goes on through its steps and reports
+// the page it could not read.
+TEST_F(SessionFixture, MissingTlsLibraryGivesTheBoxThenTheAnalysisError) {
+    auto session = MakeSession();
+    int downloads = 0;
+    session->SetDownload(
+        [&](const QString& address, QIODevice&, const std::optional<QSslConfiguration>& tls) -> HttpOutcome {
+            ++downloads;
+            EXPECT_EQ(address, OtpReader::Address(Today()));
+            EXPECT_EQ(tls.has_value(), address.startsWith(QStringLiteral("https://")));
+            throw HttpDownloadError(HttpDownloadError::Kind::SslLibraryMissing, QStringLiteral("no TLS"));
+        });
+    RecordingHost host;
+    EXPECT_FALSE(host.Fetch(*session, Otp()));
+    EXPECT_EQ(downloads, 1);
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_EQ(host.boxes[0].first, RateSession::kSslLibraryMessage);
+    EXPECT_EQ(host.boxes[0].second, mtError);
+    EXPECT_EQ(host.events, kStepsInOrder);
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0],
+              RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") + OtpReader::PublicRatesPage());
+    EXPECT_TRUE(session->CurrencyList().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "FormatSettings.h"
 #include "QtPrint.h"
@@ -285,4 +286,20 @@ static const TDateTime kBuiltEarly = EncodeDate(2025, 3, 14);
 TEST(EncodeDate, WorksDuringStaticInitialisation) {
     EXPECT_EQ(kBuiltEarly, 45730.0);
     EXPECT_EQ(DateOf(kBuiltEarly), QDate(2025, 3, 14));
+}
+
+// Values beyond the 64-bit integer range once went through an undefined float-to-integer conversion;
+// they have no date, and formatting them gives nothing.
+TEST(DateConversion, ValuesNoDateHasGiveNoDate) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {9.3e18, -9.3e18, 1e300, -1e300, inf, -inf, std::nan(""), 1e15, 8e11};
+    for (double v : values) {
+        EXPECT_FALSE(DateOf(v).isValid()) << v;
+        EXPECT_FALSE(ToQDateTime(v).isValid()) << v;
+        EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"), v), QString()) << v;
+    }
+    // The edges of the real range still convert.
+    EXPECT_EQ(DateOf(-693593), QDate(1, 1, 1));
+    EXPECT_EQ(DateOf(2958465.5), QDate(9999, 12, 31));
+    EXPECT_EQ(ToQDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "AppError.h"
+#include "Banks.h"
 #include "CurrencyObjects.h"
 #include "WizardWork.h"
 

@@ -5,12 +5,13 @@
 
 #include "PageFlow.h"
 
-namespace {
-
+// Readable failures; beside ButtonStates in the global namespace, where the checks look for it.
 std::ostream& operator<<(std::ostream& os, const ButtonStates& b) {
     return os << "back=" << b.back << " next=" << b.next << " cancel=" << b.cancel
               << " exit=" << b.exitCaption;
 }
+
+namespace {
 
 TEST(PageFlowTest, NextFollowsTheStateTable) {
     const struct {

@@ -1,3 +1,6 @@
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include "FormatSettings.h"
 #include "WizardFixture.h"
 
@@ -21,7 +24,8 @@ TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
     EXPECT_EQ(Banks()->count(), 3);
     EXPECT_EQ(Banks()->currentIndex(), -1);
     EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Mégsem"}));
-    EXPECT_EQ(Edit("meFromDate")->text(), QStringLiteral("2025.01.01"));
+    // The range starts on 1 January of this year, whatever the year.
+    EXPECT_EQ(Edit("meFromDate")->text(), QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
     EXPECT_EQ(Edit("meToDate")->text(), DateToStr(Today()));
     EXPECT_TRUE(Find<QLabel>("DateTimeLabel")->text().isEmpty());
     EXPECT_TRUE(Memo().isEmpty());
@@ -512,6 +516,91 @@ TEST_F(WizardTest, BankListFailureAtCreationShowsErrorFinishFromTheStart) {
         EXPECT_EQ(Memo(), QStringLiteral("[Hibaüzenet sorszáma: 1]\nAz adatbázis nem érhető el (bankok)\n "));
         EXPECT_EQ(Banks()->count(), 0);
         EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
+// A click the user made while the window was busy, still waiting in the queue: the mouse press and
+// release of a real click, and a click delivered through the event loop.
+void QueueClick(QPushButton* button) {
+    const QPointF local = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(local);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+// The space bar on the review list's current row, waiting in the queue: it flips the row's tick.
+void QueueSpace(QTreeWidget* list) {
+    QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+}
+
+// "Tovább >" pressed twice: the second click, queued, used to be taken while the page's work processed
+// events, so that the window entered the next page before the work had run (the review skipped, the
+// import run from the Finished page), and a key queued on the review list changed the ticks being
+// imported. While a page works, such input is dropped.
+TEST_F(WizardTest, InputQueuedWhileAPageWorksIsDropped) {
+    Create();
+    form->show();
+    ChooseBank(kBankMNB);
+    ASSERT_EQ(form->PageIndex(), pgWelcome);
+
+    // Welcome: the double click's second click waits when the fetch's page begins.
+    QueueClick(Button("NextButton"));
+    QueueClick(Button("BackButton"));
+    QueueClick(Button("CancelButton"));
+    Next();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->PageIndex(), pgSettings);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates"}));
+    EXPECT_FALSE(form->PageWorkRunning());
+
+    // On an idle page the queued key does reach the list: it flips the first row's tick and back.
+    QTreeWidget* list = List("ListView");
+    SetTicks("ListView", {true, false, false, true});
+    list->setCurrentItem(list->topLevelItem(0));
+    QueueSpace(list);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Ticks("ListView"), (QList<bool>{false, false, false, true}));
+    QueueSpace(list);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Ticks("ListView"), (QList<bool>{true, false, false, true}));
+
+    // Settings: a second click and a key on the list wait when the import's page begins.
+    QueueSpace(list);
+    QueueClick(Button("NextButton"));
+    QueueClick(Button("CancelButton"));
+    Next();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->PageIndex(), pgFinished);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"}));
+    QList<bool> imported;
+    for (const TickedItem& row : work.importChoices.reviewRows) imported << row.ticked;
+    EXPECT_EQ(imported, (QList<bool>{true, false, false, true}));
+    EXPECT_TRUE(Memo().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The bank code given to the import is the one the list's item was made from, also when it is longer
+// than the five characters the item pads codes to.
+TEST_F(WizardTest, ImportGetsTheWholeCodeOfTheSelectedBank) {
+    work.bankList = {BankListItem("MNB", "Magyar Nemzeti Bank"), BankListItem("KHBANK", "K&H Bank"),
+                     BankListItem("ABCDEFGHIJ", "Tíz betűs - bank")};
+    for (int item = 0; item < work.bankList.size(); ++item) {
+        SCOPED_TRACE(work.bankList[item].toStdString());
+        Create();
+        ChooseBank(kBankMNB);
+        Banks()->setCurrentIndex(item);
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgSettings);
+        Next();
+        ASSERT_EQ(form->PageIndex(), pgFinished);
+        EXPECT_EQ(work.importChoices.bankCode, BankCodeOfItem(work.bankList[item]));
+        EXPECT_EQ(work.importChoices.bankCode, QStringList({"MNB", "KHBANK", "ABCDEFGHIJ"})[item]);
     }
 }
 

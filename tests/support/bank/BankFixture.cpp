@@ -1,5 +1,7 @@
 #include "BankFixture.h"
 
+#include <sys/socket.h>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamWriter>
 #include <stdexcept>
 
@@ -165,15 +168,54 @@ struct FixtureServer::Impl {
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
         for (const auto& [k, v] : reply.headers) head += k + ": " + v + "\r\n";
+        switch (mode) {
+            case Answer::CloseDelimited:
+                socket->write(head + "Connection: close\r\n\r\n" + reply.body);
+                socket->disconnectFromHost();
+                return;
+            case Answer::HugeLength:
+                socket->write(head + "Content-Length: 10000000000\r\n\r\n" + reply.body.left(16));
+                return;
+            default:
+                break;
+        }
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         head += mode == Answer::CloseMidBody ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         head += "\r\n";
-        if (mode == Answer::CloseMidBody) {
-            socket->write(head + reply.body.left(reply.body.size() / 2));
-            socket->disconnectFromHost();
-            return;
+        switch (mode) {
+            case Answer::CloseMidBody:
+                socket->write(head + reply.body.left(reply.body.size() / 2));
+                socket->disconnectFromHost();
+                return;
+            case Answer::ResetMidBody: {
+                socket->write(head + reply.body.left(reply.body.size() / 2));
+                socket->waitForBytesWritten(5000);
+                // A zero linger time makes the close a reset (RST) instead of an orderly end.
+                const struct linger noLinger = {1, 0};
+                ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                             sizeof noLinger);
+                socket->abort();
+                return;
+            }
+            case Answer::Drip: {
+                socket->write(head);
+                auto* timer = new QTimer(socket);  // goes with the connection
+                auto rest = std::make_shared<QByteArray>(reply.body);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, rest] {
+                    if (rest->isEmpty()) {
+                        timer->stop();
+                        return;
+                    }
+                    socket->write(rest->left(1));
+                    rest->remove(0, 1);
+                });
+                timer->start(100);
+                return;
+            }
+            default:
+                socket->write(head + reply.body);
+                return;
         }
-        socket->write(head + reply.body);
     }
 };
 
@@ -414,7 +456,7 @@ FixtureServer::Reply MnbFixtureServer::respond(const RecordedRequest& request, A
 }
 
 // ------------------------------------------------------------------------------------------------
-void MakeTestCertificates(const QString& dir) {
+void MakeTestCertificates(const QString& dir, CertificateFault fault) {
     QDir().mkpath(dir);
     auto run = [&dir](const QStringList& args) {
         QProcess p;
@@ -436,19 +478,25 @@ void MakeTestCertificates(const QString& dir) {
                     QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
     run(QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ecKey +
         QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                    QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+                    QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                    fault == CertificateFault::WrongName ? QStringLiteral("/CN=wrong.example")
+                                                         : QStringLiteral("/CN=127.0.0.1")});
     QFile ext(QDir(dir).filePath(QStringLiteral("server.ext")));
     if (!ext.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write server.ext");
+    ext.write(fault == CertificateFault::WrongName ? "subjectAltName=DNS:wrong.example\n"
+                                                   : "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
     ext.write(
-        "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+        "basicConstraints=CA:FALSE\n"
         "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
     ext.close();
     run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
          QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
          QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-         QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-extfile"),
-         QStringLiteral("server.ext")});
+         // A negative validity ends before it starts: the certificate has expired.
+         QStringLiteral("-days"),
+         fault == CertificateFault::Expired ? QStringLiteral("-1") : QStringLiteral("3"),
+         QStringLiteral("-extfile"), QStringLiteral("server.ext")});
 }
 
 struct OtpFixtureServer::Data {
@@ -458,7 +506,8 @@ struct OtpFixtureServer::Data {
     QByteArray csv;
 };
 
-OtpFixtureServer::OtpFixtureServer(bool tls, const QString& certDir) : m(std::make_unique<Data>()) {
+OtpFixtureServer::OtpFixtureServer(bool tls, const QString& certDir, CertificateFault fault)
+    : m(std::make_unique<Data>()) {
     if (tls) {
         m->dir = certDir;
         if (m->dir.isEmpty()) {
@@ -467,7 +516,7 @@ OtpFixtureServer::OtpFixtureServer(bool tls, const QString& certDir) : m(std::ma
                 throw std::runtime_error("cannot make a temporary folder for certificates");
             m->dir = m->ownDir->path();
         }
-        MakeTestCertificates(m->dir);
+        MakeTestCertificates(m->dir, fault);
         const QDir dir(m->dir);
         enableTls(dir.filePath(QStringLiteral("server.pem")), dir.filePath(QStringLiteral("server.key")));
     }

@@ -32,6 +32,17 @@ enum class Answer {
     Redirect,           // "302 Found" pointing elsewhere on the same server
     NoAnswer,           // reads the request and stays silent, connection open
     CloseMidBody,       // announces the full length, sends half the body and closes
+    CloseDelimited,     // no length and no chunks: the whole body, then the connection is closed
+    Drip,               // announces the full length, then sends one byte of the body every 100 ms
+    ResetMidBody,       // announces the full length, sends half the body and resets the connection
+    HugeLength,         // announces 10 GB, sends the start of the body and stays silent
+};
+
+// What is wrong with the certificate an HTTPS fixture server presents.
+enum class CertificateFault {
+    None,
+    Expired,    // signed by the test CA, but its validity ended yesterday
+    WrongName,  // signed by the test CA, but for "wrong.example" only, not 127.0.0.1
 };
 
 class FixtureServer {
@@ -65,8 +76,8 @@ class FixtureServer {
     void enableTls(const QString& certificatePem, const QString& keyPem);
     void start();  // derived constructors call this last
     void stop();   // derived destructors call this first
-    // Called on the server thread for Ok, SoapFault, MalformedXml, MalformedEnvelope and CloseMidBody
-    // (which then sends half of it).
+    // Called on the server thread for every answer but Http500, Redirect and NoAnswer (CloseMidBody and
+    // ResetMidBody then send half of it).
     virtual Reply respond(const RecordedRequest& request, Answer answer) = 0;
 
   private:
@@ -116,7 +127,8 @@ class OtpFixtureServer : public FixtureServer {
   public:
     // tls true: HTTPS with a server certificate for 127.0.0.1 and localhost, signed by a CA made for this
     // server in certDir (a private temporary folder when empty).
-    explicit OtpFixtureServer(bool tls = true, const QString& certDir = QString());
+    explicit OtpFixtureServer(bool tls = true, const QString& certDir = QString(),
+                              CertificateFault fault = CertificateFault::None);
     ~OtpFixtureServer() override;
 
     // The download address with "###TODAY###" placeholders, for ARFOLYAM_OTP_URL.
@@ -137,6 +149,6 @@ class OtpFixtureServer : public FixtureServer {
 };
 
 // Makes ca.pem, ca.key, server.pem and server.key in dir with the openssl command; throws std::runtime_error.
-void MakeTestCertificates(const QString& dir);
+void MakeTestCertificates(const QString& dir, CertificateFault fault = CertificateFault::None);
 
 }  // namespace bankfixture
