@@ -1,6 +1,7 @@
 #include "MagyarNemzetiBankObject.h"
 
-#include <QDomDocument>
+#include <QXmlStreamReader>
+#include <vector>
 
 #include "AppError.h"
 
@@ -35,34 +36,50 @@ void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QStrin
                                           TCurrencyObjectList& list) {
     // An empty result holds no rates; the fetch step reports the empty list.
     if (xml.trimmed().isEmpty()) return;
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!doc.setContent(xml, false, &error, &line, &column))
-        throw AppError(MNBArfolyamServiceSoap::CallErrorText(
-            operation,
-            QStringLiteral("az árfolyamokat tartalmazó XML nem jól formált (%1. sor, %2. oszlop: %3)")
-                .arg(line)
-                .arg(column)
-                .arg(error)));
-
+    // Read as a stream: a year of history is tens of thousands of elements, and a document tree of them
+    // would hold many times the text's size at once. Nothing is added to the list unless the whole text
+    // is well-formed.
+    std::vector<std::unique_ptr<TCurrencyObject>> parsed;
     const QString place = QStringLiteral("MNB");
-    for (QDomElement day = doc.documentElement().firstChildElement(); !day.isNull();
-         day = day.nextSiblingElement()) {
-        TDateTime date = 0;
-        if (!TryStrToDate(day.attribute(QStringLiteral("date")), date, QLatin1Char('-'))) date = 0;
-        for (QDomElement rate = day.firstChildElement(); !rate.isNull(); rate = rate.nextSiblingElement()) {
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    TDateTime date = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (depth == 2) {  // a day: every child element of the document element
+            if (!TryStrToDate(reader.attributes().value(QLatin1String("date")).toString(), date,
+                              QLatin1Char('-')))
+                date = 0;
+        } else if (depth == 3) {  // a rate: every child element of a day, its text with that of its children
             int unit = 0;
             // A unit beyond the 16-bit field would wrap around; it counts as unreadable.
-            if (!TryStrToInt(rate.attribute(QStringLiteral("unit")), unit) || unit < 0 || unit > 0xFFFF)
+            if (!TryStrToInt(reader.attributes().value(QLatin1String("unit")).toString(), unit) || unit < 0 ||
+                unit > 0xFFFF)
                 unit = 0;
-            const QString code = rate.attribute(QStringLiteral("curr"));
+            const QString code = reader.attributes().value(QLatin1String("curr")).toString();
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            --depth;  // readElementText consumed the end of the element
             double value = 0;
-            if (!TryStrToFloat(rate.text(), value, QLatin1Char(','))) value = 0;
+            if (!TryStrToFloat(text, value, QLatin1Char(','))) value = 0;
             auto object = std::make_unique<TCurrencyObject>();
             object->FillWithData(code, QString(), place, date, static_cast<uint16_t>(unit), value, value,
                                  value);
-            list.AddCurrency(std::move(object));
+            parsed.push_back(std::move(object));
         }
     }
+    if (reader.hasError())
+        throw AppError(MNBArfolyamServiceSoap::CallErrorText(
+            operation,
+            QStringLiteral("az árfolyamokat tartalmazó XML nem jól formált (%1. sor, %2. oszlop: %3)")
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber())
+                .arg(reader.errorString())));
+    for (auto& object : parsed) list.AddCurrency(std::move(object));
 }

@@ -138,10 +138,24 @@ TDateTime FromQDate(const QDate& date) {
     return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;
 }
 
+DaysAndMs SplitDateTime(TDateTime value) {
+    const double whole = std::trunc(value);
+    DaysAndMs out{static_cast<qint64>(whole), std::llround(std::fabs(value - whole) * kMsPerDay)};
+    if (out.ms >= qint64(kMsPerDay)) {
+        out.ms = 0;
+        ++out.days;  // the next calendar day, also before 1899-12-30
+    }
+    return out;
+}
+
+TDateTime JoinDateTime(qint64 days, qint64 ms) {
+    const double fraction = double(ms) / kMsPerDay;
+    return days < 0 ? double(days) - fraction : double(days) + fraction;
+}
+
 TDateTime FromQDateTime(const QDateTime& dateTime) {
     if (!dateTime.isValid()) return 0.0;
-    const QTime t = dateTime.time();
-    return FromQDate(dateTime.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+    return JoinDateTime(kEpoch.daysTo(dateTime.date()), dateTime.time().msecsSinceStartOfDay());
 }
 
 QDate DateOf(TDateTime value) {
@@ -149,12 +163,8 @@ QDate DateOf(TDateTime value) {
 }
 
 QDateTime ToQDateTime(TDateTime value) {
-    const double whole = std::trunc(value);
-    // Negative values keep the time of day as a positive fraction, as the date-time type always did.
-    const qint64 ms = std::llround(std::fabs(value - whole) * kMsPerDay);
-    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    if (ms >= qint64(kMsPerDay)) return QDateTime(date.addDays(1), QTime(0, 0));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    const DaysAndMs split = SplitDateTime(value);
+    return QDateTime(kEpoch.addDays(split.days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(split.ms)));
 }
 
 TDateTime DatePart(TDateTime value) {
