@@ -213,7 +213,7 @@ Figures RunMinimal(const QString& path, const TCurrencyObjectList& rates, long& 
             Prepared del(att, tra, &st,
                          "DELETE FROM ARFOLYAM WHERE DAT = ? AND BANK = ? AND DKOD = ? AND DKKOD = ?");
             Prepared has(att, tra, &st,
-                         "SELECT 1 FROM ARFOLYAM WHERE DAT >= ? AND DAT < ? AND BANK = ? AND DKOD = ? "
+                         "SELECT 1 FROM ARFOLYAM WHERE DAT >= ? AND DAT < ? AND BANK || '' = ? AND DKOD = ? "
                          "AND DKKOD = ? AND ELAD = ? AND VESZ = ? AND KOZEP = ?");
             Prepared ins(att, tra, &st,
                          "INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) VALUES (?,?,?,?,?,?,?)");

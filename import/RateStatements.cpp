@@ -91,13 +91,15 @@ void RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bo
         deleteRow_->setDatabase(&db_);
         deleteRow_->setSQL(QStringLiteral(
             "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dkod AND DKKOD = :dkkod"));
-        // The day as a range of the key's first column, so that the check is answered from the primary key.
+        // The day as a range of the key's first column, so that the check is answered from the primary key;
+        // BANK is compared as an expression, or the server would also walk every row of the bank through
+        // the index of its foreign key.
         sameDay_ = std::make_unique<TvkQuery>();
         sameDay_->setDatabase(&db_);
-        sameDay_->setSQL(
-            QStringLiteral("SELECT 1 FROM ARFOLYAM WHERE DAT >= :day AND DAT < :nextDay AND BANK = :bank "
-                           "AND DKOD = :dkod AND DKKOD = :dkkod AND ELAD = :sale AND VESZ = :buy "
-                           "AND KOZEP = :middle"));
+        sameDay_->setSQL(QStringLiteral(
+            "SELECT 1 FROM ARFOLYAM WHERE DAT >= :day AND DAT < :nextDay AND BANK || '' = :bank "
+            "AND DKOD = :dkod AND DKKOD = :dkkod AND ELAD = :sale AND VESZ = :buy "
+            "AND KOZEP = :middle"));
         insertRow_ = std::make_unique<TvkQuery>();
         insertRow_->setDatabase(&db_);
         insertRow_->setSQL(
