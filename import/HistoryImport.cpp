@@ -54,6 +54,7 @@ void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const Hi
 
         // The book currency's middle rate of each day, looked up once per day rather than once per rate.
         QHash<TDateTime, double> crossBaseOfDay;
+        ProgressPump pump(host);
         for (int i = 0; i < count; ++i) {
             const TCurrencyObject& rate = *mnbRates->GetCurrency(i);
             const QString& code = rate.Code();
@@ -70,8 +71,7 @@ void InsertHistoryRates(const ConnectionTarget& target, WorkHost& host, const Hi
                     sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
                 if (choices.createReversedRates) sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
             }
-            host.StepProgress();
-            host.ProcessMessages();
+            pump.Step();
         }
         sql.DeleteZeroDateRows();
     });

@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include "AppVersion.h"
 #include "RateWork.h"
@@ -11,6 +12,26 @@
 #include "VkConnection.h"
 #include "VkDialogs.h"
 #include "vkNoDBServerSettings.h"
+
+namespace {
+
+// For the start-up benchmark (ARFOLYAM_QUIT_AFTER_FIRST_PAINT): quits the event loop as soon as the window
+// has painted itself once.
+class QuitAfterFirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,6 +50,9 @@ int main(int argc, char** argv) {
         ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
         RateWork work;
         TCurrencyExchangeQueryMainForm form(work);
+        QuitAfterFirstPaint quitAfterFirstPaint;
+        if (qEnvironmentVariableIsSet("ARFOLYAM_QUIT_AFTER_FIRST_PAINT"))
+            form.installEventFilter(&quitAfterFirstPaint);
         form.show();
         form.activateWindow();
         return app.exec();
