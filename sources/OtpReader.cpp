@@ -129,7 +129,7 @@ QList<QStringList> OtpReader::Table() const {
     return table;
 }
 
-// Takes the lines of a download one at a time: drops the preamble, builds the table, and looks for today's
+// Takes the lines of a download one at a time: drops the preamble, keeps the rows, and looks for today's
 // date in the kept lines as if they were one text joined with CRLF.
 class OtpReader::Loader {
   public:

@@ -173,6 +173,15 @@ struct FixtureServer::Impl {
                 socket->write(head + "Connection: close\r\n\r\n" + reply.body);
                 socket->disconnectFromHost();
                 return;
+            case Answer::Chunked: {
+                QByteArray chunks;
+                for (qsizetype at = 0; at < reply.body.size(); at += 100) {
+                    const QByteArray piece = reply.body.mid(at, 100);
+                    chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+                }
+                socket->write(head + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+                return;
+            }
             case Answer::HugeLength:
                 socket->write(head + "Content-Length: 10000000000\r\n\r\n" + reply.body.left(16));
                 return;
