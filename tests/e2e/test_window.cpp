@@ -14,12 +14,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
 #include "IniFile.h"
 #include "RadioGroup.h"
+#include "RateSession.h"
 #include "RateWork.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
@@ -194,6 +196,38 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     EXPECT_TRUE(entries[0].contains(kRejectedMessage)) << entries[0].toStdString();
     // The bank row, HUF and the EUR rows written before the rejected row are gone again.
     EXPECT_EQ(db.snapshot(), before);
+    form.close();
+}
+
+TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
+    TestBusinessDatabase db("window_otpcut");
+    Prepare(db);
+    db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('CHF', 'chf', 2)");
+    const QList<QStringList> before = db.snapshot();
+    // OTP's answer without a length, cut by the server's close two characters into CHF's deviza sell
+    // price (CHF's is the last row; EUR, USD and JPY before it are whole).
+    const QByteArray whole = BankServers::OtpCsv();
+    qsizetype cut = whole.indexOf("\nCHF;") + 1;
+    for (int k = 0; k < 9; ++k) cut = whole.indexOf(';', cut) + 1;
+    banks_->otp.setCsv(whole.left(cut + 2));
+    banks_->otp.setAnswer(bankfixture::Answer::CloseDelimited);
+    const auto restore = qScopeGuard([] {
+        banks_->otp.setCsv(BankServers::OtpCsv());
+        banks_->otp.setAnswer(bankfixture::Answer::Ok);
+    });
+    SetOptions(db, true);
+    StartupOptions().BankIndex = 1;
+    RateWork work;
+    TCurrencyExchangeQueryMainForm form(work);
+    RunUnattended(form);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = Entries(Memo(form));
+    ASSERT_GE(entries.size(), 1) << Memo(form).toStdString();
+    EXPECT_TRUE(entries[0].startsWith("Hiba történt a weboldal megnyitása közben:"))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(RateSession::kCutShortMessage)) << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before) << "nothing of a cut download was written";
     form.close();
 }
 
