@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "AppError.h"
 #include "WizardInterfaces.h"
 
 class QCheckBox;
@@ -46,6 +47,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     // entry actions have run when this returns.
     int PageIndex() const;
     void SetPageIndex(int index);
+
+    // Exit status of the program: always esFinished unless the run is a scheduled one ("/exitcode"); then
+    // the status of the first listed error's kind (ScheduledRun.h), esFinished only after Finished.
+    int ExitStatus() const;
 
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
     static int IndexOfPrefix(const QStringList& list, const QString& text);
@@ -112,7 +117,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
 
     // Runs one piece of the work; an exception it lets out is reported like any failed step.
     template <typename F>
-    bool RunWork(F&& work);
+    bool RunWork(FailureKind kind, F&& work);
+    // A scheduled run that ended on ErrorFinish: the error list to standard error, then closed like a
+    // finished unattended run.
+    void EndScheduledRunOnError();
     void ReportFailure(const QString& message);
 
     void FillHistoryCurrencyList();
@@ -125,6 +133,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     WizardWork& work_;
     bool FirstActivate = true;
     int errorCount_ = 0;
+    FailureKind stepKind_ = FailureKind::Unknown;
+    FailureKind firstFailureKind_ = FailureKind::Unknown;
     QString rateSelectionFile_;
 
     THeaderPanel* header_ = nullptr;
