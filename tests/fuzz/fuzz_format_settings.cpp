@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int i = 0;
     if (TryStrToInt(text, i)) FUZZ_CHECK(QString::number(i) == QString::number(text.toLongLong()));
     double d = 0;
-    for (QChar sep : {QLatin1Char('.'), QLatin1Char(','), separator})
+    for (QChar sep : {QChar(u'.'), QChar(u','), separator})
         if (TryStrToFloat(text, d, sep)) FUZZ_CHECK(std::isfinite(d));
 
     // The first eight bytes as a date-time value, the text as a pattern.
