@@ -22,7 +22,8 @@ void RequireRateDay(TDateTime rateDay, const QString& code) {
     throw AppError(
         QStringLiteral("A(z) %1 árfolyamának dátuma ismeretlen: a bank adatai nem tartalmaznak érvényes "
                        "árfolyamnapot, ezért az árfolyamok nem írhatók be.")
-            .arg(code));
+            .arg(code),
+        FailureKind::Data);
 }
 
 void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind) {

@@ -10,4 +10,5 @@ apt-get install -y -qq --no-install-recommends \
     firebird-dev libfbclient2 firebird3.0-server firebird3.0-server-core firebird3.0-utils \
     googletest libgtest-dev libbenchmark-dev python3 \
     fonts-dejavu-core \
-    xvfb x11-apps xauth
+    xvfb x11-apps xauth \
+    clang-14 libclang-rt-14-dev llvm-14

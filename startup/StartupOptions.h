@@ -11,6 +11,8 @@ struct TStartupOptions {
     int BankIndex = -1, RateTypeIndex = -1;
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
+    // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
+    bool ExitCodes = false;
 };
 
 // The process-wide record.
@@ -33,3 +35,6 @@ int RateTypeIndexOfValue(const QString& value);
 // Reads the record from the arguments: login values with their defaults, then the unattended choices
 // (only under "/silent"; an interactive run gets -1 indexes and only "/crossenabled").
 TStartupOptions ReadStartupOptions(const QStringList& args);
+
+// "/silent" and "/exitcode" both given: the run was started by a scheduler.
+bool IsScheduledRun(const QStringList& args);

@@ -8,7 +8,9 @@
 
 #include "AppVersion.h"
 #include "RateWork.h"
+#include "ScheduledRun.h"
 #include "Startup.h"
+#include "StartupOptions.h"
 #include "VkConnection.h"
 #include "VkDialogs.h"
 #include "vkNoDBServerSettings.h"
@@ -48,6 +50,12 @@ int main(int argc, char** argv) {
     hooks.runWizard = [&app]() {
         // The access layer's one box: registration in LOCKUSER failed every time.
         ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
+        // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
+        if (StartupOptions().ExitCodes)
+            SetMessageDlgHook([](const MessageDlgCall& call) {
+                WriteToStandardError(call.caption + QStringLiteral(": ") + call.text);
+                return mrOk;
+            });
         RateWork work;
         TCurrencyExchangeQueryMainForm form(work);
         QuitAfterFirstPaint quitAfterFirstPaint;
@@ -55,7 +63,8 @@ int main(int argc, char** argv) {
             form.installEventFilter(&quitAfterFirstPaint);
         form.show();
         form.activateWindow();
-        return app.exec();
+        app.exec();
+        return form.ExitStatus();
     };
     return RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
 }

@@ -26,6 +26,7 @@
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
 #include "RateListRows.h"
+#include "ScheduledRun.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
 
@@ -412,7 +413,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
 
     banks->clear();
     QStringList bankItems;
-    if (!RunWork([&] { bankItems = work_.LoadBankList(*this); })) return;
+    if (!RunWork(FailureKind::Database, [&] { bankItems = work_.LoadBankList(*this); })) return;
     banks->addItems(bankItems);
     banks->setCurrentIndex(-1);
 
@@ -464,7 +465,24 @@ void TCurrencyExchangeQueryMainForm::showEvent(QShowEvent* e) {
 
 void TCurrencyExchangeQueryMainForm::FormActivate() {
     FirstActivate = false;
-    if (Silent()) SetPageIndex(pgConnect);
+    if (!Silent()) return;
+    // The whole unattended run happens here; a finished one has closed the window already.
+    SetPageIndex(pgConnect);
+    if (StartupOptions().ExitCodes && PageIndex() == pgErrorFinish) EndScheduledRunOnError();
+}
+
+void TCurrencyExchangeQueryMainForm::EndScheduledRunOnError() {
+    WriteToStandardError(ErrorMemo->toPlainText());
+    CancelButton->setEnabled(false);
+    WaitProcessingEvents(2500);
+    close();
+}
+
+int TCurrencyExchangeQueryMainForm::ExitStatus() const {
+    if (!StartupOptions().ExitCodes) return esFinished;
+    if (errorCount_ > 0) return ExitStatusOf(firstFailureKind_);
+    // Ended before Finished without an error (a termination signal): not a success either.
+    return PageIndex() == pgFinished ? esFinished : esOther;
 }
 
 // --- choices on the Welcome page --------------------------------------------------------------------------
@@ -614,10 +632,11 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
                         choices.currencies.append({item->text(0), item->checkState(0) == Qt::Checked});
                     }
                     choices.allCurrencies = StartupOptions().QueryHistory;
-                    RunWork([&] { ok = work_.QueryHistory(*this, choices); });
+                    RunWork(FailureKind::Bank, [&] { ok = work_.QueryHistory(*this, choices); });
                 }
             } else {
-                RunWork([&] { ok = work_.FetchCurrentRates(*this, CurrentFetchChoices()); });
+                RunWork(FailureKind::Bank,
+                        [&] { ok = work_.FetchCurrentRates(*this, CurrentFetchChoices()); });
             }
             // A failed step may already have moved to ErrorFinish, whose buttons stay as it set them.
             if (ok && PageIndex() == pgConnect) {
@@ -659,7 +678,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
                 choices.createCrossRates =
                     cbCreateCrossExchanges->isChecked() && cbCreateCrossExchanges->isEnabled();
                 choices.createReversedRates = cbCreateReversedExchanges->isChecked();
-                RunWork([&] { work_.InsertHistoryRates(*this, choices); });
+                RunWork(FailureKind::Database, [&] { work_.InsertHistoryRates(*this, choices); });
             } else {
                 CurrentImportChoices choices;
                 choices.bank = bank->itemIndex();
@@ -673,7 +692,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
                 choices.createReversedRates = cbCreateReversedExchanges->isChecked();
                 choices.silent = Silent();
                 choices.reviewRows = ReviewRows();
-                RunWork([&] { work_.InsertCurrentRates(*this, choices); });
+                RunWork(FailureKind::Database, [&] { work_.InsertCurrentRates(*this, choices); });
             }
             NextButtonClick();
             break;
@@ -765,11 +784,14 @@ void TCurrencyExchangeQueryMainForm::secureSetFocus(QWidget* control) {
 // --- work -------------------------------------------------------------------------------------------------
 
 template <typename F>
-bool TCurrencyExchangeQueryMainForm::RunWork(F&& work) {
+bool TCurrencyExchangeQueryMainForm::RunWork(FailureKind kind, F&& work) {
+    // Errors the work adds itself are of the step's kind; an exception may name a kind of its own.
+    stepKind_ = kind;
     try {
         work();
         return true;
     } catch (const std::exception& e) {
+        if (ExceptionKind(e) != FailureKind::Unknown) stepKind_ = ExceptionKind(e);
         ReportFailure(ExceptionMessage(e));
     } catch (...) {
         ReportFailure(QStringLiteral("Ismeretlen hiba történt."));
@@ -785,7 +807,7 @@ void TCurrencyExchangeQueryMainForm::ReportFailure(const QString& message) {
 void TCurrencyExchangeQueryMainForm::FillHistoryCurrencyList() {
     lvConnectDatabase->clear();
     QStringList currencies;
-    if (!RunWork([&] { currencies = work_.LoadHistoryCurrencyList(*this); })) return;
+    if (!RunWork(FailureKind::Database, [&] { currencies = work_.LoadHistoryCurrencyList(*this); })) return;
     for (const QString& code : currencies) {
         auto* item = new QTreeWidgetItem(lvConnectDatabase, QStringList{code});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -860,6 +882,7 @@ void TCurrencyExchangeQueryMainForm::ProcessMessages() {
 }
 
 void TCurrencyExchangeQueryMainForm::AddErrorMessage(const QString& text) {
+    if (errorCount_ == 0) firstFailureKind_ = stepKind_;
     ++errorCount_;
     ErrorMemo->appendPlainText(QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(errorCount_));
     ErrorMemo->appendPlainText(text);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "AppError.h"
 #include "WizardInterfaces.h"
 
 class QCheckBox;
@@ -48,6 +49,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     int PageIndex() const;
     void SetPageIndex(int index);
     bool PageWorkRunning() const { return pageFlowDepth_ > 0; }
+
+    // Exit status of the program: always esFinished unless the run is a scheduled one ("/exitcode"); then
+    // the status of the first listed error's kind (ScheduledRun.h), esFinished only after Finished.
+    int ExitStatus() const;
 
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
     static int IndexOfPrefix(const QStringList& list, const QString& text);
@@ -115,7 +120,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
 
     // Runs one piece of the work; an exception it lets out is reported like any failed step.
     template <typename F>
-    bool RunWork(F&& work);
+    bool RunWork(FailureKind kind, F&& work);
+    // A scheduled run that ended on ErrorFinish: the error list to standard error, then closed like a
+    // finished unattended run.
+    void EndScheduledRunOnError();
     void ReportFailure(const QString& message);
 
     void FillHistoryCurrencyList();
@@ -129,6 +137,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget, public WorkHost {
     bool FirstActivate = true;
     int pageFlowDepth_ = 0;  // nesting of page entries now running
     int errorCount_ = 0;
+    FailureKind stepKind_ = FailureKind::Unknown;
+    FailureKind firstFailureKind_ = FailureKind::Unknown;
     QString rateSelectionFile_;
 
     THeaderPanel* header_ = nullptr;

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -319,6 +321,39 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// The program's INI file cannot be written (its folder is a file, which stops root too): the user is
+// warned, and the rates are written all the same.
+TEST_F(WindowTest, InteractiveRunWithAnUnwritableProgramIniStillWritesTheRates) {
+    TestBusinessDatabase db("window_unwritable_ini");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath("not-a-folder");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Magyar Nemzeti Bank]\nUSD=1\n");
+    }
+    const QString selection = notAFolder + "/arfolyam.ini";
+    {
+        Interactive run(selection, 2);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        EXPECT_TRUE(run.Ticked().isEmpty());
+        run.Tick({"USD"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    }
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("A kiválasztott devizák nem menthetők: %1")
+                                      .arg(QDir::toNativeSeparators(selection))});
+    const double usd = 360.5;
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB", "USD", "HUF", usd, usd, usd)}));
+    QFile f(notAFolder);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Magyar Nemzeti Bank]\nUSD=1\n"));
 }
 
 TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {

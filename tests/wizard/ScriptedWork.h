@@ -11,7 +11,7 @@
 #include "AppError.h"
 #include "WizardInterfaces.h"
 
-enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException };
+enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException, ThrowDataError };
 
 class ScriptedWork : public WizardWork {
   public:
@@ -124,6 +124,8 @@ class ScriptedWork : public WizardWork {
                 throw AppError(QString::fromUtf8(message));
             case Outcome::ThrowStdException:
                 throw std::runtime_error(message);
+            case Outcome::ThrowDataError:
+                throw AppError(QString::fromUtf8(message), FailureKind::Data);
         }
         return true;
     }
