@@ -1,15 +1,23 @@
 // How long the rate sources take to turn a large answer into records.
 //
 // A year of central-bank history for every currency is the largest answer the program asks for
-// (about 250 days x 33 currencies). BM_DomOnly parses the same text without building records: the
-// ratio of the two shows what the walk and the conversions add on top of the XML parser itself.
+// (about 250 days x 33 currencies, a SOAP envelope of about 0.6 MB). BM_MnbEnvelopeToRates takes the
+// envelope to rate objects as the client does; BM_XmlScanOnly, its baseline, only reads the same bytes
+// with QXmlStreamReader (the envelope, then the rates document it carries). BM_ReadOtpDownload reads OTP's
+// download into records; BM_SplitOnly, its baseline, only splits the same lines at the semicolons.
+//
+//   bench_rates [Google Benchmark flags]     bench_rates --write-envelope FILE   (for bench/run.py parse)
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDomDocument>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <cstring>
 
+#include "BankFixture.h"
 #include "FormatSettings.h"
+#include "MagyarNemzetiBankAPI.h"
 #include "MagyarNemzetiBankObject.h"
 #include "OtpReader.h"
 
@@ -44,9 +52,10 @@ QString HistoryYear() {
 }
 
 QStringList OtpDownload(int versions) {
-    QStringList lines = {QStringLiteral("OTP Bank Nyrt. árfolyamok"), QStringLiteral("Lekérdezés: 2025.08.05"),
-                         QStringLiteral("Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;"
-                                        "Csekk eladási;Deviza vételi;Deviza eladási;Verzió")};
+    QStringList lines = {
+        QStringLiteral("OTP Bank Nyrt. árfolyamok"), QStringLiteral("Lekérdezés: 2025.08.05"),
+        QStringLiteral("Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;"
+                       "Csekk eladási;Deviza vételi;Deviza eladási;Verzió")};
     for (int v = 0; v < versions; ++v)
         for (const char* code : kCodes)
             lines << QStringLiteral("%1;2025.08.05 %2:00;1;395,50;380,10;410,90;;;390,25;400,75;%3")
@@ -56,24 +65,41 @@ QStringList OtpDownload(int versions) {
     return lines;
 }
 
-void BM_ParseMnbHistoryYear(benchmark::State& state) {
-    const QString xml = HistoryYear();
+QByteArray HistoryEnvelope() {
+    return bankfixture::MnbFixtureServer::ResponseEnvelope(QStringLiteral("GetExchangeRates"), HistoryYear(),
+                                                           bankfixture::MnbFixtureServer::Form::Escaped);
+}
+
+void BM_MnbEnvelopeToRates(benchmark::State& state) {
+    const QByteArray envelope = HistoryEnvelope();
     for (auto _ : state) {
         TCurrencyObjectList list;
+        const QString xml =
+            MNBArfolyamServiceSoap::ResultOfEnvelope(QStringLiteral("GetExchangeRates"), envelope);
         TMagyarNemzetiBankObject::ParseRates(QStringLiteral("GetExchangeRates"), xml, list);
         benchmark::DoNotOptimize(list.ListCount());
     }
+    state.SetBytesProcessed(state.iterations() * envelope.size());
 }
-BENCHMARK(BM_ParseMnbHistoryYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MnbEnvelopeToRates)->Unit(benchmark::kMillisecond);
 
-void BM_DomOnly(benchmark::State& state) {
-    const QString xml = HistoryYear();
+void BM_XmlScanOnly(benchmark::State& state) {
+    const QByteArray envelope = HistoryEnvelope();
     for (auto _ : state) {
-        QDomDocument doc;
-        benchmark::DoNotOptimize(doc.setContent(xml));
+        QString inner;
+        QXmlStreamReader outer(envelope);
+        while (!outer.atEnd())
+            if (outer.readNext() == QXmlStreamReader::Characters && outer.text().size() > 1000)
+                inner = outer.text().toString();
+        QXmlStreamReader rates(inner);
+        int elements = 0;
+        while (!rates.atEnd())
+            if (rates.readNext() == QXmlStreamReader::StartElement) ++elements;
+        benchmark::DoNotOptimize(elements);
     }
+    state.SetBytesProcessed(state.iterations() * envelope.size());
 }
-BENCHMARK(BM_DomOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlScanOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOtpDownload(benchmark::State& state) {
     const QStringList lines = OtpDownload(static_cast<int>(state.range(0)));
@@ -88,11 +114,25 @@ void BM_ReadOtpDownload(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadOtpDownload)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+void BM_SplitOnly(benchmark::State& state) {
+    const QStringList lines = OtpDownload(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        qsizetype fields = 0;
+        for (const QString& line : lines) fields += line.split(QLatin1Char(';')).size();
+        benchmark::DoNotOptimize(fields);
+    }
+}
+BENCHMARK(BM_SplitOnly)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     FormatSettings::InstallHungarian();
+    if (argc == 3 && std::strcmp(argv[1], "--write-envelope") == 0) {
+        QFile f(QString::fromLocal8Bit(argv[2]));
+        return f.open(QIODevice::WriteOnly) && f.write(HistoryEnvelope()) > 0 ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

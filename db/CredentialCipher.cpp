@@ -43,11 +43,17 @@ QByteArray AesCbcWholeBlocks(const QByteArray& key, const QByteArray& iv, const 
 }
 
 // A deciphered credential is text when every byte is a defined, printable Windows-1250 character.
-bool IsCredentialText(const QByteArray& bytes, QString& text) {
+// Control characters (a line end, a tab, NUL) never belong to a credential.
+bool HasControlByte(const QByteArray& bytes) {
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) return false;
+        if (u < 0x20 || u == 0x7f) return true;
     }
+    return false;
+}
+
+bool IsCredentialText(const QByteArray& bytes, QString& text) {
+    if (HasControlByte(bytes)) return false;
     QStringDecoder dec("windows-1250");
     text = dec.decode(bytes);
     return !dec.hasError() && !text.contains(QChar::ReplacementCharacter);
@@ -84,6 +90,8 @@ QString EncipherText(const QString& keyText, const QString& plainText) {
     QStringEncoder enc("windows-1250");
     const QByteArray bytes = enc.encode(plainText);
     if (enc.hasError()) throw AppError(QStringLiteral("A szöveg nem írható le Windows-1250 kódolással"));
+    // What DecipherText would refuse is not stored in the first place.
+    if (HasControlByte(bytes)) throw AppError(QStringLiteral("A szöveg vezérlőkaraktert tartalmaz"));
     const QByteArray out =
         CipherBytes(DeriveCipherKey(keyText, keys.cipherSalt), keys.cipherIv, keys.cipherTable, bytes, true);
     return QString::fromLatin1(out.toBase64());

@@ -17,7 +17,7 @@ QString DefaultCipherKeyText();
 QByteArray DeriveCipherKey(const QString& keyText, const QString& salt);
 
 // Base64 text of the enciphered Windows-1250 bytes of plainText. AppError when the text has a character
-// that Windows-1250 cannot hold.
+// that Windows-1250 cannot hold or a control character (which DecipherText refuses).
 QString EncipherText(const QString& keyText, const QString& plainText);
 // Reverse of EncipherText. AppError when storedText is not base64 or the bytes do not make a text.
 QString DecipherText(const QString& keyText, const QString& storedText);

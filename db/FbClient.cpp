@@ -4,6 +4,12 @@
 
 using namespace Firebird;
 
+bool DatabaseError::has(long code) const {
+    for (long c : codes_)
+        if (c == code) return true;
+    return false;
+}
+
 namespace fbc {
 
 IMaster* Master() {
@@ -17,6 +23,23 @@ QString StatusText(const FbException& e) {
     char buf[4096];
     Util()->formatStatus(buf, sizeof buf, e.getStatus());
     return QString::fromLocal8Bit(buf).trimmed();
+}
+
+DatabaseError ErrorOf(const FbException& e) {
+    std::vector<long> codes;
+    const intptr_t* v = e.getStatus()->getErrors();
+    // The vector is a list of (kind, value) pairs; strings and numbers belong to the error before them.
+    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
+        if (*p == isc_arg_cstring) {
+            p += 3;
+            continue;
+        }
+        if (*p == isc_arg_gds) codes.push_back(static_cast<long>(p[1]));
+        p += 2;
+    }
+    char state[FB_SQLSTATE_SIZE] = {};
+    fb_sqlstate(state, v);
+    return DatabaseError(StatusText(e), std::move(codes), QByteArray(state));
 }
 
 Status::Status() : wrapper_(Master()->getStatus()) {}
@@ -63,7 +86,7 @@ Attachment::Attachment(const QByteArray& connectionString, const unsigned char* 
         provider->release();
     } catch (const FbException& e) {
         provider->release();
-        throw AppError(StatusText(e));
+        throw ErrorOf(e);
     }
 }
 
@@ -86,7 +109,7 @@ void Attachment::detach() {
     } catch (const FbException& e) {
         a_->release();
         a_ = nullptr;
-        throw AppError(StatusText(e));
+        throw ErrorOf(e);
     }
 }
 
@@ -130,9 +153,9 @@ Statement::Statement(IAttachment* att, ITransaction* tra, const QByteArray& sql)
         in_ = s_->getInputMetadata(&st);
         out_ = s_->getOutputMetadata(&st);
     } catch (const FbException& e) {
-        const QString text = StatusText(e);
+        DatabaseError error = ErrorOf(e);
         release();
-        throw AppError(text);
+        throw error;
     }
 }
 

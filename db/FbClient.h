@@ -1,13 +1,35 @@
 #pragma once
-// Thin owners of the Firebird OO API objects the access layer uses. Every failure becomes AppError with
-// the server's text. A transaction that is neither committed nor rolled back is rolled back when its
-// owner goes away; statements are freed and attachments detached the same way.
+// Thin owners of the Firebird OO API objects the access layer uses. Every failure becomes DatabaseError with
+// the server's text and codes. A transaction that is neither committed nor rolled back is rolled back when
+// its owner goes away; statements are freed and attachments detached the same way.
 
 #include <firebird/Interface.h>
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
+
+#include "AppError.h"
+
+// A failure the database reported. The message is the server's text as the client formats it (what the
+// user reads); the error codes of the status vector and the SQLSTATE are kept beside it, so that callers
+// decide by them, never by the wording.
+class DatabaseError : public AppError {
+  public:
+    DatabaseError(QString message, std::vector<long> codes, QByteArray sqlState)
+        : AppError(std::move(message)), codes_(std::move(codes)), sqlState_(std::move(sqlState)) {}
+    // The first error code (isc_...), 0 when the status carried none.
+    long code() const { return codes_.empty() ? 0 : codes_.front(); }
+    // Whether the status vector carries this error code anywhere.
+    bool has(long code) const;
+    const std::vector<long>& codes() const { return codes_; }
+    const QByteArray& sqlState() const { return sqlState_; }
+
+  private:
+    std::vector<long> codes_;
+    QByteArray sqlState_;
+};
 
 namespace fbc {
 
@@ -15,6 +37,8 @@ Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 // The formatted status of a failed call, lines joined by newlines.
 QString StatusText(const Firebird::FbException& e);
+// The failure as the layer raises it: text, error codes and SQLSTATE.
+DatabaseError ErrorOf(const Firebird::FbException& e);
 
 // Status wrapper for one call site; disposes its status object.
 class Status {
@@ -29,7 +53,7 @@ class Status {
     Firebird::ThrowStatusWrapper wrapper_;
 };
 
-// Runs f, turning a Firebird failure into AppError carrying the server's text.
+// Runs f, turning a Firebird failure into DatabaseError carrying the server's text and codes.
 template <typename F>
 auto Call(F&& f) -> decltype(f());
 

@@ -8,7 +8,7 @@ auto Call(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const Firebird::FbException& e) {
-        throw AppError(StatusText(e));
+        throw ErrorOf(e);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <cstdio>
+#include <utility>
 
 #include "AppError.h"
 #include "FormatSettings.h"
@@ -364,9 +365,9 @@ void TvkConnection::Impl::registerInLockUser() {
                     break;
                 } catch (const AppError& e) {
                     const QString& text = e.message();
-                    if (text.contains(
-                            QLatin1String("arithmetic exception, numeric overflow, or string truncation")) ||
-                        text.contains(QLatin1String("too large for variable [USERNAME]")))
+                    // A computer name too long for an older table's USERNAME column: shorten it.
+                    const auto* database = dynamic_cast<const DatabaseError*>(&e);
+                    if (database && database->has(isc_arith_except))
                         q.ParamByName(QStringLiteral("username")).setAsString(computer.left(8));
                     if (++failures >= 11) {
                         // Not registered: the key must not delete another program's row at disconnect.
@@ -387,8 +388,26 @@ void TvkConnection::Impl::registerInLockUser() {
     }
 }
 
+void TvkConnection::Impl::abandonGuard() {
+    if (!guard) return;
+    guard->connection_ = nullptr;
+    guard = nullptr;
+    savepointDepth = 0;
+    transactionLog.clear();
+    if (auto tx = std::move(defaultTransaction)) {
+        try {
+            tx->rollback();
+        } catch (const AppError&) {
+            // The handle is gone either way; the server drops what was not committed.
+        }
+    }
+}
+
 void TvkConnection::Impl::disconnect() {
     if (!attachment) return;
+    // A guarded piece of work still open has not finished: nothing of it is kept, unlike a transaction
+    // started by hand, which the disconnect commits.
+    abandonGuard();
     // Without a registration row of our own there is nothing to remove; key 0 is nobody's to delete.
     if (lockUserId != 0) {
         try {
@@ -426,6 +445,7 @@ void TvkConnection::Impl::disconnect() {
 }
 
 void TvkConnection::Impl::releaseServerParts() {
+    abandonGuard();
     hasParser = false;
     prepared.clear();
     readTransaction.reset();
@@ -439,6 +459,57 @@ void TvkConnection::Impl::releaseServerParts() {
             // Detaching can only fail when the server is gone; the handle is released anyway.
         }
         attachment.reset();
+    }
+}
+
+// --- TvkTransactionGuard ------------------------------------------------------------------------------
+
+TvkTransactionGuard::TvkTransactionGuard(TvkConnection& connection, const QString& logItem) {
+    if (connection.impl().guard)
+        throw AppError(QStringLiteral("A guarded transaction is already open on this connection"));
+    connection.startTransaction(true, logItem);
+    connection_ = &connection;
+    connection.impl().guard = this;
+}
+
+TvkTransactionGuard::~TvkTransactionGuard() {
+    release();
+}
+
+TvkTransactionGuard::TvkTransactionGuard(TvkTransactionGuard&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)) {
+    if (connection_) connection_->impl().guard = this;
+}
+
+TvkTransactionGuard& TvkTransactionGuard::operator=(TvkTransactionGuard&& other) noexcept {
+    if (this != &other) {
+        release();
+        connection_ = std::exchange(other.connection_, nullptr);
+        if (connection_) connection_->impl().guard = this;
+    }
+    return *this;
+}
+
+void TvkTransactionGuard::commit() {
+    if (!connection_) throw AppError(QStringLiteral("No guarded transaction to commit"));
+    TvkConnection* connection = std::exchange(connection_, nullptr);
+    connection->impl().guard = nullptr;
+    connection
+        ->commit();  // a failed commit leaves nothing open: the client rolls back what it could not keep
+}
+
+void TvkTransactionGuard::rollback() {
+    if (!connection_) return;
+    TvkConnection* connection = std::exchange(connection_, nullptr);
+    connection->impl().guard = nullptr;
+    connection->rollback();
+}
+
+void TvkTransactionGuard::release() noexcept {
+    try {
+        rollback();
+    } catch (...) {
+        // The transaction handle is released all the same; the server drops the uncommitted work.
     }
 }
 

@@ -13,6 +13,7 @@
 //                     GetDefaultFBServerSpecificConnectSettings());
 //   db.setLoginPrompt(false); db.setConnected(true);   // throws AppError with the server's message
 //   db.startTransaction(true, "..."); ... db.commit(); / db.rollback();
+//   or, for a whole piece of work: TvkTransactionGuard tx(db, "..."); ... tx.commit();
 
 #include <QString>
 #include <QStringList>
@@ -62,10 +63,35 @@ class TvkConnection {
     const QStringList& transactionLog() const;  // one entry per open startTransaction, newest first
 
     class Impl;
-    Impl& impl() { return *d; }
 
   private:
+    friend class TvkQuery;  // statements run through the connection's own statement work
+    friend class TvkTransactionGuard;
+    Impl& impl() { return *d; }
     std::unique_ptr<Impl> d;
+};
+
+// One transaction of a piece of work on a connection: started when made, kept only by commit(). When the
+// guard goes away without a commit (an exception, an early return) it rolls the transaction back, and a
+// disconnect while it is open (also freeing the connection) rolls back first instead of committing.
+// Move-only; rollback() and commit() report failures, the destructor never throws.
+class TvkTransactionGuard {
+  public:
+    TvkTransactionGuard(TvkConnection& connection, const QString& logItem);
+    ~TvkTransactionGuard();
+    TvkTransactionGuard(TvkTransactionGuard&& other) noexcept;
+    TvkTransactionGuard& operator=(TvkTransactionGuard&& other) noexcept;
+    TvkTransactionGuard(const TvkTransactionGuard&) = delete;
+    TvkTransactionGuard& operator=(const TvkTransactionGuard&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return connection_ != nullptr; }
+
+  private:
+    friend class TvkConnection::Impl;
+    void release() noexcept;  // rolls back quietly when still open
+    TvkConnection* connection_ = nullptr;
 };
 
 class TvkDatabase : public TvkConnection {

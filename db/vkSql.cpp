@@ -2,55 +2,17 @@
 
 #include <ibase.h>
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "AppError.h"
 #include "StandardTexts.h"
 #include "VkConnectionImpl.h"
 
-using namespace Firebird;
-
 namespace {
 
-// 1899-12-30, day 0 of TDateTime, as a Firebird date (days since 1858-11-17).
-constexpr int kTDateTimeEpoch = 15018;
-constexpr qint64 kMsPerDay = 86400000;
-
-// TDateTime keeps the time of day as a positive fraction also before 1899-12-30.
-void SplitDateTime(TDateTime value, qint64& days, qint64& ms) {
-    const double whole = std::trunc(value);
-    days = static_cast<qint64>(whole);
-    ms = std::llround(std::fabs(value - whole) * kMsPerDay);
-    if (ms >= kMsPerDay) {
-        ms = 0;
-        days += value < 0 ? -1 : 1;
-    }
-}
-
-ISC_TIMESTAMP ToIscTimestamp(TDateTime value) {
-    qint64 days = 0, ms = 0;
-    SplitDateTime(value, days, ms);
-    ISC_TIMESTAMP ts;
-    ts.timestamp_date = static_cast<ISC_DATE>(days + kTDateTimeEpoch);
-    ts.timestamp_time = static_cast<ISC_TIME>(ms * 10);
-    return ts;
-}
-
-QDate FromIscDate(ISC_DATE date) {
-    return QDate(1858, 11, 17).addDays(date);
-}
-QTime FromIscTime(ISC_TIME time) {
-    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(time / 10));
-}
-
 TDateTime FromDateAndTime(const QDate& date, const QTime& time) {
-    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(date));
-    const double fraction = time.isValid() ? time.msecsSinceStartOfDay() / double(kMsPerDay) : 0.0;
-    return days < 0 ? days - fraction : days + fraction;
+    return JoinDateTime(QDate(1899, 12, 30).daysTo(date), time.isValid() ? time.msecsSinceStartOfDay() : 0);
 }
 
 bool IsTrailingJunk(QChar c) {
@@ -173,389 +135,11 @@ TDateTime TvkField::AsDateTime() const {
     }
 }
 
-// --- Statement execution on a connection --------------------------------------------------------------
-
-QByteArray TvkConnection::Impl::encode(const QString& text) const {
-    QStringEncoder enc(codecName.constData());
-    QByteArray bytes = enc.encode(text);
-    if (enc.hasError())
-        throw AppError(QStringLiteral("Text cannot be stored in the connection's character set: ") + text);
-    return bytes;
-}
-
-QString TvkConnection::Impl::decode(const char* data, qsizetype size) const {
-    QStringDecoder dec(codecName.constData());
-    return dec.decode(QByteArrayView(data, size));
-}
-
-fbc::TxIsolation TvkConnection::Impl::txIsolation() const {
-    switch (isolation) {
-        case TvkTransactionIsolationLevel::VkTrRepeatableRead:
-            return fbc::TxIsolation::Snapshot;
-        case TvkTransactionIsolationLevel::VkTrSerializable:
-            return fbc::TxIsolation::Serializable;
-        default:
-            return fbc::TxIsolation::ReadCommitted;
-    }
-}
-
-std::shared_ptr<fbc::Statement> TvkConnection::Impl::prepare(const QString& text, ITransaction* tra) {
-    auto it = prepared.constFind(text);
-    if (it != prepared.cend()) return *it;
-    auto stmt = std::make_shared<fbc::Statement>(attachment->get(), tra, encode(text));
-    // Texts with literal values differ every time; keep the server's statement handles bounded.
-    if (prepared.size() >= 256) prepared.clear();
-    prepared.insert(text, stmt);
-    return stmt;
-}
-
-namespace {
-
-// The input message: every value travels in a type of its own kind and the server converts it to the
-// parameter's type, so a too long text or a bad number is refused by the server, not cut by the client.
-struct InputMessage {
-    fbc::Metadata meta;
-    QByteArray buffer;
-};
-
-InputMessage BuildInput(TvkConnection::Impl& conn, fbc::Statement& stmt, const ParsedSql& sql,
-                        const std::vector<TvkParam>& values) {
-    fbc::Status st;
-    IMessageMetadata* in = stmt.input();
-    const unsigned count = fbc::Call([&] { return in->getCount(&st); });
-    if (count != static_cast<unsigned>(sql.markers.size()))
-        throw AppError(QStringLiteral("Parameter count mismatch: the server expects %1, the text has %2")
-                           .arg(count)
-                           .arg(sql.markers.size()));
-    InputMessage msg;
-    if (count == 0) return msg;
-    std::vector<QByteArray> texts(count);
-    fbc::Call([&] {
-        IMetadataBuilder* b = in->getBuilder(&st);
-        try {
-            for (unsigned k = 0; k < count; ++k) {
-                const TvkParam& p = values[static_cast<size_t>(sql.markers[static_cast<int>(k)])];
-                const QVariant& v = p.value();
-                if (v.isNull()) continue;
-                const unsigned original = in->getType(&st, k) & ~1u;
-                unsigned type = 0;
-                unsigned length = 0;
-                if (p.isDateTime()) {
-                    type = original == SQL_TYPE_DATE || original == SQL_TYPE_TIME ? original : SQL_TIMESTAMP;
-                    length = type == SQL_TIMESTAMP ? sizeof(ISC_TIMESTAMP) : sizeof(ISC_DATE);
-                } else if (v.typeId() == QMetaType::QString) {
-                    texts[k] = conn.encode(v.toString());
-                    if (texts[k].size() > 32765)
-                        throw AppError(QStringLiteral("Parameter value too long: ") +
-                                       sql.names[sql.markers[k]]);
-                    type = SQL_VARYING;
-                    length = static_cast<unsigned>(std::max<qsizetype>(texts[k].size(), 1));
-                    const bool octets =
-                        (original == SQL_TEXT || original == SQL_VARYING) && in->getCharSet(&st, k) == 1;
-                    b->setCharSet(&st, k, octets ? 1u : conn.charSetId);
-                } else if (v.typeId() == QMetaType::Double) {
-                    type = SQL_DOUBLE;
-                    length = sizeof(double);
-                } else {
-                    type = SQL_INT64;
-                    length = sizeof(ISC_INT64);
-                }
-                b->setType(&st, k, type);
-                b->setLength(&st, k, length);
-                b->setScale(&st, k, 0);
-                b->setSubType(&st, k, 0);
-            }
-            msg.meta = fbc::Metadata(b->getMetadata(&st));
-            b->release();
-        } catch (...) {
-            b->release();
-            throw;
-        }
-        IMessageMetadata* m = msg.meta.get();
-        msg.buffer = QByteArray(static_cast<qsizetype>(m->getMessageLength(&st)), '\0');
-        auto* base = reinterpret_cast<unsigned char*>(msg.buffer.data());
-        for (unsigned k = 0; k < count; ++k) {
-            const TvkParam& p = values[static_cast<size_t>(sql.markers[static_cast<int>(k)])];
-            const QVariant& v = p.value();
-            auto* null = reinterpret_cast<short*>(base + m->getNullOffset(&st, k));
-            unsigned char* data = base + m->getOffset(&st, k);
-            *null = v.isNull() ? -1 : 0;
-            if (v.isNull()) continue;
-            switch (m->getType(&st, k) & ~1u) {
-                case SQL_VARYING: {
-                    const auto len = static_cast<unsigned short>(texts[k].size());
-                    std::memcpy(data, &len, sizeof len);
-                    std::memcpy(data + sizeof len, texts[k].constData(), len);
-                    break;
-                }
-                case SQL_DOUBLE: {
-                    const double d = v.toDouble();
-                    std::memcpy(data, &d, sizeof d);
-                    break;
-                }
-                case SQL_INT64: {
-                    const ISC_INT64 n = v.toLongLong();
-                    std::memcpy(data, &n, sizeof n);
-                    break;
-                }
-                case SQL_TIMESTAMP: {
-                    const ISC_TIMESTAMP ts = ToIscTimestamp(v.toDouble());
-                    std::memcpy(data, &ts, sizeof ts);
-                    break;
-                }
-                case SQL_TYPE_DATE: {
-                    const ISC_DATE date = ToIscTimestamp(v.toDouble()).timestamp_date;
-                    std::memcpy(data, &date, sizeof date);
-                    break;
-                }
-                case SQL_TYPE_TIME: {
-                    const ISC_TIME time = ToIscTimestamp(v.toDouble()).timestamp_time;
-                    std::memcpy(data, &time, sizeof time);
-                    break;
-                }
-            }
-        }
-    });
-    return msg;
-}
-
-bool IsPlainOutputType(unsigned type) {
-    switch (type) {
-        case SQL_TEXT:
-        case SQL_VARYING:
-        case SQL_SHORT:
-        case SQL_LONG:
-        case SQL_INT64:
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-        case SQL_TIMESTAMP:
-        case SQL_BOOLEAN:
-        case SQL_BLOB:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Output metadata with the types this layer does not read itself turned into text by the server.
-fbc::Metadata OutputMetadata(IMessageMetadata* out, unsigned charSetId) {
-    fbc::Status st;
-    return fbc::Call([&] {
-        IMetadataBuilder* b = out->getBuilder(&st);
-        try {
-            const unsigned count = out->getCount(&st);
-            for (unsigned i = 0; i < count; ++i) {
-                if (IsPlainOutputType(out->getType(&st, i) & ~1u)) continue;
-                b->setType(&st, i, SQL_VARYING);
-                b->setLength(&st, i, 200);
-                b->setCharSet(&st, i, charSetId);
-                b->setScale(&st, i, 0);
-            }
-            fbc::Metadata m(b->getMetadata(&st));
-            b->release();
-            return m;
-        } catch (...) {
-            b->release();
-            throw;
-        }
-    });
-}
-
-QVariant ReadBlob(TvkConnection::Impl& conn, ITransaction* tra, const ISC_QUAD& id, bool text) {
-    fbc::Status st;
-    return fbc::Call([&]() -> QVariant {
-        IBlob* blob = conn.attachment->get()->openBlob(&st, tra, const_cast<ISC_QUAD*>(&id), 0, nullptr);
-        QByteArray data;
-        try {
-            char chunk[16384];
-            for (;;) {
-                unsigned len = 0;
-                const int rc = blob->getSegment(&st, sizeof chunk, chunk, &len);
-                if (rc == IStatus::RESULT_NO_DATA) break;
-                data.append(chunk, len);
-            }
-            blob->close(&st);
-        } catch (...) {
-            blob->release();
-            throw;
-        }
-        if (text) return conn.decode(data.constData(), data.size());
-        return data;
-    });
-}
-
-QVariant ReadColumn(TvkConnection::Impl& conn, ITransaction* tra, IMessageMetadata* m, unsigned i,
-                    const unsigned char* row) {
-    fbc::Status st;
-    return fbc::Call([&]() -> QVariant {
-        if (*reinterpret_cast<const short*>(row + m->getNullOffset(&st, i))) return QVariant();
-        const unsigned char* p = row + m->getOffset(&st, i);
-        const int scale = m->getScale(&st, i);
-        auto scaled = [&](qint64 n) -> QVariant {
-            if (scale == 0) return QVariant(n);
-            // Dividing by the exact power of ten gives the double nearest to the stored decimal.
-            return QVariant(scale < 0 ? static_cast<double>(n) / std::pow(10.0, -scale)
-                                      : static_cast<double>(n) * std::pow(10.0, scale));
-        };
-        const bool octets = m->getCharSet(&st, i) == 1;
-        switch (m->getType(&st, i) & ~1u) {
-            case SQL_TEXT: {
-                const auto* c = reinterpret_cast<const char*>(p);
-                const auto len = static_cast<qsizetype>(m->getLength(&st, i));
-                if (octets) return QByteArray(c, len);
-                return conn.decode(c, len);
-            }
-            case SQL_VARYING: {
-                unsigned short len = 0;
-                std::memcpy(&len, p, sizeof len);
-                const auto* c = reinterpret_cast<const char*>(p + sizeof len);
-                if (octets) return QByteArray(c, len);
-                return conn.decode(c, len);
-            }
-            case SQL_SHORT:
-                return scaled(*reinterpret_cast<const ISC_SHORT*>(p));
-            case SQL_LONG:
-                return scaled(*reinterpret_cast<const ISC_LONG*>(p));
-            case SQL_INT64: {
-                ISC_INT64 n = 0;
-                std::memcpy(&n, p, sizeof n);
-                return scaled(n);
-            }
-            case SQL_FLOAT:
-                return static_cast<double>(*reinterpret_cast<const float*>(p));
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT: {
-                double d = 0;
-                std::memcpy(&d, p, sizeof d);
-                return d;
-            }
-            case SQL_BOOLEAN:
-                return *p != 0;
-            case SQL_TYPE_DATE:
-                return FromIscDate(*reinterpret_cast<const ISC_DATE*>(p));
-            case SQL_TYPE_TIME:
-                return FromIscTime(*reinterpret_cast<const ISC_TIME*>(p));
-            case SQL_TIMESTAMP: {
-                ISC_TIMESTAMP ts;
-                std::memcpy(&ts, p, sizeof ts);
-                // Zone-free date and time fields: no local-time shift, no daylight-saving gap.
-                return QDateTime(FromIscDate(ts.timestamp_date), FromIscTime(ts.timestamp_time), Qt::UTC);
-            }
-            case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, p, sizeof id);
-                return ReadBlob(conn, tra, id, m->getSubType(&st, i) == 1);
-            }
-            default:
-                throw AppError(QStringLiteral("Unsupported column type %1").arg(m->getType(&st, i)));
-        }
-    });
-}
-
-QStringList FieldNames(const TvkConnection::Impl& conn, IMessageMetadata* m) {
-    fbc::Status st;
-    QStringList names;
-    const unsigned count = fbc::Call([&] { return m->getCount(&st); });
-    for (unsigned i = 0; i < count; ++i) {
-        const char* alias = fbc::Call([&] { return m->getAlias(&st, i); });
-        QString name = conn.decode(alias, static_cast<qsizetype>(std::strlen(alias))).trimmed();
-        if (name.isEmpty()) name = QStringLiteral("COLUMN%1").arg(i + 1);
-        // Repeated names (a join's "*") get a number, as a data set would name them.
-        QString unique = name;
-        for (int n = 1; names.contains(unique, Qt::CaseInsensitive); ++n)
-            unique = name + QStringLiteral("_%1").arg(n);
-        names << unique;
-    }
-    return names;
-}
-
-}  // namespace
-
-TvkResult TvkConnection::Impl::run(const ParsedSql& sql, const std::vector<TvkParam>& values, bool select,
-                                   bool returning) {
-    fbc::Transaction* tx = nullptr;
-    std::unique_ptr<fbc::Transaction> own;
-    bool usesRead = false;
-    if (defaultTransaction) {
-        tx = defaultTransaction.get();
-    } else if (select && !returning) {
-        if (!readTransaction)
-            readTransaction = attachment->start(fbc::TxKind::Read, fbc::TxIsolation::ReadCommitted);
-        ++readTransactionDependencyCount;
-        usesRead = true;
-        tx = readTransaction.get();
-    } else {
-        own = attachment->start(fbc::TxKind::Write, txIsolation());
-        tx = own.get();
-    }
-    auto releaseRead = [&] {
-        if (!usesRead) return;
-        usesRead = false;
-        if (--readTransactionDependencyCount == 0 && readTransaction) {
-            auto done = std::move(readTransaction);
-            try {
-                done->commit();
-            } catch (const AppError&) {
-                // A read-only transaction has nothing to keep; the handle is gone either way.
-            }
-        }
-    };
-
-    try {
-        TvkResult result;
-        std::shared_ptr<fbc::Statement> stmt = prepare(sql.positional, tx->get());
-        InputMessage input = BuildInput(*this, *stmt, sql, values);
-        fbc::Status st;
-        const unsigned outCount = fbc::Call([&] { return stmt->output()->getCount(&st); });
-        fbc::Metadata out = outCount ? OutputMetadata(stmt->output(), charSetId) : fbc::Metadata();
-        QByteArray row(
-            out.get() ? static_cast<qsizetype>(fbc::Call([&] { return out.get()->getMessageLength(&st); }))
-                      : 0,
-            '\0');
-        auto* rowData = reinterpret_cast<unsigned char*>(row.data());
-        auto takeRow = [&] {
-            QList<QVariant> values;
-            for (unsigned i = 0; i < outCount; ++i)
-                values << ReadColumn(*this, tx->get(), out.get(), i, rowData);
-            result.rows << values;
-        };
-        const unsigned type = stmt->type();
-        if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-            result.hasRows = true;
-            result.fieldNames = FieldNames(*this, out.get());
-            fbc::Cursor cursor(fbc::Call([&] {
-                return stmt->get()->openCursor(&st, tx->get(), input.meta.get(), input.buffer.data(),
-                                               out.get(), 0);
-            }));
-            while (cursor.fetch(rowData)) takeRow();
-            cursor.close();
-            result.rowsAffected = result.rows.size();
-        } else {
-            fbc::Call([&] {
-                stmt->get()->execute(&st, tx->get(), input.meta.get(), input.buffer.data(), out.get(),
-                                     outCount ? rowData : nullptr);
-            });
-            if (outCount) {
-                result.hasRows = true;
-                result.fieldNames = FieldNames(*this, out.get());
-                takeRow();
-            }
-            result.rowsAffected =
-                static_cast<qint64>(fbc::Call([&] { return stmt->get()->getAffectedRecords(&st); }));
-        }
-        if (own) own->commit();
-        releaseRead();
-        return result;
-    } catch (...) {
-        releaseRead();
-        throw;  // an own transaction is rolled back by its owner; the failed statement changed nothing
-    }
-}
-
 // --- TvkQuery -----------------------------------------------------------------------------------------
+
+TvkConnection::Impl& TvkQuery::ConnectionOf(TvkConnection* connection) {
+    return connection->impl();
+}
 
 class TvkQuery::Impl {
   public:
@@ -568,18 +152,21 @@ class TvkQuery::Impl {
     qsizetype current = 0;
     bool active = false;
     bool lastSqlIsSelect = false;
+    bool returning = false;  // the text has "RETURNING"
     qint64 rowsAffected = 0;
+    // The last execution of a statement without a result set, asked for its count when wanted.
+    std::shared_ptr<TvkPrepared> executed;
+    quint64 execution = 0;
 
     TvkConnection* effective() const {
         return transaction && transaction != database ? transaction : database;
     }
-    bool returning() const { return sqlText.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive); }
 
     void bind(TvkConnection* c) {
-        if (c) c->impl().queries.insert(this);
+        if (c) ConnectionOf(c).queries.insert(this);
     }
     void unbind(TvkConnection* c) {
-        if (c && c != database && c != transaction) c->impl().queries.remove(this);
+        if (c && c != database && c != transaction) ConnectionOf(c).queries.remove(this);
     }
     void close() {
         active = false;
@@ -592,9 +179,9 @@ class TvkQuery::Impl {
     }
     void openSelect(TvkConnection* c) {
         try {
-            result = c->impl().run(parsed, params, true, returning());
-        } catch (const AppError& e) {
-            if (!e.message().contains(QLatin1String("conversion error from string")) || params.empty()) throw;
+            result = ConnectionOf(c).run(parsed, params, true, returning);
+        } catch (const DatabaseError& e) {
+            if (!e.has(isc_convert_error) || params.empty()) throw;
             bool changed = false;
             for (TvkParam& p : params) {
                 if (p.value().toString().isEmpty()) {
@@ -603,20 +190,22 @@ class TvkQuery::Impl {
                 }
             }
             if (!changed) throw AppError(e.message());
-            result = c->impl().run(parsed, params, true, returning());
+            result = ConnectionOf(c).run(parsed, params, true, returning);
         }
         active = true;
         current = 0;
         rowsAffected = result.rows.size();
+        executed.reset();
     }
 };
 
 void TvkQuery_CloseForConnection(TvkQuery::Impl* query) {
     query->close();
+    query->executed.reset();  // its statement goes with the connection
 }
 
 void TvkQuery_ForgetConnection(TvkQuery::Impl* query, TvkConnection* connection) {
-    query->close();
+    TvkQuery_CloseForConnection(query);
     if (query->database == connection) query->database = nullptr;
     if (query->transaction == connection) query->transaction = nullptr;
 }
@@ -633,8 +222,8 @@ TvkQuery::~TvkQuery() {
     TvkConnection* db = d->database;
     TvkConnection* tr = d->transaction;
     d->database = d->transaction = nullptr;
-    if (db) db->impl().queries.remove(d.get());
-    if (tr) tr->impl().queries.remove(d.get());
+    if (db) ConnectionOf(db).queries.remove(d.get());
+    if (tr) ConnectionOf(tr).queries.remove(d.get());
 }
 
 void TvkQuery::setDatabase(TvkConnection* connection) {
@@ -657,6 +246,7 @@ void TvkQuery::setTransaction(TvkConnection* connection) {
 void TvkQuery::setSQL(const QString& text) {
     d->close();
     d->sqlText = text;
+    d->returning = text.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive);
     d->parsed = ParseNamedParameters(text);
     d->params.assign(static_cast<size_t>(d->parsed.names.size()), TvkParam());
 }
@@ -670,9 +260,12 @@ QString TvkQuery::sqlText() const {
 }
 
 TvkParam& TvkQuery::ParamByName(const QString& name) {
-    for (qsizetype i = 0; i < d->parsed.names.size(); ++i)
-        if (d->parsed.names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return d->params[static_cast<size_t>(i)];
+    const QStringList& names = d->parsed.names;
+    // Callers nearly always spell the name as the text does; that comparison is the cheap one.
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] == name) return d->params[static_cast<size_t>(i)];
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0) return d->params[static_cast<size_t>(i)];
     throw AppError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
@@ -700,8 +293,10 @@ int TvkQuery::execSQL(bool /*execDirect*/) {
         d->openSelect(c);
         return 0;
     }
-    d->result = c->impl().run(d->parsed, d->params, false, d->returning());
+    d->result = ConnectionOf(c).run(d->parsed, d->params, false, d->returning);
     d->rowsAffected = d->result.rowsAffected;
+    d->executed = std::move(d->result.executed);
+    d->execution = d->result.execution;
     d->active = d->result.hasRows;
     d->current = 0;
     return 0;
@@ -732,6 +327,7 @@ bool TvkQuery::Active() const {
 }
 
 int TvkQuery::RowsAffected() const {
+    if (d->executed) return static_cast<int>(d->executed->affectedRecords(d->execution));
     return static_cast<int>(d->rowsAffected);
 }
 

@@ -14,8 +14,7 @@
 #include <memory>
 
 #include "FormatSettings.h"
-
-class TvkConnection;
+#include "VkConnection.h"
 
 class TvkParam {
   public:
@@ -79,5 +78,7 @@ class TvkQuery {
     class Impl;
 
   private:
+    // The statement work of the connection the query runs on (its own, not part of its interface).
+    static TvkConnection::Impl& ConnectionOf(TvkConnection* connection);
     std::unique_ptr<Impl> d;
 };

@@ -23,6 +23,9 @@ using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
 struct WorkResult {
     QStringList errors;
+    // What the first error is about when the work knows better than the step that ran; Unknown leaves it to
+    // the step (a scheduled run reports it in its exit status).
+    FailureKind firstErrorKind = FailureKind::Unknown;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -34,6 +37,7 @@ Result CollectErrors(Body&& body) {
     try {
         body(result);
     } catch (const std::exception& e) {
+        if (result.errors.isEmpty()) result.firstErrorKind = ExceptionKind(e);
         result.errors << ExceptionMessage(e);
     } catch (...) {
         result.errors << QStringLiteral("Ismeretlen hiba történt.");

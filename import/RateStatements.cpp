@@ -1,16 +1,20 @@
 #include "RateStatements.h"
 
 #include <exception>
+#include <optional>
 
 #include "AppError.h"
-#include "Banks.h"
 #include "WizardWork.h"
 
 FixedBank FixedBankOf(int bank) {
-    const BankInfo* info = FindBank(bank);
-    if (!info)
-        throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
-    return {info->code, info->registeredName};
+    switch (bank) {
+        case kBankMNB:
+            return {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")};
+        case kBankOTP:
+            return {QStringLiteral("OTP"), QStringLiteral("Országos TakarékPénztár")};
+        default:
+            throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
+    }
 }
 
 void RequireRateDay(TDateTime rateDay, const QString& code) {
@@ -18,7 +22,8 @@ void RequireRateDay(TDateTime rateDay, const QString& code) {
     throw AppError(
         QStringLiteral("A(z) %1 árfolyamának dátuma ismeretlen: a bank adatai nem tartalmaznak érvényes "
                        "árfolyamnapot, ezért az árfolyamok nem írhatók be.")
-            .arg(code));
+            .arg(code),
+        FailureKind::Data);
 }
 
 void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind) {
@@ -26,17 +31,6 @@ void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&
     if (bind) bind(q_);
     q_.execSQL(false);
     q_.clearSQL();
-}
-
-bool RateStatements::HasRow(const QString& sql, const std::function<void(TvkQuery&)>& bind) {
-    q_.setSQL(sql);
-    if (bind) bind(q_);
-    q_.open();
-    q_.First();
-    const bool found = !q_.Eof();
-    q_.Close();
-    q_.clearSQL();
-    return found;
 }
 
 QStringList RateStatements::CurrencyCodes(bool& hufExists) {
@@ -92,97 +86,109 @@ void RateStatements::CreateCurrency(const QString& code) {
     });
 }
 
+void RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay) {
+    if (!deleteRow_) {
+        deleteRow_ = std::make_unique<TvkQuery>();
+        deleteRow_->setDatabase(&db_);
+        deleteRow_->setSQL(QStringLiteral(
+            "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dkod AND DKKOD = :dkkod"));
+        // The day as a range of the key's first column, so that the check is answered from the primary key;
+        // BANK is compared as an expression, or the server would also walk every row of the bank through
+        // the index of its foreign key.
+        sameDay_ = std::make_unique<TvkQuery>();
+        sameDay_->setDatabase(&db_);
+        sameDay_->setSQL(QStringLiteral(
+            "SELECT 1 FROM ARFOLYAM WHERE DAT >= :day AND DAT < :nextDay AND BANK || '' = :bank "
+            "AND DKOD = :dkod AND DKKOD = :dkkod AND ELAD = :sale AND VESZ = :buy "
+            "AND KOZEP = :middle"));
+        insertRow_ = std::make_unique<TvkQuery>();
+        insertRow_->setDatabase(&db_);
+        insertRow_->setSQL(
+            QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
+                           "VALUES (:dat,:bank,:dkod,:dkkod,:sale,:buy,:middle)"));
+    }
+    auto bindKey = [&](TvkQuery& q) {
+        q.ParamByName(QStringLiteral("bank")).setAsString(key.bank);
+        q.ParamByName(QStringLiteral("dkod")).setAsString(key.dkod);
+        q.ParamByName(QStringLiteral("dkkod")).setAsString(key.dkkod);
+    };
+    auto bindValues = [&](TvkQuery& q) {
+        q.ParamByName(QStringLiteral("sale")).setAsFloat(rates.sell);
+        q.ParamByName(QStringLiteral("buy")).setAsFloat(rates.buy);
+        q.ParamByName(QStringLiteral("middle")).setAsFloat(rates.middle);
+    };
+
+    deleteRow_->ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
+    bindKey(*deleteRow_);
+    deleteRow_->execSQL(false);
+
+    if (checkSameDay) {
+        const TDateTime day = DatePart(key.dat);
+        sameDay_->ParamByName(QStringLiteral("day")).setAsDateTime(day);
+        sameDay_->ParamByName(QStringLiteral("nextDay")).setAsDateTime(day + 1);
+        bindKey(*sameDay_);
+        bindValues(*sameDay_);
+        sameDay_->open();
+        const bool found = !sameDay_->Eof();
+        sameDay_->Close();
+        if (found) return;
+    }
+
+    insertRow_->ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
+    bindKey(*insertRow_);
+    bindValues(*insertRow_);
+    insertRow_->execSQL(false);
+}
+
 void RateStatements::WriteBankRate(TDateTime d, const QString& bank, const QString& dev,
                                    const UnitRates& rates, bool checkSameDay) {
-    const TDateTime written = checkSameDay ? d : DatePart(d);
-    Exec(QStringLiteral(
-             "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dev AND DKKOD = 'HUF'"),
-         [&](TvkQuery& q) {
-             q.ParamByName(QStringLiteral("dat")).setAsDateTime(written);
-             q.ParamByName(QStringLiteral("bank")).setAsString(bank);
-             q.ParamByName(QStringLiteral("dev")).setAsString(dev);
-         });
-    if (checkSameDay &&
-        HasRow(QStringLiteral(
-                   "SELECT * FROM ARFOLYAM WHERE CAST(DAT AS DATE) = :dat AND BANK = :bank AND DKOD = :dev "
-                   "AND DKKOD = 'HUF' AND ELAD = :sale AND VESZ = :buy AND KOZEP = :middle"),
-               [&](TvkQuery& q) {
-                   q.ParamByName(QStringLiteral("dat")).setAsDateTime(DatePart(d));
-                   q.ParamByName(QStringLiteral("bank")).setAsString(bank);
-                   q.ParamByName(QStringLiteral("dev")).setAsString(dev);
-                   q.ParamByName(QStringLiteral("sale")).setAsFloat(rates.sell);
-                   q.ParamByName(QStringLiteral("buy")).setAsFloat(rates.buy);
-                   q.ParamByName(QStringLiteral("middle")).setAsFloat(rates.middle);
-               }))
-        return;
-    Exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
-                        "VALUES (:dat,:bank,:dev,'HUF',:sale,:buy,:middle)"),
-         [&](TvkQuery& q) {
-             q.ParamByName(QStringLiteral("dat")).setAsDateTime(written);
-             q.ParamByName(QStringLiteral("bank")).setAsString(bank);
-             q.ParamByName(QStringLiteral("dev")).setAsString(dev);
-             q.ParamByName(QStringLiteral("sale")).setAsFloat(rates.sell);
-             q.ParamByName(QStringLiteral("buy")).setAsFloat(rates.buy);
-             q.ParamByName(QStringLiteral("middle")).setAsFloat(rates.middle);
-         });
+    WriteRate({checkSameDay ? d : DatePart(d), bank, dev, QStringLiteral("HUF")}, rates, checkSameDay);
 }
 
 void RateStatements::WriteCrossRate(TDateTime d, const QString& bank, const QString& dev,
                                     const QString& bookCurrency, double middle) {
-    auto bindKeys = [&](TvkQuery& q, TDateTime dat) {
-        q.ParamByName(QStringLiteral("dat")).setAsDateTime(dat);
-        q.ParamByName(QStringLiteral("bank")).setAsString(bank);
-        q.ParamByName(QStringLiteral("dev")).setAsString(dev);
-        q.ParamByName(QStringLiteral("konyvdev")).setAsString(bookCurrency);
-    };
-    Exec(QStringLiteral(
-             "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dev AND DKKOD = :konyvdev"),
-         [&](TvkQuery& q) { bindKeys(q, d); });
-    if (HasRow(QStringLiteral(
-                   "SELECT * FROM ARFOLYAM WHERE CAST(DAT AS DATE) = :dat AND BANK = :bank AND DKOD = :dev "
-                   "AND DKKOD = :konyvdev AND ELAD = :middle AND VESZ = :middle AND KOZEP = :middle"),
-               [&](TvkQuery& q) {
-                   bindKeys(q, DatePart(d));
-                   q.ParamByName(QStringLiteral("middle")).setAsFloat(middle);
-               }))
-        return;
-    Exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
-                        "VALUES (:dat,:bank,:dev,:konyvdev,:middle,:middle,:middle)"),
-         [&](TvkQuery& q) {
-             bindKeys(q, d);
-             q.ParamByName(QStringLiteral("middle")).setAsFloat(middle);
-         });
+    WriteRate({d, bank, dev, bookCurrency}, {middle, middle, middle}, true);
 }
 
 void RateStatements::WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle) {
-    auto bindKeys = [&](TvkQuery& q, TDateTime dat) {
-        q.ParamByName(QStringLiteral("dat")).setAsDateTime(dat);
-        q.ParamByName(QStringLiteral("bank")).setAsString(bank);
-        q.ParamByName(QStringLiteral("dev")).setAsString(dev);
-    };
-    Exec(QStringLiteral(
-             "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = 'HUF' AND DKKOD = :dev"),
-         [&](TvkQuery& q) { bindKeys(q, d); });
-    if (HasRow(QStringLiteral(
-                   "SELECT * FROM ARFOLYAM WHERE CAST(DAT AS DATE) = :dat AND BANK = :bank AND DKOD = 'HUF' "
-                   "AND DKKOD = :dev AND ELAD = :middle AND VESZ = :middle AND KOZEP = :middle"),
-               [&](TvkQuery& q) {
-                   bindKeys(q, DatePart(d));
-                   q.ParamByName(QStringLiteral("middle")).setAsFloat(middle);
-               }))
-        return;
-    Exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
-                        "VALUES (:dat,:bank,'HUF',:dev,:middle,:middle,:middle)"),
-         [&](TvkQuery& q) {
-             bindKeys(q, d);
-             q.ParamByName(QStringLiteral("middle")).setAsFloat(middle);
-         });
+    WriteRate({d, bank, QStringLiteral("HUF"), dev}, {middle, middle, middle}, true);
 }
 
 void RateStatements::DeleteZeroDateRows() {
     Exec(QStringLiteral("DELETE FROM ARFOLYAM WHERE DAT = :dat"),
          [](TvkQuery& q) { q.ParamByName(QStringLiteral("dat")).setAsDateTime(EncodeDate(1899, 12, 30)); });
 }
+
+namespace {
+
+// Step 4 done and 5 running: the import's statements are over, whichever way they ended.
+void ShowClosingSteps(ProgressSink& progress) {
+    progress.ShowStepDone(4);
+    progress.ShowStepRunning(5);
+}
+
+// Called while a failure is being handled: rolls back and passes the failure on; a rollback that fails as
+// well is named after it.
+[[noreturn]] void RollBackAndRethrow(TvkTransactionGuard& transaction) {
+    QString rollbackError;
+    try {
+        transaction.rollback();
+    } catch (const std::exception& e) {
+        // The layer has let go of the transaction all the same: the server drops it uncommitted.
+        rollbackError = ExceptionMessage(e);
+    }
+    if (rollbackError.isEmpty()) throw;
+    QString message;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message = ExceptionMessage(e);
+    } catch (...) {
+    }
+    throw AppError(message + QStringLiteral("\nA visszagörgetés sem sikerült: ") + rollbackError);
+}
+
+}  // namespace
 
 void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                           const QString& logItem, const std::function<void(RateStatements&)>& body) {
@@ -192,49 +198,23 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
     progress.ShowStepRunning(2);
     if (!business.connected) return;
 
+    // Nothing of a failed run may stay: the whole import is one transaction, kept only when every statement
+    // succeeded. The guard rolls back on any way out, before the connection is closed.
     TvkDatabase& db = *business.database;
-    std::exception_ptr failure;
-    try {
-        db.startTransaction(true, logItem);
-        RateStatements statements(*business.query);
-        body(statements);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    progress.ShowStepDone(4);
-    progress.ShowStepRunning(5);
-
-    // Nothing of a failed run may stay: the whole import is one transaction, rolled back on any error.
-    if (!failure) {
+    {
+        std::optional<TvkTransactionGuard> transaction;
         try {
-            db.commit();
+            transaction.emplace(db, logItem);
+            RateStatements statements(db, *business.query);
+            body(statements);
         } catch (...) {
-            failure = std::current_exception();
+            ShowClosingSteps(progress);
+            if (transaction) RollBackAndRethrow(*transaction);
+            throw;
         }
-    }
-    QString rollbackError;
-    if (failure) {
-        try {
-            db.rollback();
-        } catch (const std::exception& e) {
-            // The layer has let go of the transaction all the same: the server drops it uncommitted.
-            rollbackError = ExceptionMessage(e);
-        }
+        ShowClosingSteps(progress);
+        transaction->commit();
     }
     business.query->Close();
-    try {
-        db.setConnected(false);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (!failure) return;
-    if (rollbackError.isEmpty()) std::rethrow_exception(failure);
-    QString message;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        message = ExceptionMessage(e);
-    }
-    throw AppError(message + QStringLiteral("\nA visszagörgetés sem sikerült: ") + rollbackError);
+    db.setConnected(false);
 }

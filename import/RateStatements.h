@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
@@ -24,11 +25,20 @@ FixedBank FixedBankOf(int bank);  // AppError for an index other than MNB's or O
 // would land in January 1900, out of reach of the zero-date cleanup. Raises AppError naming the currency.
 void RequireRateDay(TDateTime rateDay, const QString& code);
 
-// Every statement goes through the one query of the run; its text is cleared after each.
+// The key of an ARFOLYAM row: date, bank, priced currency, quote currency.
+struct RateRowKey {
+    TDateTime dat = 0;
+    QString bank;
+    QString dkod;
+    QString dkkod;
+};
+
+// The statements of one import on its connection. The rate rows go through three statements prepared once
+// per run; everything else through the run's query, whose text is cleared after each.
 // Codes, names and dates always travel as parameters.
 class RateStatements {
   public:
-    explicit RateStatements(TvkQuery& query) : q_(query) {}
+    RateStatements(TvkDatabase& db, TvkQuery& query) : db_(db), q_(query) {}
 
     // Every DEVIZA code as stored, in the order read; hufExists tells whether one of them is HUF in any case.
     QStringList CurrencyCodes(bool& hufExists);
@@ -39,10 +49,15 @@ class RateStatements {
     void CreateHuf();
     void CreateCurrency(const QString& code);  // upper-cased code, lower-cased code as name, 2 decimals
 
+    // Replaces the row of key: deletes it, then inserts the three rates. With checkSameDay, a row of the same
+    // day, bank and currencies with the same three values keeps the new one from being inserted.
+    void WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay);
+
     // Replaces the bank rate of dev on d. With checkSameDay, a row of the same day with the same three
     // values keeps the new one from being inserted; without it the date part of d is written.
     void WriteBankRate(TDateTime d, const QString& bank, const QString& dev, const UnitRates& rates,
                        bool checkSameDay);
+    // Cross rate: dev quoted in the book-keeping currency; reversed rate: one forint in dev. Both checked.
     void WriteCrossRate(TDateTime d, const QString& bank, const QString& dev, const QString& bookCurrency,
                         double middle);
     void WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle);
@@ -51,8 +66,9 @@ class RateStatements {
 
   private:
     void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
-    bool HasRow(const QString& sql, const std::function<void(TvkQuery&)>& bind);
+    TvkDatabase& db_;
     TvkQuery& q_;
+    std::unique_ptr<TvkQuery> deleteRow_, sameDay_, insertRow_;
 };
 
 // Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back

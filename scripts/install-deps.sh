@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs everything the build, the tests and the demo need on Debian 12 (run as root).
+# Installs everything the build, the tests, the benchmarks and the demo need on Debian 12 (run as root).
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -8,6 +8,7 @@ apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev \
     libssl-dev libsimpleini-dev \
     firebird-dev libfbclient2 firebird3.0-server firebird3.0-server-core firebird3.0-utils \
-    googletest libgtest-dev libbenchmark-dev \
+    googletest libgtest-dev libbenchmark-dev python3 \
     fonts-dejavu-core \
-    xvfb x11-apps xauth
+    xvfb x11-apps xauth \
+    clang-14 libclang-rt-14-dev llvm-14

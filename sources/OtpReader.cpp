@@ -93,9 +93,9 @@ QString OtpReader::ReducedName(const QString& name) {
 }
 
 int OtpReader::FindColumn(const QString& name) const {
-    if (FTable.isEmpty()) return -1;
+    if (FLines.isEmpty()) return -1;
     const QString wanted = ReducedName(name);
-    const QStringList& header = FTable.first();
+    const QStringList& header = FHeader;
     for (int i = 0; i < header.size(); ++i)
         if (ReducedName(header[i]) == wanted) return i;
     return -1;
@@ -111,12 +111,31 @@ QStringList OtpReader::SplitRow(const QString& line) {
     return cells;
 }
 
-// Takes the lines of a download one at a time: drops the preamble, builds the table, and looks for today's
+int OtpReader::CellCount(const QString& line) {
+    const int cells = static_cast<int>(line.count(QLatin1Char(';'))) + 1;
+    return cells > 1 && line.endsWith(QLatin1Char(';')) ? cells - 1 : cells;
+}
+
+QStringList OtpReader::Row(qsizetype index) const {
+    QStringList cells = SplitRow(FLines.at(index));
+    while (cells.size() < FColumnCount) cells.append(QString());
+    return cells;
+}
+
+QList<QStringList> OtpReader::Table() const {
+    QList<QStringList> table;
+    table.reserve(FLines.size());
+    for (qsizetype i = 0; i < FLines.size(); ++i) table.append(Row(i));
+    return table;
+}
+
+// Takes the lines of a download one at a time: drops the preamble, keeps the rows, and looks for today's
 // date in the kept lines as if they were one text joined with CRLF.
 class OtpReader::Loader {
   public:
     Loader(OtpReader& reader, TDateTime today) : reader_(reader) {
-        reader_.FTable.clear();
+        reader_.FLines.clear();
+        reader_.FHeader.clear();
         reader_.FColumnCount = 0;
         reader_.FEndsInsideRow = false;
         const QDate d = DateOf(today);
@@ -124,12 +143,14 @@ class OtpReader::Loader {
     }
 
     void Add(const QString& line) {
-        if (reader_.FTable.isEmpty() && line.count(QLatin1Char(';')) < 3) return;  // preamble
-        QStringList cells = SplitRow(line);
-        if (!reader_.FTable.isEmpty() && !line.isEmpty() && cells.size() < reader_.FTable.first().size())
+        if (reader_.FLines.isEmpty() && line.count(QLatin1Char(';')) < 3) return;  // preamble
+        const int cells = CellCount(line);
+        if (reader_.FLines.isEmpty())
+            reader_.FHeader = SplitRow(line);
+        else if (!line.isEmpty() && cells < reader_.FHeader.size())
             shortRow_ = true;
-        reader_.FColumnCount = std::max(reader_.FColumnCount, static_cast<int>(cells.size()));
-        reader_.FTable.append(std::move(cells));
+        reader_.FColumnCount = std::max(reader_.FColumnCount, cells);
+        reader_.FLines.append(line);
         // The date and the time after it are read from the text around the first hit; 20 characters
         // from the hit's start are enough, whichever lines they come from.
         if (!found_) {
@@ -143,8 +164,7 @@ class OtpReader::Loader {
     }
 
     DateResult Finish(bool endsWithBreak) {
-        for (QStringList& row : reader_.FTable)
-            while (row.size() < reader_.FColumnCount) row.append(QString());
+        while (reader_.FHeader.size() < reader_.FColumnCount) reader_.FHeader.append(QString());
         reader_.FEndsInsideRow = shortRow_ || !endsWithBreak;
 
         DateResult result;
@@ -226,12 +246,13 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
     QList<Column> columns;
     for (const ColumnDef& def : kColumns) columns.append({FindColumn(QString::fromUtf8(def.header)), &def});
 
-    for (qsizetype row = 1; row < FTable.size(); ++row) {
+    for (qsizetype row = 1; row < FLines.size(); ++row) {
+        const QStringList cells = Row(row);
         TOTPCurrencyRecord record;
         record.DateTime = rateDateTime;
         for (const Column& column : columns) {
             if (column.index < 0) continue;
-            const QString& cell = FTable[row][column.index];
+            const QString& cell = cells[column.index];
             const QString& sample = column.def->sample;
             if (!CheckCurrencySample(sample, cell, samples)) continue;
             const SampleValue value = ConvertCurrencySample(sample, cell, samples);

@@ -42,7 +42,9 @@ class OtpReader {
     void ReadRows(const TCurrencySampleList& samples, TDateTime rateDateTime, TOTPCurrencyList& list) const;
 
     // The table of the last ReadDate; row 0 is the header, every row has ColumnCount() cells.
-    const QList<QStringList>& Table() const { return FTable; }
+    QList<QStringList> Table() const;
+    qsizetype RowCount() const { return FLines.size(); }
+    QStringList Row(qsizetype index) const;
     int ColumnCount() const { return FColumnCount; }
     // Index of the first column whose header matches name once both are reduced to ASCII letters and
     // digits, upper-cased; -1 when none does.
@@ -52,8 +54,12 @@ class OtpReader {
   private:
     class Loader;
     static QStringList SplitRow(const QString& line);
+    static int CellCount(const QString& line);
 
-    QList<QStringList> FTable;
+    // The kept lines, split into cells when a row is wanted: a table of cells held at once would take
+    // about fifteen times the size of the download.
+    QStringList FLines;
+    QStringList FHeader;
     int FColumnCount = 0;
     bool FEndsInsideRow = false;
 };

@@ -138,12 +138,6 @@ TDateTime FromQDate(const QDate& date) {
     return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;
 }
 
-TDateTime FromQDateTime(const QDateTime& dateTime) {
-    if (!dateTime.isValid()) return 0.0;
-    const QTime t = dateTime.time();
-    return FromQDate(dateTime.date()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
-}
-
 namespace {
 // Whole days of a value. Values that are not finite or lie far beyond any date are not converted to an
 // integer at all (that conversion is undefined); they give a day no date has.
@@ -155,20 +149,40 @@ std::optional<qint64> WholeDays(TDateTime value) {
 }
 }  // namespace
 
+DaysAndMs SplitDateTime(TDateTime value) {
+    // No date lies this far out; such values keep to a day that no conversion accepts.
+    if (!WholeDays(value)) return {value < 0 ? -qint64(kBeyondEveryDate) : qint64(kBeyondEveryDate), 0};
+    const double whole = std::trunc(value);
+    DaysAndMs out{static_cast<qint64>(whole), std::llround(std::fabs(value - whole) * kMsPerDay)};
+    if (out.ms >= qint64(kMsPerDay)) {
+        out.ms = 0;
+        ++out.days;  // the next calendar day, also before 1899-12-30
+    }
+    return out;
+}
+
+TDateTime JoinDateTime(qint64 days, qint64 ms) {
+    const double fraction = double(ms) / kMsPerDay;
+    return days < 0 ? double(days) - fraction : double(days) + fraction;
+}
+
+TDateTime FromQDateTime(const QDateTime& dateTime) {
+    if (!dateTime.isValid()) return 0.0;
+    return JoinDateTime(kEpoch.daysTo(dateTime.date()), dateTime.time().msecsSinceStartOfDay());
+}
+
+
 QDate DateOf(TDateTime value) {
     const std::optional<qint64> days = WholeDays(value);
     return days ? kEpoch.addDays(*days) : QDate();
 }
 
 QDateTime ToQDateTime(TDateTime value) {
-    const std::optional<qint64> days = WholeDays(value);
-    if (!days) return QDateTime();
-    // Negative values keep the time of day as a positive fraction, as the date-time type always did.
-    const qint64 ms = std::llround(std::fabs(value - std::trunc(value)) * kMsPerDay);
-    QDate date = kEpoch.addDays(*days);
+    if (!WholeDays(value)) return QDateTime();
+    const DaysAndMs split = SplitDateTime(value);
+    const QDate date = kEpoch.addDays(split.days);
     if (!date.isValid()) return QDateTime();
-    if (ms >= qint64(kMsPerDay)) return QDateTime(date.addDays(1), QTime(0, 0));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(split.ms)));
 }
 
 TDateTime DatePart(TDateTime value) {

@@ -43,6 +43,15 @@ const FormatSettingsData& Current();
 }  // namespace FormatSettings
 
 // --- TDateTime <-> Qt --------------------------------------------------------------------------------
+// A TDateTime counts days from 1899-12-30. Before that day the time of day is still a positive fraction
+// (-1.25 is 1899-12-29 06:00, not 1899-12-28 18:00). Every conversion goes through these two.
+struct DaysAndMs {
+    qint64 days = 0;  // whole days from 1899-12-30
+    qint64 ms = 0;    // milliseconds of the day, 0 to 86399999
+};
+// A time of day that rounds up to midnight gives the next calendar day.
+DaysAndMs SplitDateTime(TDateTime value);
+TDateTime JoinDateTime(qint64 days, qint64 ms);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 TDateTime FromQDate(const QDate& date);

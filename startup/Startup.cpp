@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "AppVersion.h"
 #include "FormatSettings.h"
+#include "ScheduledRun.h"
 #include "StandardTexts.h"
 #include "StartupOptions.h"
 
@@ -34,11 +35,20 @@ QString StartupApplicationTitle() {
 }
 
 namespace {
+// A start-up error: a box for a person, standard error for a scheduler (a box would wait for nobody).
+int ReportStartupError(const QStringList& args, StartupHooks& hooks, const QString& text) {
+    if (!IsScheduledRun(args)) {
+        hooks.showErrorBox(text);
+        return 0;
+    }
+    WriteToStandardError(text);
+    return esSettings;
+}
+
 // Steps after the texts: options, settings file, database check, window. Errors escape as exceptions.
 int RunSequence(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
     if (args.size() < 2 || FindSwitch(args, QStringLiteral("/d")) == 0) {
-        hooks.showErrorBox(MissingDatabaseSwitchText());
-        return 0;
+        return ReportStartupError(args, hooks, MissingDatabaseSwitchText());
     }
 
     const TStartupOptions options = ReadStartupOptions(args);
@@ -47,13 +57,12 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
     // A database on a server is a path on that server; only a local file can be checked here.
     // A folder is not a database file.
     if (options.ServerName.isEmpty() && !QFileInfo(options.DatabaseName).isFile()) {
-        hooks.showErrorBox(DatabaseNotFoundText(options.DatabaseName));
-        return 0;
+        return ReportStartupError(args, hooks, DatabaseNotFoundText(options.DatabaseName));
     }
 
     if (hooks.setApplicationTitle) hooks.setApplicationTitle(StartupApplicationTitle());
-    hooks.runWizard(options);
-    return 0;
+    const int status = hooks.runWizard(options);
+    return options.ExitCodes ? status : 0;
 }
 }  // namespace
 
@@ -69,7 +78,6 @@ int RunStartup(const QStringList& args, const QString& executableDir, StartupHoo
         return RunSequence(args, executableDir, hooks);
     } catch (const std::exception& e) {
         // Nothing can run without the settings or the options: show why and end.
-        hooks.showErrorBox(ExceptionMessage(e));
-        return 0;
+        return ReportStartupError(args, hooks, ExceptionMessage(e));
     }
 }

@@ -71,6 +71,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args) {
         o.CrossRatesEnabled = o.CreateCrossRates;
         o.CreateReversedRates = HasSwitch(args, QStringLiteral("/reversed"));
         o.QueryHistory = HasSwitch(args, QStringLiteral("/history"));
+        o.ExitCodes = HasSwitch(args, QStringLiteral("/exitcode"));
     } else {
         o.CreateMissingCurrencies = false;
         o.OnlyMiddleRate = false;
@@ -79,7 +80,12 @@ TStartupOptions ReadStartupOptions(const QStringList& args) {
         o.CreateCrossRates = false;
         o.CreateReversedRates = false;
         o.QueryHistory = false;
+        o.ExitCodes = false;
         o.CrossRatesEnabled = HasSwitch(args, QStringLiteral("/crossenabled"));
     }
     return o;
+}
+
+bool IsScheduledRun(const QStringList& args) {
+    return HasSwitch(args, QStringLiteral("/silent")) && HasSwitch(args, QStringLiteral("/exitcode"));
 }

@@ -11,6 +11,8 @@ struct TStartupOptions {
     int BankIndex = -1, RateTypeIndex = -1;
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
+    // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
+    bool ExitCodes = false;
 };
 
 // Switches are matched without regard to the case of ASCII letters; args[0] (the program path) is
@@ -30,3 +32,6 @@ int RateTypeIndexOfValue(const QString& value);
 // Reads the record from the arguments: login values with their defaults, then the unattended choices
 // (only under "/silent"; an interactive run gets -1 indexes and only "/crossenabled").
 TStartupOptions ReadStartupOptions(const QStringList& args);
+
+// "/silent" and "/exitcode" both given: the run was started by a scheduler.
+bool IsScheduledRun(const QStringList& args);

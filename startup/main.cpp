@@ -6,13 +6,36 @@
 #include "main.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include "AppVersion.h"
 #include "RateWork.h"
+#include "ScheduledRun.h"
 #include "Startup.h"
+#include "StartupOptions.h"
 #include "VkConnection.h"
 #include "VkDialogs.h"
 #include "vkNoDBServerSettings.h"
+
+namespace {
+
+// For the start-up benchmark (ARFOLYAM_QUIT_AFTER_FIRST_PAINT): quits the event loop as soon as the window
+// has painted itself once.
+class QuitAfterFirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,12 +52,22 @@ int main(int argc, char** argv) {
     hooks.runWizard = [&app](const TStartupOptions& options) {
         // The access layer's one box: registration in LOCKUSER failed every time.
         ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
+        // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
+        if (options.ExitCodes)
+            SetMessageDlgHook([](const MessageDlgCall& call) {
+                WriteToStandardError(call.caption + QStringLiteral(": ") + call.text);
+                return mrOk;
+            });
         const RunContext context = MakeRunContext(options, GetDefaultFBServerSpecificConnectSettings());
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context.options);
+        QuitAfterFirstPaint quitAfterFirstPaint;
+        if (qEnvironmentVariableIsSet("ARFOLYAM_QUIT_AFTER_FIRST_PAINT"))
+            form.installEventFilter(&quitAfterFirstPaint);
         form.show();
         form.activateWindow();
-        return app.exec();
+        app.exec();
+        return form.ExitStatus();
     };
     return RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
 }

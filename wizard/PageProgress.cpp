@@ -34,7 +34,11 @@ void TPageProgress::SetProgressRange(int maximum) {
 
 void TPageProgress::StepProgress() {
     if (bar_) bar_->setValue(bar_->value() + 1);
+    // Handling events after every row would cost more than the rows themselves.
+    if (++rows_ < 32 && !sinceEvents_.hasExpired(50)) return;
     Repaint();
+    rows_ = 0;
+    sinceEvents_.restart();
 }
 
 void TPageProgress::MessageDlg(const QString& text, MessageKind kind) {

@@ -1,6 +1,9 @@
 #pragma once
 // The window's side of a piece of work's progress: the step marks of the page that started it, its
-// progress bar and the boxes of the step. The window is repainted after every mark and every advance.
+// progress bar and the boxes of the step. The window handles its events after every mark, and while the
+// bar advances row by row every few dozen rows, or sooner when 50 ms have passed.
+
+#include <QElapsedTimer>
 
 #include "ProgressSink.h"
 
@@ -10,7 +13,9 @@ class TStepIndicator;
 class TPageProgress : public ProgressSink {
   public:
     // steps and bar may be null: a page without them lets those calls pass.
-    TPageProgress(TStepIndicator* steps, QProgressBar* bar) : steps_(steps), bar_(bar) {}
+    TPageProgress(TStepIndicator* steps, QProgressBar* bar) : steps_(steps), bar_(bar) {
+        sinceEvents_.start();
+    }
 
     void ShowStepRunning(int step) override;
     void ShowStepDone(int step) override;
@@ -21,4 +26,6 @@ class TPageProgress : public ProgressSink {
   private:
     TStepIndicator* steps_;
     QProgressBar* bar_;
+    QElapsedTimer sinceEvents_;  // since the window last handled its events while the bar advanced
+    int rows_ = 0;               // advances since then
 };

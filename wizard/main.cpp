@@ -25,6 +25,7 @@
 #include "RadioGroup.h"
 #include "RateListRows.h"
 #include "RateReviewList.h"
+#include "ScheduledRun.h"
 #include "VkDialogs.h"
 #include "pages/PageControls.h"
 
@@ -137,7 +138,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     TPageProgress progress(nullptr, nullptr);
     const ListResult bankList = work_.LoadBankList(progress);
     // An error skips the rest of the creation; the window opens on ErrorFinish.
-    if (!Report(bankList)) return;
+    if (!Report(bankList, FailureKind::Database)) return;
     welcome_.banks->addItems(bankList.items);
     welcome_.banks->setCurrentIndex(-1);
 
@@ -187,7 +188,24 @@ void TCurrencyExchangeQueryMainForm::showEvent(QShowEvent* e) {
 
 void TCurrencyExchangeQueryMainForm::FormActivate() {
     FirstActivate = false;
-    if (options_.Silent) SetPageIndex(pgConnect);
+    if (!options_.Silent) return;
+    // The whole unattended run happens here; a finished one has closed the window already.
+    SetPageIndex(pgConnect);
+    if (options_.ExitCodes && PageIndex() == pgErrorFinish) EndScheduledRunOnError();
+}
+
+void TCurrencyExchangeQueryMainForm::EndScheduledRunOnError() {
+    WriteToStandardError(errorFinish_.ErrorMemo->toPlainText());
+    frame_.CancelButton->setEnabled(false);
+    WaitProcessingEvents(2500);
+    close();
+}
+
+int TCurrencyExchangeQueryMainForm::ExitStatus() const {
+    if (!options_.ExitCodes) return esFinished;
+    if (errorFinish_.errorCount > 0) return ExitStatusOf(firstFailureKind_);
+    // Ended before Finished without an error (a termination signal): not a success either.
+    return PageIndex() == pgFinished ? esFinished : esOther;
 }
 
 // --- choices on the Welcome page --------------------------------------------------------------------------
@@ -387,7 +405,9 @@ void TCurrencyExchangeQueryMainForm::secureSetFocus(QWidget* control) {
 
 // --- work -------------------------------------------------------------------------------------------------
 
-bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result) {
+bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKind stepKind) {
+    if (!result.ok() && errorFinish_.errorCount == 0)
+        firstFailureKind_ = result.firstErrorKind != FailureKind::Unknown ? result.firstErrorKind : stepKind;
     for (const QString& text : result.errors) AddErrorMessage(text);
     if (result.ok()) return true;
     SetPageIndex(pgErrorFinish);
@@ -398,7 +418,7 @@ void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
     historySettings_.SetCurrencies({});
     TPageProgress progress(&historySettings_.steps, nullptr);
     const ListResult currencies = work_.LoadHistoryCurrencyList(progress);
-    if (Report(currencies)) historySettings_.SetCurrencies(currencies.items);
+    if (Report(currencies, FailureKind::Database)) historySettings_.SetCurrencies(currencies.items);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
@@ -407,7 +427,7 @@ bool TCurrencyExchangeQueryMainForm::RunFetch() {
                                             : work_.FetchCurrentRates(progress, CurrentFetchChoices());
     ShowFetchedRates(result);
     reviewNotices_ = result.notices;
-    return Report(result);
+    return Report(result, FailureKind::Bank);
 }
 
 void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result) {
@@ -431,7 +451,8 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&databaseInsert_.steps, databaseInsert_.pbDatabaseInsert);
     Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                        : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()));
+                        : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
+           FailureKind::Database);
 }
 
 int TCurrencyExchangeQueryMainForm::CountTickedCurrencies() const {

@@ -38,6 +38,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     void SetPageIndex(int index);
     bool PageWorkRunning() const { return pageFlowDepth_ > 0; }
 
+    // Exit status of the program: always esFinished unless the run is a scheduled one ("/exitcode"); then
+    // the status of the first listed error's kind (ScheduledRun.h), esFinished only after Finished.
+    int ExitStatus() const;
+
     // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
     static int IndexOfPrefix(const QStringList& list, const QString& text) {
         return ::IndexOfPrefix(list, text);
@@ -80,8 +84,13 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     void ApplyUnattendedRateChoices();
     void WaitProcessingEvents(int milliseconds);
 
-    // Page work: each runs one call of the work and reports its errors (numbered list, ErrorFinish).
-    bool Report(const WorkResult& result);
+    // A scheduled run that ended on ErrorFinish: the error list to standard error, then closed like a
+    // finished unattended run.
+    void EndScheduledRunOnError();
+
+    // Page work: each runs one call of the work and reports its errors (numbered list, ErrorFinish); an
+    // error whose kind the work did not name is of the step's kind.
+    bool Report(const WorkResult& result, FailureKind stepKind);
     void LoadHistoryCurrencies();
     bool RunFetch();
     void RunImport();
@@ -96,7 +105,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     WizardWork& work_;
     const TStartupOptions options_;
     bool FirstActivate = true;
-    int pageFlowDepth_ = 0;  // nesting of page entries now running
+    int pageFlowDepth_ = 0;                                // nesting of page entries now running
+    FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
     QString rateSelectionFile_;
     QStringList reviewNotices_;  // the last fetch's warnings, shown on the review page
 

@@ -103,7 +103,11 @@ TEST(Cipher, StoredDefaultsDecipherToTheirPlainValues) {
 
 TEST(Cipher, InvalidStoredTextsAreErrorsNotCrashes) {
     const QString keyText = DefaultCipherKeyText();
-    const QString controlBytes = EncipherText(keyText, QStringLiteral("ab\x01\x02"));
+    const AppKeys& keys = AppKeys::Get();
+    const QString controlBytes =
+        QString::fromLatin1(CipherBytes(DeriveCipherKey(keyText, keys.cipherSalt), keys.cipherIv,
+                                        keys.cipherTable, "ab\x01\x02", true)
+                                .toBase64());
     const char* bad[] = {"abc$", "abc", "ab=c", "Zm9v!", "    "};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -113,6 +117,38 @@ TEST(Cipher, InvalidStoredTextsAreErrorsNotCrashes) {
     EXPECT_THROW(DecipherText(keyText, controlBytes), AppError);
     EXPECT_THROW(EncipherText(keyText, QStringLiteral("☃")), AppError);
     EXPECT_EQ(DecipherText(keyText, QString()), QString());
+}
+
+// Found by fuzzing: a text with a control character was enciphered, and the stored value could then never
+// be read back. Whatever EncipherText stores, DecipherText gives back.
+TEST(Cipher, WhatIsStoredReadsBackOrIsRefusedBeforeStoring) {
+    const QString keyText = DefaultCipherKeyText();
+    const QString fuzzKeyText = BuildCipherKeyText(QStringLiteral("f4bd1dc41280dm6e9c2b"));
+    const struct {
+        QString text;
+        bool stored;
+    } cases[] = {
+        {QString::fromUtf8("52b\0"
+                           "5cfXYpIp8cfXYpIp8g==",
+                           24),
+         false},  // the fuzzer's input
+        {QStringLiteral("secret\n"), false},
+        {QStringLiteral("\tx"), false},
+        {QStringLiteral("x\x7f"), false},
+        {QStringLiteral("Árvíztűrő tükörfúrógép"), true},
+        {QStringLiteral(" szóköz a végén "), true},
+        {QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        for (const QString& key : {keyText, fuzzKeyText}) {
+            if (!c.stored) {
+                EXPECT_THROW(EncipherText(key, c.text), AppError);
+                continue;
+            }
+            EXPECT_EQ(DecipherText(key, EncipherText(key, c.text)), c.text);
+        }
+    }
 }
 
 TEST(KeysFile, MissingOrMalformedFileNamesTheFile) {

@@ -1,11 +1,14 @@
 // Statements through the layer: transactions, parameters, fields and text.
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "AppError.h"
 #include "DbTestSupport.h"
+#include "FbClient.h"
 #include "StandardTexts.h"
 
 using namespace dbtest;
@@ -361,4 +364,79 @@ TEST_F(Statements, ScaledNumbersReadAsTheNearestDouble) {
     for (q.First(); !q.Eof(); q.Next(), ++k)
         EXPECT_EQ(q.FieldByName(QStringLiteral("V")).AsFloat(), std::strtod(values[k], nullptr)) << values[k];
     EXPECT_EQ(k, 5);
+}
+
+TEST_F(Statements, AGuardedTransactionLeftUncommittedKeepsNothing) {
+    {
+        TvkTransactionGuard transaction(*db, QStringLiteral("test"));
+        InsertRate(QStringLiteral("EUR"), 390.5, EncodeDate(2024, 3, 15));
+        EXPECT_TRUE(db->InTransaction());
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 0);
+
+    // The connection goes on; a committed guard keeps its rows and is done.
+    TvkTransactionGuard transaction(*db, QStringLiteral("test"));
+    InsertRate(QStringLiteral("USD"), 360.5, EncodeDate(2024, 3, 15));
+    transaction.commit();
+    EXPECT_FALSE(transaction.active());
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 1);
+}
+
+TEST_F(Statements, FreeingAConnectionInsideAGuardedTransactionKeepsNothing) {
+    // A transaction started by hand is committed by the disconnect; a guarded one never is.
+    TvkTransactionGuard transaction(*db, QStringLiteral("test"));
+    InsertRate(QStringLiteral("EUR"), 390.5, EncodeDate(2024, 3, 15));
+    const int lockUserId = db->lockUserId();
+    ASSERT_NE(lockUserId, 0);
+    db.reset();
+
+    EXPECT_FALSE(transaction.active());
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 0);
+    // The registration row still went away with the connection.
+    EXPECT_EQ(fbtest::Query(
+                  path, QStringLiteral("select count(*) from LOCKUSER where USERID = %1").arg(lockUserId)),
+              QList<QStringList>({{"0"}}));
+}
+
+TEST_F(Statements, AMovedGuardCarriesTheTransaction) {
+    static_assert(!std::is_copy_constructible_v<TvkTransactionGuard>);
+    static_assert(std::is_nothrow_move_constructible_v<TvkTransactionGuard>);
+    TvkTransactionGuard first(*db, QStringLiteral("test"));
+    InsertRate(QStringLiteral("EUR"), 390.5, EncodeDate(2024, 3, 15));
+    TvkTransactionGuard second(std::move(first));
+    EXPECT_FALSE(first.active());
+    EXPECT_TRUE(second.active());
+    first = std::move(second);
+    EXPECT_TRUE(first.active());
+    EXPECT_FALSE(second.active());
+    first.commit();
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 1);
+}
+
+TEST_F(Statements, ServerFailuresCarryTheirErrorCodeAndSqlState) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        long code;
+        const char* sqlState;
+    };
+    const Case cases[] = {
+        {"duplicate key", "INSERT INTO VHELY (KOD,NEV) VALUES ('MNB', 'again')", isc_unique_key_violation,
+         "23000"},
+        {"too long text", "INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES ('TOOLONG', 'x', 2)", isc_arith_except,
+         "22001"},
+        {"missing table", "SELECT * FROM NO_SUCH_TABLE", isc_dsql_error, "42S02"},
+    };
+    for (const Case& c : cases) {
+        q.setSQL(QString::fromLatin1(c.sql));
+        try {
+            q.open();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.has(c.code)) << c.what << ": " << e.what();
+            EXPECT_EQ(e.sqlState(), QByteArray(c.sqlState)) << c.what;
+            EXPECT_FALSE(e.message().isEmpty()) << c.what;
+        }
+    }
 }

@@ -63,7 +63,8 @@ void BankServers::ExportToThisProcess() const {
     qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
 }
 
-ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks) {
+ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
+                      const ProgramSetup& setup) {
     QTemporaryDir folder;
     const QString bin = Env("ARFOLYAM_BIN_DIR");
     const QString exe = folder.filePath(QStringLiteral("arfolyam"));
@@ -77,11 +78,17 @@ ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
+    if (setup.prepare) setup.prepare(folder.path());
+    for (const auto& [name, value] : setup.environment) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
 
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder.path());
-    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(exe, QStringList{QStringLiteral("/d") + databasePath} + switches);
     ProgramRun run;
     if (!p.waitForStarted(30000)) {
@@ -89,14 +96,15 @@ ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, 
         return run;
     }
     // A hang guard, not a measure: an unattended run that never ends is a failure.
-    run.finished = p.waitForFinished(180000);
+    run.finished = p.waitForFinished(setup.hangGuardMs);
     if (!run.finished) {
         p.kill();
         p.waitForFinished(10000);
     }
     run.status = p.exitStatus();
     run.exitCode = p.exitCode();
-    run.output = QString::fromLocal8Bit(p.readAll());
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    run.output = QString::fromUtf8(p.readAllStandardOutput()) + run.errors;
     return run;
 }
 

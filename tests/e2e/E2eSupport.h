@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "BankFixture.h"
@@ -34,11 +35,23 @@ struct ProgramRun {
     QProcess::ExitStatus status = QProcess::CrashExit;
     int exitCode = -1;
     QString output;  // standard output and error
+    QString errors;  // standard error alone
+};
+
+// Changes to a run's folder and environment.
+struct ProgramSetup {
+    // Called with the program's folder after the executable, keys file and zwin2025.ini are in place.
+    std::function<void(const QString& folder)> prepare;
+    // Added to (or, when empty, removed from) the program's environment.
+    QList<QPair<QString, QString>> environment;
+    // How long the run may take before it counts as hung (and is killed).
+    int hangGuardMs = 180000;
 };
 
 // Copies build/bin/arfolyam with its keys file into a folder of its own, writes zwin2025.ini beside it
 // and runs it with "/d<database>" and the switches until it ends by itself.
-ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks);
+ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
+                      const ProgramSetup& setup = {});
 
 // Business rows as compact text lines, for exact comparisons.
 QStringList RateLines(const TestBusinessDatabase& db);

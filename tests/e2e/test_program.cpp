@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "E2eSupport.h"
 
@@ -136,6 +138,76 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     EXPECT_EQ(CurrencyLines(db), kCurrencies);
     EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
     ExpectNoConnectionLeft(db);
+}
+
+// --- scheduled runs ("/silent /exitcode") ------------------------------------------------------------------
+
+// A scheduled run must end by itself, failed or not, with the status of the kind of its first error and
+// its numbered error list on standard error; the database stays as it was.
+TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
+    // A central bank whose answer has a rate without its day: the import refuses it before writing.
+    bankfixture::MnbFixtureServer undated;
+    undated.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                        bankfixture::MnbFixtureServer::BuildRatesDocument({{"", "EUR", "1", "400,12"}}));
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/arfolyamok.asmx").arg(FreePort());
+
+    const struct {
+        const char* name;
+        ProgramSetup setup;
+        bool garbageDatabase;
+        int status;
+        const char* firstError;  // a piece of the first entry of the list
+    } cases[] = {
+        {"bank unreachable",
+         {nullptr, {{"ARFOLYAM_MNB_URL", closedPort}}},
+         false,
+         3,
+         "[Hibaüzenet sorszáma: 1]"},
+        {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
+        {"not a database", {}, true, 4, "Hiba történt az adatbázishoz való csatlakozás közben!"},
+        {"no settings file",
+         {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); }},
+         false,
+         2,
+         "zwin2025.ini"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_scheduled%1").arg(++n));
+        Prepare(db);
+        QTemporaryDir garbageDir;
+        QString database = db.path();
+        if (c.garbageDatabase) {
+            database = garbageDir.filePath(QStringLiteral("CEG.FDB"));
+            QFile f(database);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a database at all");
+        }
+        const ProgramRun run = RunProgram(
+            database, {"/silent", "/bMNB", "/reversed", "/createcurrency", "/exitcode"}, *banks_, c.setup);
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.firstError))) << run.errors.toStdString();
+        if (c.status != 2) {
+            // The window's list, as the ErrorFinish page shows it.
+            EXPECT_TRUE(run.errors.contains(QStringLiteral("[Hibaüzenet sorszáma: 1]\n")))
+                << run.errors.toStdString();
+        }
+        EXPECT_TRUE(RateLines(db).isEmpty());
+        EXPECT_EQ(BankLines(db), QStringList());
+        ExpectNoConnectionLeft(db);
+    }
+}
+
+TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
+    TestBusinessDatabase db("e2e_scheduled_ok");
+    Prepare(db);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_);
+    ExpectEndedByItself(run);
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("Hibaüzenet"))) << run.errors.toStdString();
+    EXPECT_EQ(RateLines(db).size(), 3);  // EUR, JPY and USD of DEVIZA
 }
 
 }  // namespace

@@ -8,18 +8,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
 #include "IniFile.h"
 #include "RadioGroup.h"
+#include "RateSession.h"
 #include "RateWork.h"
 #include "RunContext.h"
 #include "StartupOptions.h"
@@ -207,6 +211,38 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     form.close();
 }
 
+TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
+    TestBusinessDatabase db("window_otpcut");
+    Prepare(db);
+    db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('CHF', 'chf', 2)");
+    const QList<QStringList> before = db.snapshot();
+    // OTP's answer without a length, cut by the server's close two characters into CHF's deviza sell
+    // price (CHF's is the last row; EUR, USD and JPY before it are whole).
+    const QByteArray whole = BankServers::OtpCsv();
+    qsizetype cut = whole.indexOf("\nCHF;") + 1;
+    for (int k = 0; k < 9; ++k) cut = whole.indexOf(';', cut) + 1;
+    banks_->otp.setCsv(whole.left(cut + 2));
+    banks_->otp.setAnswer(bankfixture::Answer::CloseDelimited);
+    const auto restore = qScopeGuard([] {
+        banks_->otp.setCsv(BankServers::OtpCsv());
+        banks_->otp.setAnswer(bankfixture::Answer::Ok);
+    });
+    SetOptions(db, true);
+    runOptions.BankIndex = 1;
+    RateWork work(TestContext());
+    TCurrencyExchangeQueryMainForm form(work, runOptions);
+    RunUnattended(form);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = Entries(Memo(form));
+    ASSERT_GE(entries.size(), 1) << Memo(form).toStdString();
+    EXPECT_TRUE(entries[0].startsWith("Hiba történt a weboldal megnyitása közben:"))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(RateSession::kCutShortMessage)) << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before) << "nothing of a cut download was written";
+    form.close();
+}
+
 // Drives an interactive current-rate run on the central bank's rates up to the review page.
 struct Interactive {
     Interactive(const QString& selectionFile, int dateChoice) : work(TestContext()), form(work, runOptions) {
@@ -295,6 +331,39 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// The program's INI file cannot be written (its folder is a file, which stops root too): the user is
+// warned, and the rates are written all the same.
+TEST_F(WindowTest, InteractiveRunWithAnUnwritableProgramIniStillWritesTheRates) {
+    TestBusinessDatabase db("window_unwritable_ini");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath("not-a-folder");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Magyar Nemzeti Bank]\nUSD=1\n");
+    }
+    const QString selection = notAFolder + "/arfolyam.ini";
+    {
+        Interactive run(selection, 2);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        EXPECT_TRUE(run.Ticked().isEmpty());
+        run.Tick({"USD"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    }
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("A kiválasztott devizák nem menthetők: %1")
+                                      .arg(QDir::toNativeSeparators(selection))});
+    const double usd = 360.5;
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB", "USD", "HUF", usd, usd, usd)}));
+    QFile f(notAFolder);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Magyar Nemzeti Bank]\nUSD=1\n"));
 }
 
 TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {

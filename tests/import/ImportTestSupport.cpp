@@ -36,6 +36,10 @@ void UseServerSettings(const QString& port, const QString& password40) {
     LoadStartupServerSettings(ini, QString(), 2025);
 }
 
+QString TestLoginPassword() {
+    return kPassword;
+}
+
 int FreePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);

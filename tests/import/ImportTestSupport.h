@@ -64,6 +64,8 @@ void WriteTestZwinIni(const QString& iniPath, const QString& port = {}, const QS
 void UseServerSettings(const QString& port = {}, const QString& password40 = {});
 // A port on 127.0.0.1 with nothing listening on it.
 int FreePort();
+// The plain password of the tests' login that WriteTestZwinIni stores (enciphered).
+QString TestLoginPassword();
 
 struct RateRow {
     QString dat;  // "yyyy.mm.dd hh:nn:ss"

@@ -593,6 +593,39 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
     }
 }
 
+// Cross rates are divided by the book-keeping currency's rate, written or not: one of unknown unit would
+// make every cross rate a hundredfold wrong.
+TEST_F(CurrentImportTest, CrossRatesOverABookKeepingRateOfUnknownUnitAreRefused) {
+    TestBusinessDatabase db("current_refused_base");
+    AddCurrencies(db, {"EUR", "JPY", "HUF"});
+    SetBookCurrency(db, "JPY");
+    const QList<QStringList> before = db.snapshot();
+    auto mnb = std::make_unique<TCurrencyObjectList>();
+    for (const auto& [code, unit, value] :
+         {std::tuple<QString, int, double>{"EUR", 1, 400}, {"JPY", 0, 240.1}}) {
+        auto rate = std::make_unique<TCurrencyObject>();
+        rate->FillWithData(code, QString(), "MNB", kFriday, static_cast<uint16_t>(unit), value, value, value);
+        mnb->AddCurrency(std::move(rate));
+    }
+    CurrentImportChoices choices;
+    choices.bank = kBankMNB;
+    choices.bankCode = "MNB";
+    choices.reviewRows = Ticks({"EUR"}, {"JPY"});
+    RecordingHost host;
+    choices.createCrossRates = true;
+    try {
+        InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
+        ADD_FAILURE() << "cross rates were written over a rate of unknown unit";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains("A(z) JPY árfolyamának egysége ismeretlen")) << e.what();
+    }
+    EXPECT_EQ(db.snapshot(), before);
+    // Without cross rates JPY is not needed, and EUR is written.
+    choices.createCrossRates = false;
+    InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
+    EXPECT_EQ(Texts(ReadRates(db.target())), Texts({Row("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400)}));
+}
+
 TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {
     TestBusinessDatabase db("current_noconnect");
     AddCurrencies(db, {"EUR", "HUF"});

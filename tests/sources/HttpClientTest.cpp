@@ -368,9 +368,9 @@ TEST(HttpClient, DeadlineAndCapSettings) {
 }
 
 TEST(HttpClient, CloseDelimitedBodyIsTakenWholeAndMarked) {
-    for (const Answer answer : {Answer::Ok, Answer::CloseDelimited}) {
+    for (const Answer answer : {Answer::Ok, Answer::Chunked, Answer::CloseDelimited}) {
         OtpFixtureServer otp;
-        otp.setCsv(kCsv);
+        otp.setCsv(kCsv + QByteArray(250, 'x') + "\r\n");  // more than one chunk
         otp.setAnswer(answer);
         QTemporaryDir dir;
         HttpClient client(NoIni(dir));
@@ -378,7 +378,8 @@ TEST(HttpClient, CloseDelimitedBodyIsTakenWholeAndMarked) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         const HttpOutcome outcome = client.Get(otp.url(), buffer, client.MakeTlsConfiguration());
-        EXPECT_EQ(outcome.closeDelimited, answer == Answer::CloseDelimited);
+        EXPECT_EQ(outcome.closeDelimited, answer == Answer::CloseDelimited) << int(answer);
+        EXPECT_EQ(outcome.received, buffer.data().size());
         EXPECT_TRUE(buffer.data().startsWith("Név;Egység"));
         EXPECT_TRUE(buffer.data().endsWith("\r\n"));
     }

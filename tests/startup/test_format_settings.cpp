@@ -303,3 +303,31 @@ TEST(DateConversion, ValuesNoDateHasGiveNoDate) {
     EXPECT_EQ(DateOf(2958465.5), QDate(9999, 12, 31));
     EXPECT_EQ(ToQDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
 }
+
+// Before 1899-12-30 the time of day is still a positive fraction; every conversion follows that one rule.
+TEST(DateTimeBeforeTheEpoch, OneRuleForEveryConversion) {
+    struct Case {
+        TDateTime value;
+        QDateTime fields;
+    };
+    const Case cases[] = {
+        {0.25, QDateTime(QDate(1899, 12, 30), QTime(6, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+        {-2.5, QDateTime(QDate(1899, 12, 28), QTime(12, 0))},
+        {-1.0, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+        // A time that rounds up to midnight is the next calendar day, before the epoch too (not two back).
+        {-1.9999999999, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {2.9999999999, QDateTime(QDate(1900, 1, 2), QTime(0, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToQDateTime(c.value), c.fields) << c.value;
+        const DaysAndMs split = SplitDateTime(c.value);
+        EXPECT_EQ(QDate(1899, 12, 30).addDays(split.days), c.fields.date()) << c.value;
+        EXPECT_EQ(split.ms, c.fields.time().msecsSinceStartOfDay()) << c.value;
+        // Back from the fields: the same value (up to the millisecond the fields keep).
+        const TDateTime joined = JoinDateTime(split.days, split.ms);
+        EXPECT_EQ(FromQDateTime(c.fields), joined) << c.value;
+        EXPECT_EQ(ToQDateTime(joined), c.fields) << c.value;
+        EXPECT_EQ(DateOf(DatePart(joined)), c.fields.date()) << c.value;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "AppError.h"
 #include "QtPrint.h"
+#include "ScheduledRun.h"
 #include "StandardTexts.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -145,6 +146,51 @@ TEST_F(SequenceTest, ExitStatusIsZeroWhateverTheLoopReturns) {
     wizardResult = 3;
     EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
     EXPECT_EQ(calls.last(), QStringLiteral("wizard:") + database);
+}
+
+// A scheduled run ("/silent /exitcode") has nobody to close a box: start-up errors end it with the
+// settings status instead, and the window's status is passed on.
+TEST_F(SequenceTest, ScheduledRunShowsNoStartupBoxAndReportsTheStatus) {
+    const QString scheduled[] = {QStringLiteral("/silent"), QStringLiteral("/exitcode")};
+    EXPECT_EQ(Run({scheduled[0], scheduled[1]}), esSettings);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join('|').toStdString();
+
+    calls.clear();
+    EXPECT_EQ(
+        Run({QStringLiteral("/d") + dir.filePath(QStringLiteral("NINCS.FDB")), scheduled[0], scheduled[1]}),
+        esSettings);
+    EXPECT_EQ(calls, QStringList{Settings()});
+
+    calls.clear();
+    settingsError = QStringLiteral("Nem található a beállítási fájl: zwin2025.ini");
+    EXPECT_EQ(Run({QStringLiteral("/d") + database, scheduled[0], scheduled[1]}), esSettings);
+    EXPECT_EQ(calls, QStringList{Settings()});
+
+    calls.clear();
+    settingsError.clear();
+    wizardResult = esBank;
+    EXPECT_EQ(Run({QStringLiteral("/d") + database, scheduled[0], scheduled[1]}), esBank);
+    EXPECT_EQ(calls.last(), QStringLiteral("wizard:") + database);
+}
+
+// Without "/silent" the switch changes nothing: the box is shown and the status stays 0.
+TEST_F(SequenceTest, ExitCodeSwitchAloneChangesNothing) {
+    EXPECT_EQ(
+        Run({QStringLiteral("/d") + dir.filePath(QStringLiteral("NINCS.FDB")), QStringLiteral("/exitcode")}),
+        0);
+    EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("box:") + DatabaseNotFoundText(dir.filePath(
+                                                                           QStringLiteral("NINCS.FDB")))}));
+    calls.clear();
+    wizardResult = esBank;
+    EXPECT_EQ(Run({QStringLiteral("/d") + database, QStringLiteral("/exitcode")}), 0);
+}
+
+TEST(ScheduledRun, OneStatusPerKindOfFailure) {
+    EXPECT_EQ(ExitStatusOf(FailureKind::Settings), 2);
+    EXPECT_EQ(ExitStatusOf(FailureKind::Bank), 3);
+    EXPECT_EQ(ExitStatusOf(FailureKind::Database), 4);
+    EXPECT_EQ(ExitStatusOf(FailureKind::Data), 5);
+    EXPECT_EQ(ExitStatusOf(FailureKind::Unknown), 1);
 }
 
 TEST_F(SequenceTest, TitleHookIsOptional) {

@@ -180,3 +180,24 @@ TEST(StartupOptions, UnattendedBankAndRateType) {
         EXPECT_EQ(o.RateTypeIndex, c.rateType) << c.ct;
     }
 }
+
+// "/exitcode" is an unattended choice like the others: it counts only together with "/silent".
+TEST(StartupOptions, ExitCodesOnlyUnattended) {
+    struct Case {
+        QStringList rest;
+        bool exitCodes;
+    };
+    const Case cases[] = {
+        {{"/silent", "/exitcode"}, true},
+        {{"/SILENT", "/ExitCode"}, true},
+        {{"/exitcode"}, false},
+        {{"/silent", "/exitcodeX"}, false},
+        {{"/silent"}, false},
+        {{"/silent", "/exitcod"}, false},
+    };
+    for (const Case& c : cases) {
+        const QStringList args = QStringList{"arfolyam", "/dx.fdb"} + c.rest;
+        EXPECT_EQ(ReadStartupOptions(args).ExitCodes, c.exitCodes) << c.rest.join(' ').toStdString();
+        EXPECT_EQ(IsScheduledRun(args), c.exitCodes) << c.rest.join(' ').toStdString();
+    }
+}

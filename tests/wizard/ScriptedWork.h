@@ -13,7 +13,7 @@
 #include "CurrencyObjects.h"
 #include "WizardWork.h"
 
-enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException };
+enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException, ThrowDataError };
 
 class ScriptedWork : public WizardWork {
   public:
@@ -132,6 +132,8 @@ class ScriptedWork : public WizardWork {
                     throw AppError(QString::fromUtf8(message));
                 case Outcome::ThrowStdException:
                     throw std::runtime_error(message);
+                case Outcome::ThrowDataError:
+                    throw AppError(QString::fromUtf8(message), FailureKind::Data);
             }
         });
     }

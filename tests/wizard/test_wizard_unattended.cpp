@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "IniFile.h"
+#include "ScheduledRun.h"
 #include "WizardFixture.h"
 
 namespace {
@@ -79,6 +80,45 @@ TEST_F(UnattendedTest, StaysOpenOnErrorFinish) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
     EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates"}));
+    EXPECT_EQ(form->ExitStatus(), 0);  // without "/exitcode" the status says nothing
+}
+
+// With "/exitcode" a failed unattended run closes by itself like a finished one, and its status names
+// the kind of the first error.
+TEST_F(UnattendedTest, ScheduledRunClosesOnErrorFinishWithTheStatusOfTheFirstError) {
+    const struct {
+        const char* name;
+        Outcome bankLoad, fetch, import;
+        int status;
+        int finalPage;
+    } cases[] = {
+        {"finished", Outcome::Success, Outcome::Success, Outcome::Success, esFinished, pgFinished},
+        {"bank reported", Outcome::Success, Outcome::ReportError, Outcome::Success, esBank, pgErrorFinish},
+        {"bank thrown", Outcome::Success, Outcome::ThrowStdException, Outcome::Success, esBank,
+         pgErrorFinish},
+        {"database", Outcome::Success, Outcome::Success, Outcome::ReportError, esDatabase, pgErrorFinish},
+        {"database thrown", Outcome::Success, Outcome::Success, Outcome::ThrowAppError, esDatabase,
+         pgErrorFinish},
+        {"data", Outcome::Success, Outcome::Success, Outcome::ThrowDataError, esData, pgErrorFinish},
+        // The first error decides, and a run that went on to Finished after it is no success.
+        {"bank list, then bank", Outcome::ReportError, Outcome::ReportError, Outcome::Success, esDatabase,
+         pgErrorFinish},
+        {"bank list only", Outcome::ReportError, Outcome::Success, Outcome::Success, esDatabase, pgFinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.calls.clear();
+        work.bankLoad = c.bankLoad;
+        work.fetch = c.fetch;
+        work.import = c.import;
+        options.BankIndex = kBankMNB;
+        options.ExitCodes = true;
+        Run();
+        ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
+        EXPECT_EQ(form->PageIndex(), c.finalPage);
+        EXPECT_EQ(form->ExitStatus(), c.status);
+        EXPECT_TRUE(boxes.isEmpty());
+    }
 }
 
 TEST_F(UnattendedTest, ErrorsAfterAFailedBankListGetTheNextNumbers) {

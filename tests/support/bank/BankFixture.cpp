@@ -32,6 +32,27 @@ bool RecordedRequest::hasHeader(const QByteArray& name) const {
     return false;
 }
 
+std::optional<RecordedRequest> TakeRequest(QByteArray& buffer) {
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const qsizetype length = request.header("Content-Length").toLongLong();
+    if (buffer.size() < end + 4 + length) return std::nullopt;
+    request.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return request;
+}
+
 namespace {
 
 QByteArray StatusText(int status) {
@@ -50,6 +71,40 @@ QByteArray StatusText(int status) {
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------
+ServerThread::ServerThread(const std::function<QTcpServer*()>& makeServer) {
+    context_ = new QObject;
+    context_->moveToThread(&thread_);
+    thread_.start();
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            server_ = makeServer();
+            ok = server_->listen(QHostAddress::LocalHost, 0);
+            port_ = server_->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!ok) {
+        Stop();
+        throw std::runtime_error("fixture server: cannot listen on 127.0.0.1");
+    }
+}
+
+ServerThread::~ServerThread() {
+    Stop();
+}
+
+void ServerThread::Stop() {
+    QMetaObject::invokeMethod(
+        context_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    server_ = nullptr;
+    thread_.quit();
+    thread_.wait();
+    delete context_;
+    context_ = nullptr;
+}
+
+// ------------------------------------------------------------------------------------------------
 struct FixtureServer::Impl {
     class Listener : public QTcpServer {
       public:
@@ -66,10 +121,7 @@ struct FixtureServer::Impl {
     QSslCertificate certificate;
     QSslKey key;
     bool tls = false;
-    QThread thread;
-    QObject* context = nullptr;  // lives on thread
-    Listener* listener = nullptr;
-    quint16 port = 0;
+    std::unique_ptr<ServerThread> running;
 
     mutable QMutex mutex;
     Answer answer = Answer::Ok;
@@ -108,27 +160,8 @@ struct FixtureServer::Impl {
 
     // Answers every complete request in buffer.
     void serve(QTcpSocket* socket, QByteArray& buffer) {
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            const QList<QByteArray> lines = buffer.left(end).split('\n');
-            RecordedRequest request;
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            qsizetype length = 0;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0) continue;
-                request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-            }
-            length = request.header("Content-Length").toLongLong();
-            if (buffer.size() < end + 4 + length) return;
-            request.body = buffer.mid(end + 4, length);
-            buffer.remove(0, end + 4 + length);
-            answerRequest(socket, request);
-        }
+        while (const std::optional<RecordedRequest> request = TakeRequest(buffer))
+            answerRequest(socket, *request);
     }
 
     void answerRequest(QTcpSocket* socket, const RecordedRequest& request) {
@@ -173,6 +206,15 @@ struct FixtureServer::Impl {
                 socket->write(head + "Connection: close\r\n\r\n" + reply.body);
                 socket->disconnectFromHost();
                 return;
+            case Answer::Chunked: {
+                QByteArray chunks;
+                for (qsizetype at = 0; at < reply.body.size(); at += 100) {
+                    const QByteArray piece = reply.body.mid(at, 100);
+                    chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+                }
+                socket->write(head + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+                return;
+            }
             case Answer::HugeLength:
                 socket->write(head + "Content-Length: 10000000000\r\n\r\n" + reply.body.left(16));
                 return;
@@ -241,47 +283,21 @@ FixtureServer::~FixtureServer() {
 }
 
 void FixtureServer::start() {
-    d->context = new QObject;
-    d->context->moveToThread(&d->thread);
-    d->thread.start();
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        d->context,
-        [this, &ok] {
-            d->listener = new Impl::Listener(d.get());
-            ok = d->listener->listen(QHostAddress::LocalHost, 0);
-            d->port = d->listener->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!ok) {
-        stop();
-        throw std::runtime_error("fixture server: cannot listen on 127.0.0.1");
-    }
+    d->running = std::make_unique<ServerThread>([this] { return new Impl::Listener(d.get()); });
 }
 
 void FixtureServer::stop() {
-    if (!d->context) return;
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            delete d->listener;  // its sockets go with it
-            d->listener = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
-    delete d->context;
-    d->context = nullptr;
+    d->running.reset();
 }
 
 quint16 FixtureServer::port() const {
-    return d->port;
+    return d->running ? d->running->port() : 0;
 }
 
 QString FixtureServer::baseUrl() const {
     return QStringLiteral("%1://127.0.0.1:%2")
         .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
-        .arg(d->port);
+        .arg(port());
 }
 
 void FixtureServer::setAnswer(Answer answer) {

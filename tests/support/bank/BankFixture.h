@@ -6,10 +6,34 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QThread>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
+class QTcpServer;
+
 namespace bankfixture {
+
+// A TCP server on a thread of its own, listening on 127.0.0.1 (any free port). The server is made and
+// deleted on that thread; connections made as its children go with it.
+class ServerThread {
+  public:
+    // makeServer runs on the new thread. Throws std::runtime_error when the server cannot listen.
+    explicit ServerThread(const std::function<QTcpServer*()>& makeServer);
+    ~ServerThread();
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+    quint16 port() const { return port_; }
+
+  private:
+    void Stop();
+    QThread thread_;
+    QObject* context_ = nullptr;  // lives on thread_
+    QTcpServer* server_ = nullptr;
+    quint16 port_ = 0;
+};
 
 // One request as the server received it.
 struct RecordedRequest {
@@ -22,6 +46,10 @@ struct RecordedRequest {
     bool hasHeader(const QByteArray& name) const;
 };
 
+// Takes one whole request (its head and a body of Content-Length bytes) off the front of buffer; nothing,
+// and buffer left alone, while it has not all arrived.
+std::optional<RecordedRequest> TakeRequest(QByteArray& buffer);
+
 // How the server answers every request until told otherwise.
 enum class Answer {
     Ok,                 // the configured content
@@ -33,6 +61,7 @@ enum class Answer {
     NoAnswer,           // reads the request and stays silent, connection open
     CloseMidBody,       // announces the full length, sends half the body and closes
     CloseDelimited,     // no length and no chunks: the whole body, then the connection is closed
+    Chunked,            // the whole body in chunks of 100 bytes ("Transfer-Encoding: chunked")
     Drip,               // announces the full length, then sends one byte of the body every 100 ms
     ResetMidBody,       // announces the full length, sends half the body and resets the connection
     HugeLength,         // announces 10 GB, sends the start of the body and stays silent

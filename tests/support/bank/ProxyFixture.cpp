@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
 #include <functional>
 #include <stdexcept>
@@ -36,30 +35,8 @@ class ProxyConnection : public QObject {
             }
             return;
         }
-        for (;;) {
-            const qsizetype end = buffer_.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            const QList<QByteArray> lines = buffer_.left(end).split('\n');
-            RecordedRequest request;
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            QList<QByteArray> kept;  // header lines passed on when forwarding
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0) continue;
-                const QByteArray name = line.left(colon).trimmed();
-                request.headers.append({name, line.mid(colon + 1).trimmed()});
-                if (name.compare("Proxy-Authorization", Qt::CaseInsensitive) != 0 &&
-                    name.compare("Proxy-Connection", Qt::CaseInsensitive) != 0)
-                    kept << line;
-            }
-            const qsizetype length = request.header("Content-Length").toLongLong();
-            if (buffer_.size() < end + 4 + length) return;
-            request.body = buffer_.mid(end + 4, length);
-            buffer_.remove(0, end + 4 + length);
-
+        while (const std::optional<RecordedRequest> taken = TakeRequest(buffer_)) {
+            const RecordedRequest& request = *taken;
             const bool allowed = expected_.isEmpty() || request.header("Proxy-Authorization") == expected_;
             record_(request, allowed);
             if (!allowed) {
@@ -77,7 +54,10 @@ class ProxyConnection : public QObject {
             const QUrl url(QString::fromLatin1(request.target));
             QByteArray head = request.method + ' ' +
                               url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
-            for (const QByteArray& line : kept) head += line + "\r\n";
+            for (const auto& [name, value] : request.headers)
+                if (name.compare("Proxy-Authorization", Qt::CaseInsensitive) != 0 &&
+                    name.compare("Proxy-Connection", Qt::CaseInsensitive) != 0)
+                    head += name + ": " + value + "\r\n";
             head += "\r\n";
             if (!upstream_) openUpstream(url.host(), static_cast<quint16>(url.port(80)), false);
             pendingForward_ += head + request.body;
@@ -155,10 +135,7 @@ struct ProxyFixtureServer::Impl {
     };
 
     QByteArray expected;
-    QThread thread;
-    QObject* context = nullptr;
-    Listener* listener = nullptr;
-    quint16 port = 0;
+    std::unique_ptr<ServerThread> running;
     mutable QMutex mutex;
     QList<RecordedRequest> requests;
     int forwarded = 0;
@@ -167,40 +144,13 @@ struct ProxyFixtureServer::Impl {
 ProxyFixtureServer::ProxyFixtureServer(const QByteArray& user, const QByteArray& password)
     : d(std::make_unique<Impl>()) {
     if (!user.isEmpty()) d->expected = "Basic " + (user + ':' + password).toBase64();
-    d->context = new QObject;
-    d->context->moveToThread(&d->thread);
-    d->thread.start();
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        d->context,
-        [this, &ok] {
-            d->listener = new Impl::Listener(d.get());
-            ok = d->listener->listen(QHostAddress::LocalHost, 0);
-            d->port = d->listener->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!ok) {
-        d->thread.quit();
-        d->thread.wait();
-        throw std::runtime_error("proxy fixture: cannot listen on 127.0.0.1");
-    }
+    d->running = std::make_unique<ServerThread>([this] { return new Impl::Listener(d.get()); });
 }
 
-ProxyFixtureServer::~ProxyFixtureServer() {
-    QMetaObject::invokeMethod(
-        d->context,
-        [this] {
-            delete d->listener;  // its connections go with it
-            d->listener = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
-    delete d->context;
-}
+ProxyFixtureServer::~ProxyFixtureServer() = default;
 
 quint16 ProxyFixtureServer::port() const {
-    return d->port;
+    return d->running->port();
 }
 
 QList<RecordedRequest> ProxyFixtureServer::requests() const {

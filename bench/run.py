@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Benchmarks of arfolyam, each against a baseline measured in the same run.
+
+    python3 bench/run.py import   [--runs N]   history year import in-process vs the minimal OO-API program
+    python3 bench/run.py run      [--runs N]   whole unattended history run (a process) vs the minimal program
+    python3 bench/run.py startup  [--runs N]   start-up to first paint vs attach-and-show-an-empty-wizard
+    python3 bench/run.py memory   [--runs N]   peak resident memory of a current and a history run vs the same
+    python3 bench/run.py parse                 central-bank answer and OTP download to records vs bare scans,
+                                               and the same answer through Python's ElementTree
+    python3 bench/run.py all      [--runs N]
+
+Needs a build configured with -DARFOLYAM_BENCH=ON (BUILD_DIR, default build). Starts its own private
+Firebird server and bank stand-ins on 127.0.0.1 and stops them by PID. The machines are shared: every
+figure is a median of alternating runs, and only the ratios are compared with the targets.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, os.environ.get("BUILD_DIR", "build"), "bin")
+
+
+def tool(name):
+    path = os.path.join(BIN, name)
+    if not os.path.exists(path):
+        sys.exit(f"bench: {path} is missing; configure with -DARFOLYAM_BENCH=ON and build")
+    return path
+
+
+class Measured:
+    def __init__(self, wall, cpu, maxrss_kib, out):
+        self.wall, self.cpu, self.maxrss_kib, self.out = wall, cpu, maxrss_kib, out
+
+
+def measure(args, env=None, cwd=None):
+    """Runs one process to its end: wall seconds, CPU seconds, peak resident KiB (of that process alone)."""
+    out = tempfile.TemporaryFile()
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, env=env, cwd=cwd, stdout=out, stderr=subprocess.STDOUT)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    out.seek(0)
+    text = out.read().decode(errors="replace")
+    if proc.returncode != 0:
+        sys.exit(f"bench: {' '.join(args)} ended with {proc.returncode}:\n{text}")
+    return Measured(wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, text)
+
+
+class Servers:
+    """The private Firebird server and, when asked, the bank stand-ins; stopped by PID at the end."""
+
+    def __init__(self, mnb_history=None):
+        self.tmp = tempfile.mkdtemp(prefix="arfolyam-bench.")
+        self.fb = os.path.join(self.tmp, "fb")
+        self.banks_proc = None
+        subprocess.run([os.path.join(ROOT, "scripts", "fbserver.sh"), "start", self.fb], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.env = dict(os.environ, ARFOLYAM_FB_DIR=self.fb, QT_QPA_PLATFORM="offscreen")
+        if mnb_history is not None:
+            banks = os.path.join(self.tmp, "banks")
+            self.banks_proc = subprocess.Popen([tool("bankfixture"), "--dir", banks, "--mnb-history", mnb_history],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env_file = os.path.join(banks, "env")
+            for _ in range(200):
+                if os.path.exists(env_file) and os.path.getsize(env_file) > 0:
+                    break
+                time.sleep(0.05)
+            with open(env_file) as f:
+                for line in f:
+                    m = re.match(r"export (\w+)='(.*)'$", line.strip())
+                    if m:
+                        self.env[m.group(1)] = m.group(2).replace("'\\''", "'")
+
+    def close(self):
+        if self.banks_proc:
+            self.banks_proc.send_signal(signal.SIGTERM)
+            try:
+                self.banks_proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.banks_proc.kill()
+                self.banks_proc.wait()
+        subprocess.run([os.path.join(ROOT, "scripts", "fbserver.sh"), "stop", self.fb], stdout=subprocess.DEVNULL)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def prepare(self, name):
+        """A fresh business database and a copy of the program that logs into it."""
+        folder = os.path.join(self.tmp, name)
+        text = subprocess.run([tool("bench_history_import"), "--prepare", folder], env=self.env, check=True,
+                              capture_output=True, text=True).stdout
+        info = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        info["program"] = os.path.join(folder, "arfolyam")
+        return info
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def mib(kib):
+    return kib / 1024.0
+
+
+def bench_import(runs):
+    servers = Servers()
+    try:
+        subprocess.run([tool("bench_history_import"), "--runs", str(runs)], env=servers.env, check=True)
+    finally:
+        servers.close()
+
+
+def year_file(tmp):
+    path = os.path.join(tmp, "history-year.xml")
+    subprocess.run([tool("bench_history_import"), "--write-year", path], check=True)
+    return path
+
+
+def bench_run(runs, memory_only=False):
+    tmp = tempfile.mkdtemp(prefix="arfolyam-year.")
+    servers = Servers(mnb_history=year_file(tmp))
+    try:
+        program, minimal, shown = [], [], []
+        for r in range(runs):
+            for which in (("program", "minimal") if r % 2 == 0 else ("minimal", "program")):
+                info = servers.prepare(f"run{r}{which}")
+                if which == "program":
+                    m = measure([info["program"], "/d" + info["db"], "/silent", "/history", "/bMNB", "/cross",
+                                 "/reversed"], env=servers.env)
+                    program.append(m)
+                else:
+                    m = measure([tool("bench_history_import"), "--minimal-on", info["db"]], env=servers.env)
+                    minimal.append(m)
+                print(f"run {r + 1} {which:7} {m.wall:.3f} s wall, {m.cpu:.3f} s cpu, "
+                      f"peak {mib(m.maxrss_kib):.1f} MiB", flush=True)
+            info = servers.prepare(f"run{r}shown")
+            shown.append(measure([tool("bench_startup_minimal"), info["connection"], info["user"], info["password"]],
+                                 env=servers.env))
+        p, m = median([x.wall for x in program]), median([x.wall for x in minimal])
+        print(f"whole unattended history run: program median {p:.3f} s (the 2.5 s close included), "
+              f"minimal writer {m:.3f} s, ratio {p / m:.2f}x")
+        return program, shown
+    finally:
+        servers.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def bench_startup(runs):
+    servers = Servers()
+    try:
+        info = servers.prepare("startup")
+        env = dict(servers.env, ARFOLYAM_QUIT_AFTER_FIRST_PAINT="1")
+        program, minimal = [], []
+        for r in range(runs):
+            for which in (("program", "minimal") if r % 2 == 0 else ("minimal", "program")):
+                if which == "program":
+                    program.append(measure([info["program"], "/d" + info["db"]], env=env))
+                else:
+                    minimal.append(measure([tool("bench_startup_minimal"), info["connection"], info["user"],
+                                            info["password"]], env=env))
+        p, m = median([x.wall for x in program]), median([x.wall for x in minimal])
+        print(f"start-up to first paint: program median {p * 1000:.0f} ms, minimal attach-and-show "
+              f"{m * 1000:.0f} ms, ratio {p / m:.2f}x (target <= 1.5x)")
+    finally:
+        servers.close()
+
+
+def bench_memory(runs):
+    program, shown = bench_run(runs)
+    servers = Servers(mnb_history=None)
+    try:
+        # The current run needs the central bank's current rates: the stand-ins' own defaults.
+        banks = os.path.join(servers.tmp, "banks")
+        proc = subprocess.Popen([tool("bankfixture"), "--dir", banks], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        servers.banks_proc = proc
+        env_file = os.path.join(banks, "env")
+        for _ in range(200):
+            if os.path.exists(env_file) and os.path.getsize(env_file) > 0:
+                break
+            time.sleep(0.05)
+        env = dict(servers.env)
+        with open(env_file) as f:
+            for line in f:
+                m = re.match(r"export (\w+)='(.*)'$", line.strip())
+                if m:
+                    env[m.group(1)] = m.group(2)
+        current = []
+        for r in range(runs):
+            info = servers.prepare(f"current{r}")
+            current.append(measure([info["program"], "/d" + info["db"], "/silent", "/bMNB", "/reversed"], env=env))
+    finally:
+        servers.close()
+    base = median([mib(x.maxrss_kib) for x in shown])
+    cur = median([mib(x.maxrss_kib) for x in current])
+    hist = median([mib(x.maxrss_kib) for x in program])
+    print(f"peak resident memory: minimal attach-and-show {base:.1f} MiB, unattended current run {cur:.1f} MiB "
+          f"(+{cur - base:.1f}), unattended history year run {hist:.1f} MiB (+{hist - base:.1f}, target <= +25)")
+
+
+def bench_parse():
+    tmp = tempfile.mkdtemp(prefix="arfolyam-parse.")
+    try:
+        envelope = os.path.join(tmp, "envelope.xml")
+        subprocess.run([tool("bench_rates"), "--write-envelope", envelope], check=True)
+        subprocess.run([tool("bench_rates"), "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                       check=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        with open(envelope, "rb") as f:
+            data = f.read()
+
+        def element_tree():
+            root = ET.fromstring(data)
+            result = next(e for e in root.iter() if e.tag.endswith("GetExchangeRatesResult"))
+            rates = []
+            for day in ET.fromstring(result.text).iter("Day"):
+                date = day.get("date")
+                for rate in day.iter("Rate"):
+                    unit = int(rate.get("unit"))
+                    rates.append((rate.get("curr"), date, float(rate.text.replace(",", ".")) / unit))
+            return rates
+
+        times = []
+        for _ in range(7):
+            start = time.perf_counter()
+            count = len(element_tree())
+            times.append(time.perf_counter() - start)
+        print(f"ElementTree, the same envelope to {count} rate tuples: median {median(times) * 1000:.1f} ms "
+              f"(compare with BM_MnbEnvelopeToRates_median above)")
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "all"])
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}", flush=True)
+    if args.which in ("import", "all"):
+        bench_import(args.runs)
+    if args.which == "run":
+        bench_run(args.runs)
+    if args.which in ("startup", "all"):
+        bench_startup(args.runs)
+    if args.which in ("memory", "all"):
+        bench_memory(args.runs)
+    if args.which in ("parse", "all"):
+        bench_parse()
+
+
+if __name__ == "__main__":
+    main()

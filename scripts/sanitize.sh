@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds the program and the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer into
+# ./build-asan (or $SANITIZE_BUILD_DIR) and runs the suite there. Any sanitizer report fails the test
+# that caused it (undefined behaviour aborts, a leak fails the process at exit). The suppressions in
+# tests/sanitize/ cover only leaks of libraries we link and do not build; each entry says why.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${SANITIZE_BUILD_DIR:-build-asan}
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARFOLYAM_SANITIZE=ON
+cmake --build "$BUILD" -j "$(nproc)"
+
+# Inherited by every program the tests start (the arfolyam process of the end-to-end runs too).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$BUILD"
+ctest --output-on-failure -j 2 --timeout 900
