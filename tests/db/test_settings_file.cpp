@@ -35,6 +35,14 @@ QString Enc(const QString& plain) {
     return EncipherText(DefaultCipherKeyText(), plain);
 }
 
+// Stored bytes that EncipherText would refuse to write, as a hand-edited file may still hold them.
+QString EncBytes(const QByteArray& bytes) {
+    const AppKeys& keys = AppKeys::Get();
+    return QString::fromLatin1(CipherBytes(DeriveCipherKey(DefaultCipherKeyText(), keys.cipherSalt),
+                                           keys.cipherIv, keys.cipherTable, bytes, true)
+                                   .toBase64());
+}
+
 }  // namespace
 
 TEST(PathYear, LastNumericComponentCounts) {
@@ -245,7 +253,7 @@ TEST(SettingsFile, BadStoredCredentialNamesKeyAndSection) {
     const Case cases[] = {
         {QStringLiteral("Local InterBase"), QStringLiteral("PassWord"), QStringLiteral("not base64!")},
         // Deciphers to control characters, which no credential holds.
-        {QStringLiteral("Remote InterBase"), QStringLiteral("UserName40"), Enc(QStringLiteral("a\x01\x02"))},
+        {QStringLiteral("Remote InterBase"), QStringLiteral("UserName40"), EncBytes("a\x01\x02")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toStdString());

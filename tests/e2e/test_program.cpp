@@ -166,7 +166,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
         {"not a database", {}, true, 4, "Hiba történt az adatbázishoz való csatlakozás közben!"},
         {"no settings file",
-         {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); }},
+         {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); }, {}},
          false,
          2,
          "zwin2025.ini"},
