@@ -39,7 +39,7 @@
 #include "FbTestServer.h"
 #include "FormatSettings.h"
 #include "HistoryImport.h"
-#include "WizardInterfaces.h"
+#include "WizardWork.h"
 #include "vkNoDBServerSettings.h"
 
 using namespace Firebird;
