@@ -31,12 +31,14 @@ void RequireStorableText(const QString& text, int length, const QString& what) {
                                       "legfeljebb %2 karakter lehet%3")
                            .arg(what)
                            .arg(length)
-                           .arg(kNotWritten));
+                           .arg(kNotWritten),
+                       FailureKind::Data);
     if (!FitsCharacterSet(text))
         throw AppError(
             QStringLiteral("%1 olyan karaktert tartalmaz, amelyet a Varkeno Ügyviteli Rendszer 2025 "
                            "adatbázisa nem tud tárolni (Windows-1250 kódolás)%2")
-                .arg(what, kNotWritten));
+                .arg(what, kNotWritten),
+            FailureKind::Data);
 }
 
 }  // namespace
@@ -67,11 +69,13 @@ void RequireStorableRate(const RateToStore& rate) {
     if (rate.code.isEmpty())
         throw AppError(QStringLiteral("A bank egyik árfolyamához (%1, középárfolyam: %2) nem tartozik "
                                       "devizakód%3")
-                           .arg(dayText, ValueText(rate.rates.middle), kNotWritten));
+                           .arg(dayText, ValueText(rate.rates.middle), kNotWritten),
+                       FailureKind::Data);
     if (!rate.unitKnown)
         throw AppError(QStringLiteral("A(z) %1 árfolyamának egysége ismeretlen (%2): a bank nem adta meg, "
                                       "hány egységre szól a(z) %3 forintos árfolyam%4")
-                           .arg(rate.code, dayText, ValueText(rate.rates.middle), kNotWritten));
+                           .arg(rate.code, dayText, ValueText(rate.rates.middle), kNotWritten),
+                       FailureKind::Data);
     RequireRateDay(rate.day, rate.code);
     const std::pair<const char*, double> prices[] = {
         {"eladási ", rate.rates.sell}, {"vételi ", rate.rates.buy}, {"közép", rate.rates.middle}};
@@ -82,6 +86,7 @@ void RequireStorableRate(const RateToStore& rate) {
                                "0-nál nagyobb véges szám lehet, amely és amelynek a fordítottja is "
                                "kisebb, mint %5%6")
                     .arg(rate.code, QString::fromUtf8(kind), dayText, ValueText(value), ValueText(kRateLimit),
-                         kNotWritten));
+                         kNotWritten),
+                FailureKind::Data);
     RequireStorableCurrencyCode(rate.code, dayText);
 }

@@ -149,6 +149,11 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
     bankfixture::MnbFixtureServer undated;
     undated.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                         bankfixture::MnbFixtureServer::BuildRatesDocument({{"", "EUR", "1", "400,12"}}));
+    // And one whose rate is negative: refused as implausible, also a fault of the data.
+    bankfixture::MnbFixtureServer negative;
+    negative.setDocument(
+        QStringLiteral("GetCurrentExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{"2026-12-11", "EUR", "1", "-5,25"}}));
     const QString closedPort = QStringLiteral("http://127.0.0.1:%1/arfolyamok.asmx").arg(FreePort());
 
     const struct {
@@ -164,6 +169,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          3,
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
+        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
         {"not a database", {}, true, 4, "Hiba történt az adatbázishoz való csatlakozás közben!"},
         {"no settings file",
          {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); }, {}},
