@@ -1,8 +1,12 @@
 #!/bin/bash
 # A private Firebird 3 SuperServer for the tests: its own root folder, security database, lock and temp
 # folders, listening on 127.0.0.1 only, on a free port of its own.
-#   fbserver.sh start <dir>   writes <dir>/port, <dir>/sysdba-password, <dir>/pid
-#   fbserver.sh stop <dir>    ends the server started there (SIGTERM, then SIGKILL)
+#   fbserver.sh start <dir>    writes <dir>/port, <dir>/sysdba-password, <dir>/pid
+#   fbserver.sh stop <dir>     ends the server started there (SIGTERM, then SIGKILL)
+#   fbserver.sh kill <dir>     ends it at once with SIGKILL, as a crash or a power cut would, and returns
+#                              when it has ended (for fault tests)
+#   fbserver.sh restart <dir>  starts it again on what start made there: the same security database,
+#                              SYSDBA password and database files; writes <dir>/port and <dir>/pid anew
 set -eu
 
 FB_LIB=${FB_LIB:-/usr/lib/x86_64-linux-gnu/firebird/3.0}
@@ -11,7 +15,7 @@ FB_ISQL=${FB_ISQL:-/usr/bin/isql-fb}
 FB_SECURITY_SQL=${FB_SECURITY_SQL:-/usr/share/firebird/3.0/security.sql}
 
 usage() {
-    echo "usage: $0 start|stop <dir>" >&2
+    echo "usage: $0 start|stop|kill|restart <dir>" >&2
     exit 2
 }
 
@@ -22,7 +26,12 @@ dir=$(cd "$2" && pwd)
 root=$dir/root
 
 alive() {
-    [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null
+    [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null || return 1
+    # A server whose starting shell has gone is nobody's child; where nothing reaps such processes, an
+    # ended one stays a zombie. It holds no port, file or lock any more: count it as ended.
+    local state
+    state=$(sed -e 's/.*) //' -e 's/ .*//' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ "$state" != Z ]
 }
 
 # Only the server started from this folder is ever signalled: a PID left in a stale file may belong to
@@ -51,6 +60,24 @@ stop_server() {
         fi
     fi
     rm -f "$dir/pid"
+}
+
+kill_server() {
+    [ -f "$dir/pid" ] || return 0
+    local pid
+    pid=$(cat "$dir/pid")
+    if alive "$pid" && ours "$pid"; then
+        kill -KILL "$pid" 2>/dev/null || true
+        for _ in $(seq 1 100); do
+            alive "$pid" || break
+            sleep 0.1
+        done
+        if alive "$pid"; then
+            echo "Firebird (pid $pid) did not end after SIGKILL" >&2
+            return 1
+        fi
+    fi
+    rm -f "$dir/pid" "$dir/port"
 }
 
 port_open() {
@@ -92,16 +119,9 @@ quit;
 SQL
 }
 
-start_server() {
-    stop_server
-    make_root
-    local password
-    password=$(openssl rand -hex 16)
-    write_conf 0
-    make_security_db "$password"
-    rm -f "$dir/port" "$dir/sysdba-password"
-
-    local attempt port pid
+# Starts the server on the root made before, with the SYSDBA password given, on a free port.
+launch_server() {
+    local password=$1 attempt port pid
     for attempt in $(seq 1 20); do
         port=$((20000 + RANDOM % 40000))
         port_open "$port" && continue
@@ -128,8 +148,33 @@ start_server() {
     return 1
 }
 
+start_server() {
+    stop_server
+    make_root
+    local password
+    password=$(openssl rand -hex 16)
+    write_conf 0
+    make_security_db "$password"
+    rm -f "$dir/port" "$dir/sysdba-password"
+    launch_server "$password"
+}
+
+restart_server() {
+    stop_server
+    if [ ! -f "$root/security3.fdb" ] || [ ! -s "$dir/sysdba-password" ]; then
+        echo "no server was started in $dir" >&2
+        return 1
+    fi
+    local password
+    password=$(cat "$dir/sysdba-password")
+    rm -f "$dir/port"
+    launch_server "$password"
+}
+
 case $action in
 start) start_server ;;
 stop) stop_server ;;
+kill) kill_server ;;
+restart) restart_server ;;
 *) usage ;;
 esac

@@ -1,11 +1,15 @@
 #include "E2eSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 
 #include "BankingCalendar.h"
 #include "FormatSettings.h"
+#include "main.h"
 
 namespace {
 QString Env(const char* name) {
@@ -137,4 +141,35 @@ QString OtpRateDate() {
     // The download's first row is valid from 07:00: the rate date carries that time.
     return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
                           FormRateDate(Today() + EncodeTime(7, 0, 0), 0));
+}
+
+void RunUnattended(TCurrencyExchangeQueryMainForm& form) {
+    form.show();
+    form.activateWindow();
+    QElapsedTimer guard;  // against a hang only
+    guard.start();
+    while (form.isVisible() && !form.isActiveWindow() && guard.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+}
+
+QString ErrorMemo(TCurrencyExchangeQueryMainForm& form) {
+    return form.findChild<QPlainTextEdit*>(QStringLiteral("ErrorMemo"))->toPlainText();
+}
+
+QStringList ErrorEntries(const QString& memo) {
+    QStringList entries;
+    const QStringList lines = memo.split(QLatin1Char('\n'));
+    int expectedNumber = 1;
+    for (const QString& line : lines) {
+        if (line == QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(expectedNumber)) {
+            entries << QString();
+            ++expectedNumber;
+        } else if (!entries.isEmpty()) {
+            entries.last() += (entries.last().isEmpty() ? QString() : QStringLiteral("\n")) + line;
+        }
+    }
+    for (QString& e : entries)
+        if (e.endsWith(QStringLiteral("\n "))) e.chop(2);
+    return entries;
 }

@@ -13,6 +13,8 @@
 #include "BankFixture.h"
 #include "ImportTestSupport.h"
 
+class TCurrencyExchangeQueryMainForm;
+
 // The day of the central bank's current rates served here: Friday 14 March 2025.
 inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
 
@@ -61,3 +63,11 @@ QString RateLine(const QString& dat, const QString& bank, const QString& dkod, c
                  double elad, double vesz, double kozep);
 // The date-time the current OTP rows are stored under: today moved onto a banking day.
 QString OtpRateDate();
+
+// Shows the window; its first activation runs the whole unattended walk before it returns. A window
+// that reaches Finished closes itself a little later.
+void RunUnattended(TCurrencyExchangeQueryMainForm& form);
+// The text of the window's error list.
+QString ErrorMemo(TCurrencyExchangeQueryMainForm& form);
+// Numbered entries of the error list, each without its header and closing blank line.
+QStringList ErrorEntries(const QString& memo);

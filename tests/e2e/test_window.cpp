@@ -9,11 +9,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -92,39 +90,6 @@ class WindowTest : public ::testing::Test {
         runOptions = o;
     }
 
-    // Shows the window; its first activation runs the whole unattended walk before it returns. A window
-    // that reaches Finished closes itself a little later.
-    static void RunUnattended(TCurrencyExchangeQueryMainForm& form) {
-        form.show();
-        form.activateWindow();
-        QElapsedTimer guard;  // against a hang only
-        guard.start();
-        while (form.isVisible() && !form.isActiveWindow() && guard.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QApplication::processEvents();
-    }
-
-    static QString Memo(TCurrencyExchangeQueryMainForm& form) {
-        return form.findChild<QPlainTextEdit*>("ErrorMemo")->toPlainText();
-    }
-    // Numbered entries of the error list, each without its header and closing blank line.
-    static QStringList Entries(const QString& memo) {
-        QStringList entries;
-        const QStringList lines = memo.split('\n');
-        int expectedNumber = 1;
-        for (const QString& line : lines) {
-            if (line == QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(expectedNumber)) {
-                entries << QString();
-                ++expectedNumber;
-            } else if (!entries.isEmpty()) {
-                entries.last() += (entries.last().isEmpty() ? "" : "\n") + line;
-            }
-        }
-        for (QString& e : entries)
-            if (e.endsWith("\n ")) e.chop(2);
-        return entries;
-    }
-
     static BankServers* banks_;
     QStringList boxes_;
 };
@@ -157,9 +122,9 @@ TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
         RunUnattended(form);
         EXPECT_TRUE(form.isVisible()) << "the window closed after a failed run";
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);
-        const QStringList entries = Entries(Memo(form));
+        const QStringList entries = ErrorEntries(ErrorMemo(form));
         // The bank list at creation (its connection, then its query), and the import's connection.
-        ASSERT_EQ(entries.size(), 3) << Memo(form).toStdString();
+        ASSERT_EQ(entries.size(), 3) << ErrorMemo(form).toStdString();
         EXPECT_TRUE(entries[0].startsWith(ConnectReport(db.path()))) << entries[0].toStdString();
         EXPECT_GT(entries[0].size(), ConnectReport(db.path()).size());
         EXPECT_TRUE(entries[2].startsWith(ConnectReport(db.path()))) << entries[2].toStdString();
@@ -180,8 +145,8 @@ TEST_F(WindowTest, UnattendedRunWithBankServiceDownStopsOnErrorPage) {
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
-    const QStringList entries = Entries(Memo(form));
-    ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+    const QStringList entries = ErrorEntries(ErrorMemo(form));
+    ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
     EXPECT_TRUE(
         entries[0].startsWith("Hiba történt az MNB árfolyam-webszolgáltatás hívása közben "
                               "(GetCurrentExchangeRates): "))
@@ -203,8 +168,8 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
-    const QStringList entries = Entries(Memo(form));
-    ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+    const QStringList entries = ErrorEntries(ErrorMemo(form));
+    ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
     EXPECT_TRUE(entries[0].contains(kRejectedMessage)) << entries[0].toStdString();
     // The bank row, HUF and the EUR rows written before the rejected row are gone again.
     EXPECT_EQ(db.snapshot(), before);
@@ -234,8 +199,8 @@ TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
-    const QStringList entries = Entries(Memo(form));
-    ASSERT_GE(entries.size(), 1) << Memo(form).toStdString();
+    const QStringList entries = ErrorEntries(ErrorMemo(form));
+    ASSERT_GE(entries.size(), 1) << ErrorMemo(form).toStdString();
     EXPECT_TRUE(entries[0].startsWith("Hiba történt a weboldal megnyitása közben:"))
         << entries[0].toStdString();
     EXPECT_TRUE(entries[0].contains(RateSession::kCutShortMessage)) << entries[0].toStdString();
@@ -290,14 +255,14 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
         ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
         EXPECT_EQ(run.form.findChild<QComboBox*>("banks")->currentText(), "MNB   - Magyar Nemzeti Bank");
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
         EXPECT_TRUE(run.Ticked().isEmpty()) << "nothing is remembered yet";
         run.Tick({"USD", "JPY"});
         run.Check("cbCreateNonExistsCurrencies", true);
         run.Check("cbCreateCrossExchanges", true);
         run.Check("cbCreateReversedExchanges", true);
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
     }
     const QString d = "2025.03.14 00:00:00";
     const double eur = 400.12, usd = 360.5, jpy = 254.12345 / 100;
@@ -326,7 +291,7 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
         ticked.sort();
         EXPECT_EQ(ticked, QStringList({"JPY", "USD"}));
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
     }
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
@@ -350,11 +315,11 @@ TEST_F(WindowTest, InteractiveRunWithAnUnwritableProgramIniStillWritesTheRates) 
     {
         Interactive run(selection, 2);
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
         EXPECT_TRUE(run.Ticked().isEmpty());
         run.Tick({"USD"});
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
     }
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                                       .arg(QDir::toNativeSeparators(selection))});
@@ -381,10 +346,10 @@ TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
         db.exec("DELETE FROM ARFOLYAM");
         Interactive run(dir.filePath("arfolyam.ini"), c.choice);
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
         run.Tick({"EUR"});
         run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
         EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
                                                        400.12, 400.12, 400.12)}));
     }
@@ -429,7 +394,7 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
         form.findChild<TRadioGroup*>("tipus")->setItemIndex(c.rateType);
         form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
         form.findChild<QPushButton*>("NextButton")->click();
-        ASSERT_EQ(form.PageIndex(), pgSettings) << Memo(form).toStdString();
+        ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
 
         auto* list = form.findChild<QTreeWidget*>("ListView");
         QStringList header;
@@ -464,7 +429,7 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     form.findChild<TRadioGroup*>("bank")->setItemIndex(0);
     form.findChild<QCheckBox*>("cbQueryExchangeHistory")->setChecked(true);
     form.findChild<QPushButton*>("NextButton")->click();
-    ASSERT_EQ(form.PageIndex(), pgHistorySettings) << Memo(form).toStdString();
+    ASSERT_EQ(form.PageIndex(), pgHistorySettings) << ErrorMemo(form).toStdString();
 
     auto* currencies = form.findChild<QTreeWidget*>("lvConnectDatabase");
     ASSERT_EQ(currencies->topLevelItemCount(), 2);
@@ -474,7 +439,7 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
     form.findChild<QLineEdit*>("meToDate")->setText("2025.01.03");
     form.findChild<QPushButton*>("NextButton")->click();
-    ASSERT_EQ(form.PageIndex(), pgSettings) << Memo(form).toStdString();
+    ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
 
     QString body;
     for (const bankfixture::RecordedRequest& request : banks_->mnb.requests())
@@ -495,7 +460,7 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     cross->setChecked(true);
     form.findChild<QCheckBox*>("cbCreateReversedExchanges")->setChecked(true);
     form.findChild<QPushButton*>("NextButton")->click();
-    ASSERT_EQ(form.PageIndex(), pgFinished) << Memo(form).toStdString();
+    ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
 
     const QString d2 = "2025.01.02 00:00:00", d3 = "2025.01.03 00:00:00";
     auto all = [](const QString& d, const char* dkod, const char* dkkod, double v) {
@@ -534,11 +499,11 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     Interactive run(dir.filePath("arfolyam.ini"), 2);
     run.Check("cbQueryExchangeHistory", true);
     run.Next();
-    ASSERT_EQ(run.form.PageIndex(), pgHistorySettings) << Memo(run.form).toStdString();
+    ASSERT_EQ(run.form.PageIndex(), pgHistorySettings) << ErrorMemo(run.form).toStdString();
     run.form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
     run.form.findChild<QLineEdit*>("meToDate")->setText("2025.01.02");
     run.Next();
-    ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+    ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
     ASSERT_NE(run.Row("2025.01.02"), nullptr);
 
     // Back to the start (the review page offers no Back; the page is set as a queued click once did),
@@ -546,7 +511,7 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.form.SetPageIndex(pgWelcome);
     run.Check("cbQueryExchangeHistory", false);
     run.Next();
-    ASSERT_EQ(run.form.PageIndex(), pgSettings) << Memo(run.form).toStdString();
+    ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
     auto* list = run.form.findChild<QTreeWidget*>("ListView");
     QStringList reviewed;
     for (int k = 0; k < list->topLevelItemCount(); ++k) reviewed << list->topLevelItem(k)->text(0);
@@ -554,7 +519,7 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.Tick({"CHF", "EUR"});
     run.Check("cbCreateNonExistsCurrencies", true);
     run.Next();
-    ASSERT_EQ(run.form.PageIndex(), pgFinished) << Memo(run.form).toStdString();
+    ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
     EXPECT_EQ(RateLines(db),
               QStringList({RateLine("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400.12, 400.12, 400.12)}));
     EXPECT_EQ(CurrencyLines(db), QStringList({"EUR eur 2", "HUF huf 2", "USD usd 2"}));
@@ -607,8 +572,8 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
         RunUnattended(form);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);
-        const QStringList entries = Entries(Memo(form));
-        ASSERT_EQ(entries.size(), 1) << Memo(form).toStdString();
+        const QStringList entries = ErrorEntries(ErrorMemo(form));
+        ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
         EXPECT_TRUE(entries[0].startsWith(c.entryStart)) << entries[0].toStdString();
         EXPECT_EQ(db.snapshot(), before);
         if (c.history) {

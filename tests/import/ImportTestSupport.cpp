@@ -1,5 +1,6 @@
 #include "ImportTestSupport.h"
 
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -15,10 +16,11 @@ const QString kPassword = QStringLiteral("Import-teszt-jelszo-1");
 }  // namespace
 
 void WriteTestZwinIni(const QString& iniPath, const QString& port, const QString& password40) {
-    static bool userMade = false;
-    if (!userMade) {
+    // Once per server: a test may have a server of its own besides the shared one.
+    static QSet<QString> usersMadeOn;
+    if (!usersMadeOn.contains(fbtest::Server::Get().dir)) {
         fbtest::CreateUser(kUser, fbtest::DerivedFb40Password(kPassword));
-        userMade = true;
+        usersMadeOn.insert(fbtest::Server::Get().dir);
     }
     fbtest::ZwinLocal local;
     local.userName25 = kUser;

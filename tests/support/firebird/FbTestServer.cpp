@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -296,8 +297,10 @@ QString NewDatabasePath(const QString& name) {
     return path;
 }
 
+// One per server: a test may work on a server of its own besides the shared one.
 QString ScratchDatabase() {
-    static QString path;
+    static QHash<QString, QString> paths;
+    QString& path = paths[Server::Get().dir];
     if (path.isEmpty()) path = CreateEmptyDatabase(QStringLiteral("scratch.fdb"));
     return path;
 }
@@ -318,19 +321,67 @@ QString ReadText(const QString& path) {
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
+Server ReadServer(const QString& dir) {
+    Server s;
+    s.dir = dir;
+    bool ok = false;
+    s.port = ReadText(s.dir + QStringLiteral("/port")).toInt(&ok);
+    if (!ok) throw AppError(QStringLiteral("fbtest: no port in ") + s.dir);
+    s.sysdbaPassword = ReadText(s.dir + QStringLiteral("/sysdba-password"));
+    return s;
+}
+
+// The server of a test's own while one exists (OwnServer), else none.
+const Server* ownServer = nullptr;
+
 }  // namespace
 
 const Server& Server::Get() {
-    static const Server server = [] {
-        Server s;
-        s.dir = qEnvironmentVariable("ARFOLYAM_FB_DIR", QStringLiteral(ARFOLYAM_FB_DEFAULT_DIR));
-        bool ok = false;
-        s.port = ReadText(s.dir + QStringLiteral("/port")).toInt(&ok);
-        if (!ok) throw AppError(QStringLiteral("fbtest: no port in ") + s.dir);
-        s.sysdbaPassword = ReadText(s.dir + QStringLiteral("/sysdba-password"));
-        return s;
-    }();
-    return server;
+    if (ownServer) return *ownServer;
+    static const Server shared =
+        ReadServer(qEnvironmentVariable("ARFOLYAM_FB_DIR", QStringLiteral(ARFOLYAM_FB_DEFAULT_DIR)));
+    return shared;
+}
+
+OwnServer::OwnServer(const QString& dir) {
+    if (ownServer) throw AppError(QStringLiteral("fbtest: a server of the test's own is running already"));
+    server_.dir = QDir(dir).absolutePath();
+    Run(QStringLiteral("start"));
+    ownServer = &server_;
+}
+
+OwnServer::~OwnServer() {
+    ownServer = nullptr;
+    try {
+        Run(QStringLiteral("stop"));
+    } catch (const AppError& e) {
+        qWarning("%s", qPrintable(e.message()));
+    }
+}
+
+void OwnServer::Kill() {
+    Run(QStringLiteral("kill"));
+}
+
+void OwnServer::Restart() {
+    Run(QStringLiteral("restart"));
+}
+
+void OwnServer::Run(const QString& action) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ARFOLYAM_FBSERVER_SCRIPT), {action, server_.dir});
+    // The script bounds its own waits; this only keeps a broken one from holding the test for ever.
+    const bool ended = p.waitForFinished(180000);
+    if (!ended) p.kill();
+    if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw AppError(QStringLiteral("fbtest: fbserver.sh %1 %2 failed: %3")
+                           .arg(action, server_.dir, QString::fromLocal8Bit(p.readAll())));
+    if (action == QLatin1String("start") || action == QLatin1String("restart")) {
+        const Server started = ReadServer(server_.dir);
+        server_.port = started.port;
+        server_.sysdbaPassword = started.sysdbaPassword;
+    }
 }
 
 QString Server::connectionString(const QString& dbPath) const {

@@ -12,10 +12,35 @@ struct Server {
     int port = 0;
     QString sysdbaPassword;
     QString dir;
-    // Read from $ARFOLYAM_FB_DIR (default: <build>/fbserver). Throws AppError when the server is not running.
+    // The server the helpers below work on: a test's own while an OwnServer exists, else the shared one,
+    // read from $ARFOLYAM_FB_DIR (default: <build>/fbserver). Throws AppError when it is not running.
     static const Server& Get();
     // "127.0.0.1/<port>:<dbPath>"
     QString connectionString(const QString& dbPath) const;
+};
+
+// A server of one test's own, started by scripts/fbserver.sh in a folder of the test's, for faults that
+// must not reach the shared server the other tests are using at the same time. While it exists it is
+// Server::Get(), so every helper below works on it; it is stopped, by its PID, when it goes.
+class OwnServer {
+  public:
+    // Starts it; throws AppError when it does not start or another OwnServer exists.
+    explicit OwnServer(const QString& dir);
+    ~OwnServer();
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+
+    const Server& server() const { return server_; }
+    // Ends the server at once with SIGKILL, as a crash would; returns when the process has ended, so
+    // every connection to it is broken by then.
+    void Kill();
+    // Starts it again on the same folder: the same database files, users and SYSDBA password, and a port
+    // of its own (server().port changes).
+    void Restart();
+
+  private:
+    void Run(const QString& action);
+    Server server_;
 };
 
 // A fresh WIN1250 database made from tests/business-schema.sql, owned by SYSDBA. name may hold folders
