@@ -17,12 +17,22 @@
 #include "FbTestServer.h"
 #include "FormatSettings.h"
 #include "RateWork.h"
+#include "RunContext.h"
 #include "ScheduledRun.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
 #include "main.h"
+#include "vkNoDBServerSettings.h"
 
 namespace {
+
+// The options of the test's run, as start-up would read them from the command line.
+TStartupOptions runOptions;
+
+// The context start-up builds for a run: the options and the server settings loaded last.
+RunContext TestContext() {
+    return MakeRunContext(runOptions, GetDefaultFBServerSpecificConnectSettings());
+}
 
 // Per unit, as the central bank lists them; JPY is quoted per 100.
 const struct {
@@ -61,7 +71,7 @@ class ServerKilledTest : public ::testing::Test {
     }
     void TearDown() override {
         SetMessageDlgHook({});
-        StartupOptions() = TStartupOptions();
+        runOptions = TStartupOptions();
         UseServerSettings();  // the shared server again
     }
 
@@ -76,7 +86,7 @@ class ServerKilledTest : public ::testing::Test {
         o.QueryHistory = true;
         o.BankIndex = 0;
         o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates = true;
-        StartupOptions() = o;
+        runOptions = o;
     }
 
     QStringList boxes_;
@@ -123,8 +133,8 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     ASSERT_GT(rateCount, 2 * killAfter);
     bool killed = false;
     {
-        RateWork work;
-        TCurrencyExchangeQueryMainForm form(work);
+        RateWork work(TestContext());
+        TCurrencyExchangeQueryMainForm form(work, runOptions);
         auto* progress = form.findChild<QProgressBar*>(QStringLiteral("pbDatabaseInsert"));
         ASSERT_NE(progress, nullptr);
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int written) {
@@ -155,8 +165,8 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     // The database is whole: the same run, now undisturbed, writes the whole year.
     {
         boxes_.clear();
-        RateWork work;
-        TCurrencyExchangeQueryMainForm form(work);
+        RateWork work(TestContext());
+        TCurrencyExchangeQueryMainForm form(work, runOptions);
         RunUnattended(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         EXPECT_EQ(form.ExitStatus(), esFinished);
