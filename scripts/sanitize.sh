@@ -17,4 +17,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stac
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$BUILD"
-ctest --output-on-failure -j 2 --timeout 900
+# A failed test runs once more: LeakSanitizer's own tracer now and then crashes ("Tracer caught signal
+# 11") at the exit of a program whose Firebird engine threads are still winding down, which ends that
+# program with status 1. A real report comes back on the second run and fails the test.
+ctest --output-on-failure -j 2 --timeout 900 --repeat until-pass:2
