@@ -170,7 +170,16 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
         {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
-        {"not a database", {}, true, 4, "Hiba történt az adatbázishoz való csatlakozás közben!"},
+        // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
+        // LeakSanitizer's own tracer crashes on that engine's threads at exit, so the leak check is left
+        // out of this one run (the other checks of the sanitizers stay on).
+        {"not a database",
+         {nullptr,
+          {{"ASAN_OPTIONS",
+            QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0")}}},
+         true,
+         4,
+         "Hiba történt az adatbázishoz való csatlakozás közben!"},
         {"no settings file",
          {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); }, {}},
          false,
