@@ -148,6 +148,14 @@ QVariant ReadBlob(TvkConnection::Impl& conn, ITransaction* tra, const ISC_QUAD& 
     });
 }
 
+// A value of type T as it stands, unaligned, in a message buffer.
+template <class T>
+T Load(const unsigned char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
 QVariant ReadColumn(TvkConnection::Impl& conn, ITransaction* tra, const TvkPrepared::Column& c,
                     const unsigned char* row) {
     if (*reinterpret_cast<const short*>(row + c.nullOffset)) return QVariant();
@@ -166,61 +174,35 @@ QVariant ReadColumn(TvkConnection::Impl& conn, ITransaction* tra, const TvkPrepa
             return conn.decode(text, c.length);
         }
         case SQL_VARYING: {
-            unsigned short len = 0;
-            std::memcpy(&len, p, sizeof len);
+            const auto len = Load<unsigned short>(p);
             const auto* text = reinterpret_cast<const char*>(p + sizeof len);
             if (octets) return QByteArray(text, len);
             return conn.decode(text, len);
         }
-        case SQL_SHORT: {
-            ISC_SHORT n = 0;
-            std::memcpy(&n, p, sizeof n);
-            return scaled(n);
-        }
-        case SQL_LONG: {
-            ISC_LONG n = 0;
-            std::memcpy(&n, p, sizeof n);
-            return scaled(n);
-        }
-        case SQL_INT64: {
-            ISC_INT64 n = 0;
-            std::memcpy(&n, p, sizeof n);
-            return scaled(n);
-        }
-        case SQL_FLOAT: {
-            float f = 0;
-            std::memcpy(&f, p, sizeof f);
-            return static_cast<double>(f);
-        }
+        case SQL_SHORT:
+            return scaled(Load<ISC_SHORT>(p));
+        case SQL_LONG:
+            return scaled(Load<ISC_LONG>(p));
+        case SQL_INT64:
+            return scaled(Load<ISC_INT64>(p));
+        case SQL_FLOAT:
+            return static_cast<double>(Load<float>(p));
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double d = 0;
-            std::memcpy(&d, p, sizeof d);
-            return d;
-        }
+        case SQL_D_FLOAT:
+            return Load<double>(p);
         case SQL_BOOLEAN:
             return *p != 0;
-        case SQL_TYPE_DATE: {
-            ISC_DATE date = 0;
-            std::memcpy(&date, p, sizeof date);
-            return FromIscDate(date);
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME time = 0;
-            std::memcpy(&time, p, sizeof time);
-            return FromIscTime(time);
-        }
+        case SQL_TYPE_DATE:
+            return FromIscDate(Load<ISC_DATE>(p));
+        case SQL_TYPE_TIME:
+            return FromIscTime(Load<ISC_TIME>(p));
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP ts;
-            std::memcpy(&ts, p, sizeof ts);
+            const auto ts = Load<ISC_TIMESTAMP>(p);
             // Zone-free date and time fields: no local-time shift, no daylight-saving gap.
             return QDateTime(FromIscDate(ts.timestamp_date), FromIscTime(ts.timestamp_time), Qt::UTC);
         }
-        case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
-            return ReadBlob(conn, tra, id, c.subType == 1);
-        }
+        case SQL_BLOB:
+            return ReadBlob(conn, tra, Load<ISC_QUAD>(p), c.subType == 1);
         default:
             throw AppError(QStringLiteral("Unsupported column type %1").arg(c.type));
     }

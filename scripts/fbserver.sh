@@ -40,6 +40,15 @@ ours() {
     tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qxF "FIREBIRD=$root"
 }
 
+# Waits up to <tenths> tenths of a second for <pid> to end; false when it is still there.
+wait_gone() {
+    for _ in $(seq 1 "$2"); do
+        alive "$1" || return 0
+        sleep 0.1
+    done
+    ! alive "$1"
+}
+
 stop_server() {
     [ -f "$dir/pid" ] || return 0
     local pid
@@ -47,16 +56,9 @@ stop_server() {
     if alive "$pid" && ours "$pid"; then
         kill -TERM "$pid" 2>/dev/null || true
         # Firebird 3.0.11 sometimes ignores SIGTERM for good; committed data survives a SIGKILL.
-        for _ in $(seq 1 30); do
-            alive "$pid" || break
-            sleep 0.1
-        done
-        if alive "$pid"; then
+        if ! wait_gone "$pid" 30; then
             kill -KILL "$pid" 2>/dev/null || true
-            for _ in $(seq 1 50); do
-                alive "$pid" || break
-                sleep 0.1
-            done
+            wait_gone "$pid" 50 || true
         fi
     fi
     rm -f "$dir/pid"
@@ -68,11 +70,7 @@ kill_server() {
     pid=$(cat "$dir/pid")
     if alive "$pid" && ours "$pid"; then
         kill -KILL "$pid" 2>/dev/null || true
-        for _ in $(seq 1 100); do
-            alive "$pid" || break
-            sleep 0.1
-        done
-        if alive "$pid"; then
+        if ! wait_gone "$pid" 100; then
             echo "Firebird (pid $pid) did not end after SIGKILL" >&2
             return 1
         fi
