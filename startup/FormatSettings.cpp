@@ -171,14 +171,13 @@ TDateTime FromQDateTime(const QDateTime& dateTime) {
     return JoinDateTime(kEpoch.daysTo(dateTime.date()), dateTime.time().msecsSinceStartOfDay());
 }
 
-
 QDate DateOf(TDateTime value) {
     const std::optional<qint64> days = WholeDays(value);
     return days ? kEpoch.addDays(*days) : QDate();
 }
 
 QDateTime ToQDateTime(TDateTime value) {
-    if (!WholeDays(value)) return QDateTime();
+    // Values no date has split into a day beyond QDate's range, which gives no date here.
     const DaysAndMs split = SplitDateTime(value);
     const QDate date = kEpoch.addDays(split.days);
     if (!date.isValid()) return QDateTime();
