@@ -18,10 +18,18 @@ namespace {
 // 1899-12-30, day 0 of TDateTime, as a Firebird date (days since 1858-11-17).
 constexpr int kTDateTimeEpoch = 15018;
 
+// The days Firebird accepts, 0001-01-01 to 9999-12-31, in its own count.
+constexpr qint64 kFirstIscDate = -678575;
+constexpr qint64 kLastIscDate = 2973483;
+
 ISC_TIMESTAMP ToIscTimestamp(TDateTime value) {
     const DaysAndMs split = SplitDateTime(value);
+    const qint64 day = split.days + kTDateTimeEpoch;
+    // A day beyond the range would wrap around in the 32-bit field and name another, valid day.
+    if (day < kFirstIscDate || day > kLastIscDate)
+        throw AppError(QStringLiteral("value exceeds the range for valid timestamps"));
     ISC_TIMESTAMP ts;
-    ts.timestamp_date = static_cast<ISC_DATE>(split.days + kTDateTimeEpoch);
+    ts.timestamp_date = static_cast<ISC_DATE>(day);
     ts.timestamp_time = static_cast<ISC_TIME>(split.ms * 10);
     return ts;
 }

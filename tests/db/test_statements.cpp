@@ -295,6 +295,16 @@ TEST_F(Statements, DatesBeforeTheEpochKeepTheirTimeOfDay) {
     EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("DAT")).AsDateTime(), -1.25);
 }
 
+// A day beyond the 32-bit date field once wrapped around into another, valid day and was stored so.
+TEST_F(Statements, DatesBeyondTheTimestampRangeAreRefused) {
+    const TDateTime wrapsInto2023 = 4294967296.0 + EncodeDate(2023, 5, 1);
+    for (TDateTime at : {wrapsInto2023, EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1, 1e300})
+        EXPECT_THROW(InsertRate(QStringLiteral("EUR"), 1, at), AppError) << at;
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 0);
+    InsertRate(QStringLiteral("EUR"), 1, EncodeDate(9999, 12, 31));
+    EXPECT_EQ(Count(QStringLiteral("ARFOLYAM")), 1);
+}
+
 TEST_F(Statements, EmptyParameterIsRetriedAsZeroAfterAConversionError) {
     fbtest::Exec(path, QStringLiteral("insert into DEVIZA (KOD, NEV, TIZ) values ('EUR', 'eur', 0)"));
     q.setSQL(QStringLiteral("SELECT COUNT(*) FROM DEVIZA WHERE TIZ = :tiz"));
