@@ -21,7 +21,7 @@ class QuitAfterFirstPaint : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QCoreApplication::exit(0);  // the loop returns as soon as this paint is done
         }
         return QObject::eventFilter(watched, event);
     }

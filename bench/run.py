@@ -4,6 +4,9 @@
     python3 bench/run.py import   [--runs N]   history year import in-process vs the minimal OO-API program
     python3 bench/run.py run      [--runs N]   whole unattended history run (a process) vs the minimal program
     python3 bench/run.py startup  [--runs N]   start-up to first paint vs attach-and-show-an-empty-wizard
+    python3 bench/run.py startup --instructions
+                                               the same in instructions counted by valgrind's callgrind,
+                                               which the machine's load does not disturb
     python3 bench/run.py memory   [--runs N]   peak resident memory of a current and a history run vs the same
     python3 bench/run.py parse                 central-bank answer and OTP download to records vs bare scans,
                                                and the same answer through Python's ElementTree
@@ -174,6 +177,38 @@ def bench_startup(runs):
         servers.close()
 
 
+def callgrind_instructions(args, env, folder, name):
+    """Instructions the process executed up to its end, all threads, counted by callgrind."""
+    out = os.path.join(folder, f"callgrind.{name}")
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + args, env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    sys.exit(f"bench: no instruction total in {out}")
+
+
+def bench_startup_instructions(runs):
+    if not shutil.which("valgrind"):
+        sys.exit("bench: --instructions needs valgrind (apt-get install valgrind)")
+    servers = Servers()
+    try:
+        info = servers.prepare("startup")
+        env = dict(servers.env, ARFOLYAM_QUIT_AFTER_FIRST_PAINT="1")
+        program, minimal = [], []
+        for r in range(runs):
+            program.append(callgrind_instructions([info["program"], "/d" + info["db"]], env, servers.tmp,
+                                                  f"program{r}"))
+            minimal.append(callgrind_instructions([tool("bench_startup_minimal"), info["connection"], info["user"],
+                                                   info["password"]], env, servers.tmp, f"minimal{r}"))
+        p, m = median(program), median(minimal)
+        print(f"start-up to first paint in instructions: program median {p / 1e6:.1f} M, minimal attach-and-show "
+              f"{m / 1e6:.1f} M, ratio {p / m:.2f}x (target <= 1.5x)")
+    finally:
+        servers.close()
+
+
 def bench_memory(runs):
     program, shown = bench_run(runs)
     servers = Servers(mnb_history=None)
@@ -243,13 +278,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "all"])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--instructions", action="store_true",
+                        help="startup only: count instructions with callgrind instead of timing")
     args = parser.parse_args()
     print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}", flush=True)
     if args.which in ("import", "all"):
         bench_import(args.runs)
     if args.which == "run":
         bench_run(args.runs)
-    if args.which in ("startup", "all"):
+    if args.which == "startup" and args.instructions:
+        bench_startup_instructions(args.runs)
+    elif args.which in ("startup", "all"):
         bench_startup(args.runs)
     if args.which in ("memory", "all"):
         bench_memory(args.runs)

@@ -26,7 +26,8 @@ class QuitAfterFirstPaint : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            // The event loop returns as soon as this paint is done; nothing queued after it runs.
+            QCoreApplication::exit(0);
         }
         return QObject::eventFilter(watched, event);
     }

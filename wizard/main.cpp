@@ -74,16 +74,9 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
     setFixedSize(528, 386);
 
     frame_ = TWindowFrame::Build(this);
-    welcome_ = TWelcomePage::Build();
-    historySettings_ = THistorySettingsPage::Build();
-    connect_ = TConnectPage::Build();
-    settings_ = TSettingsPage::Build();
-    databaseInsert_ = TDatabaseInsertPage::Build();
-    finished_ = TFinishedPage::Build();
-    errorFinish_ = TErrorFinishPage::Build();
-    for (QWidget* page : {welcome_.page, historySettings_.page, connect_.page, settings_.page,
-                          databaseInsert_.page, finished_.page, errorFinish_.page})
-        frame_.Notebook->addWidget(page);
+    // One empty widget per page; a page's controls are built onto it when the page is first needed.
+    for (int index = pgWelcome; index <= pgErrorFinish; ++index) frame_.Notebook->addWidget(new QWidget);
+    welcome_ = TWelcomePage::Build(frame_.Notebook->widget(pgWelcome));
 
     // A click that reaches a button while a page's work runs (queued before the buttons were disabled) is
     // ignored; the page flow moves on by itself.
@@ -115,9 +108,8 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
 
     setWindowTitle(kWindowCaption);
     SetApplicationTitle(kWindowCaption);
-    finished_.ProgramNameLabel->setText(kProgramName);
-    databaseInsert_.steps.Label(1)->setText(kDatabaseLabel1);
-    historySettings_.ConnectDatabaseLabel->setText(databaseInsert_.steps.Label(1)->text());
+    initialFromDate_ = DateToStr(FirstDayOfHistoryRange(Today()));
+    initialToDate_ = DateToStr(Today());
 
     if (options_.Silent) ApplyUnattendedPresets();
 
@@ -126,13 +118,6 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     bankClick();
     // The rate type and middle-rate presets go over the bank's defaults, so that the command line wins.
     if (options_.Silent) ApplyUnattendedRateChoices();
-
-    errorFinish_.Clear();
-    historySettings_.meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
-    historySettings_.meToDate->setText(DateToStr(Today()));
-    settings_.DateTimeLabel->clear();
-    settings_.cbCreateCrossExchanges->setEnabled(options_.CrossRatesEnabled);
-    settings_.cbCreateCrossExchanges->setChecked(options_.CreateCrossRates);
 
     welcome_.banks->clear();
     TPageProgress progress(nullptr, nullptr);
@@ -153,13 +138,8 @@ void TCurrencyExchangeQueryMainForm::ApplyUnattendedPresets() {
     if (options_.BankIndex >= 0)
         welcome_.bank->setItemIndex(qMin(options_.BankIndex, welcome_.bank->count() - 1));
     ApplyUnattendedRateChoices();
-    settings_.cbCreateNonExistsCurrencies->setChecked(options_.CreateMissingCurrencies);
-    settings_.cbCreateReversedExchanges->setChecked(options_.CreateReversedRates);
-    if (options_.QueryHistory) {
-        welcome_.cbQueryExchangeHistory->setChecked(true);
-        historySettings_.meFromDate->setText(DateToStr(FirstDayOfHistoryRange(Today())));
-        historySettings_.meToDate->setText(DateToStr(Today()));
-    }
+    // The import's boxes are set when the Settings page is built; the history range is the default one.
+    if (options_.QueryHistory) welcome_.cbQueryExchangeHistory->setChecked(true);
 }
 
 void TCurrencyExchangeQueryMainForm::ApplyUnattendedRateChoices() {
@@ -170,9 +150,95 @@ void TCurrencyExchangeQueryMainForm::ApplyUnattendedRateChoices() {
         welcome_.cbOnlyMiddleExchangeRate->setChecked(options_.OnlyMiddleRate);
 }
 
+// --- pages built on first use -----------------------------------------------------------------------------
+
+THistorySettingsPage& TCurrencyExchangeQueryMainForm::HistorySettings() const {
+    if (!historySettings_.page) {
+        historySettings_ = THistorySettingsPage::Build(frame_.Notebook->widget(pgHistorySettings));
+        historySettings_.ConnectDatabaseLabel->setText(kDatabaseLabel1);
+        historySettings_.meFromDate->setText(initialFromDate_);
+        historySettings_.meToDate->setText(initialToDate_);
+    }
+    return historySettings_;
+}
+
+TConnectPage& TCurrencyExchangeQueryMainForm::Connect() const {
+    if (!connect_.page) connect_ = TConnectPage::Build(frame_.Notebook->widget(pgConnect));
+    return connect_;
+}
+
+TSettingsPage& TCurrencyExchangeQueryMainForm::Settings() const {
+    if (!settings_.page) {
+        settings_ = TSettingsPage::Build(frame_.Notebook->widget(pgSettings));
+        if (options_.Silent) {
+            settings_.cbCreateNonExistsCurrencies->setChecked(options_.CreateMissingCurrencies);
+            settings_.cbCreateReversedExchanges->setChecked(options_.CreateReversedRates);
+        }
+        settings_.cbCreateCrossExchanges->setEnabled(options_.CrossRatesEnabled);
+        settings_.cbCreateCrossExchanges->setChecked(options_.CreateCrossRates);
+    }
+    return settings_;
+}
+
+TDatabaseInsertPage& TCurrencyExchangeQueryMainForm::DatabaseInsert() const {
+    if (!databaseInsert_.page) {
+        databaseInsert_ = TDatabaseInsertPage::Build(frame_.Notebook->widget(pgDatabaseInsert));
+        databaseInsert_.steps.Label(1)->setText(kDatabaseLabel1);
+    }
+    return databaseInsert_;
+}
+
+TFinishedPage& TCurrencyExchangeQueryMainForm::Finished() const {
+    if (!finished_.page) {
+        finished_ = TFinishedPage::Build(frame_.Notebook->widget(pgFinished));
+        finished_.ProgramNameLabel->setText(kProgramName);
+    }
+    return finished_;
+}
+
+TErrorFinishPage& TCurrencyExchangeQueryMainForm::ErrorFinish() const {
+    if (!errorFinish_.page) errorFinish_ = TErrorFinishPage::Build(frame_.Notebook->widget(pgErrorFinish));
+    return errorFinish_;
+}
+
+void TCurrencyExchangeQueryMainForm::BuildPage(int index) const {
+    // A page is built before it is shown: controls made on a visible page would stay hidden.
+    switch (index) {
+        case pgHistorySettings:
+            HistorySettings();
+            break;
+        case pgConnect:
+            Connect();
+            break;
+        case pgSettings:
+            Settings();
+            break;
+        case pgDatabaseInsert:
+            DatabaseInsert();
+            break;
+        case pgFinished:
+            Finished();
+            break;
+        case pgErrorFinish:
+            ErrorFinish();
+            break;
+        default:
+            break;
+    }
+}
+
+void TCurrencyExchangeQueryMainForm::BuildPages() {
+    for (int index = pgWelcome; index <= pgErrorFinish; ++index) BuildPage(index);
+}
+
 bool TCurrencyExchangeQueryMainForm::event(QEvent* e) {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::WindowActivate && FirstActivate) FormActivate();
+    // The window is on the screen: the pages still missing are built when the events of now are handled.
+    if (e->type() == QEvent::Paint && !laterPagesScheduled_) {
+        laterPagesScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { BuildPages(); });
+    }
     return handled;
 }
 
@@ -195,7 +261,7 @@ void TCurrencyExchangeQueryMainForm::FormActivate() {
 }
 
 void TCurrencyExchangeQueryMainForm::EndScheduledRunOnError() {
-    WriteToStandardError(errorFinish_.ErrorMemo->toPlainText());
+    WriteToStandardError(ErrorFinish().ErrorMemo->toPlainText());
     frame_.CancelButton->setEnabled(false);
     WaitProcessingEvents(2500);
     close();
@@ -258,8 +324,10 @@ FlowState TCurrencyExchangeQueryMainForm::Flow() const {
     s.silent = options_.Silent;
     s.historyRun = HistoryRun();
     TDateTime from = 0, to = 0;
-    s.datesParse = TryStrToDate(historySettings_.meFromDate->text(), from) &&
-                   TryStrToDate(historySettings_.meToDate->text(), to);
+    // Until HistorySettings is built its fields hold the range the window opened with.
+    const bool built = historySettings_.page != nullptr;
+    s.datesParse = TryStrToDate(built ? historySettings_.meFromDate->text() : initialFromDate_, from) &&
+                   TryStrToDate(built ? historySettings_.meToDate->text() : initialToDate_, to);
     return s;
 }
 
@@ -280,6 +348,7 @@ void TCurrencyExchangeQueryMainForm::SetPageIndex(int index) {
             if (--form.pageFlowDepth_ == 0) qApp->removeEventFilter(&form);
         }
     } running(*this);
+    BuildPage(index);
     frame_.Notebook->setCurrentIndex(index);
     NotebookPageChanged();
 }
@@ -312,7 +381,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     QCoreApplication::processEvents();
     // The ticks are stored before the import starts, whatever becomes of it.
     if (entry.saveSelection &&
-        !settings_.ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
+        !Settings().ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
         ::MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                          .arg(QDir::toNativeSeparators(rateSelectionFile_)),
                      mtWarning, mbOKOnly, 0);
@@ -340,11 +409,11 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     }
 
     if (page == pgSettings) {
-        settings_.ShowCurrentRateControls(entry.currentRateControls);
+        Settings().ShowCurrentRateControls(entry.currentRateControls);
         if (entry.crossRatesByTicks)
-            settings_.cbCreateCrossExchanges->setEnabled(CountTickedCurrencies() > 1);
+            Settings().cbCreateCrossExchanges->setEnabled(CountTickedCurrencies() > 1);
         if (entry.loadSelection)
-            settings_.ListView->LoadSelection(rateSelectionFile_, welcome_.bank->itemIndex());
+            Settings().ListView->LoadSelection(rateSelectionFile_, welcome_.bank->itemIndex());
         if (entry.showNotices)
             for (const QString& notice : reviewNotices_) ::MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }
@@ -378,19 +447,19 @@ void TCurrencyExchangeQueryMainForm::CancelButtonClick() {
 }
 
 bool TCurrencyExchangeQueryMainForm::ValidateHistorySettings() {
-    const Validation v = ValidateHistoryQuery({CountTickedCurrencies(), historySettings_.meFromDate->text(),
-                                               historySettings_.meToDate->text(), DatePart(Today())});
+    const Validation v = ValidateHistoryQuery({CountTickedCurrencies(), HistorySettings().meFromDate->text(),
+                                               HistorySettings().meToDate->text(), DatePart(Today())});
     if (v.ok()) return true;
     ::MessageDlg(v.message, mtError, mbOKOnly, 0);
     switch (v.focus) {
         case FocusControl::CurrencyList:
-            secureSetFocus(historySettings_.lvConnectDatabase);
+            secureSetFocus(HistorySettings().lvConnectDatabase);
             break;
         case FocusControl::FromDate:
-            secureSetFocus(historySettings_.meFromDate);
+            secureSetFocus(HistorySettings().meFromDate);
             break;
         case FocusControl::ToDate:
-            secureSetFocus(historySettings_.meToDate);
+            secureSetFocus(HistorySettings().meToDate);
             break;
         case FocusControl::None:
             break;
@@ -415,14 +484,14 @@ bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKin
 }
 
 void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
-    historySettings_.SetCurrencies({});
-    TPageProgress progress(&historySettings_.steps, nullptr);
+    HistorySettings().SetCurrencies({});
+    TPageProgress progress(&HistorySettings().steps, nullptr);
     const ListResult currencies = work_.LoadHistoryCurrencyList(progress);
-    if (Report(currencies, FailureKind::Database)) historySettings_.SetCurrencies(currencies.items);
+    if (Report(currencies, FailureKind::Database)) HistorySettings().SetCurrencies(currencies.items);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
-    TPageProgress progress(&connect_.steps, nullptr);
+    TPageProgress progress(&Connect().steps, nullptr);
     const FetchResult result = HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
                                             : work_.FetchCurrentRates(progress, CurrentFetchChoices());
     ShowFetchedRates(result);
@@ -431,17 +500,17 @@ bool TCurrencyExchangeQueryMainForm::RunFetch() {
 }
 
 void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result) {
-    if (!result.dateTimeCaption.isEmpty()) settings_.DateTimeLabel->setText(result.dateTimeCaption);
+    if (!result.dateTimeCaption.isEmpty()) Settings().DateTimeLabel->setText(result.dateTimeCaption);
     switch (result.review) {
         case ReviewRates::Current:
-            settings_.ListView->Fill(
+            Settings().ListView->Fill(
                 BuildCurrentRateList(welcome_.bank->itemIndex(), welcome_.tipus->itemIndex(),
                                      welcome_.cbOnlyMiddleExchangeRate->isChecked(),
                                      work_.CurrencyObjectList(), work_.CurrencyList()),
                 !HistoryRun());
             break;
         case ReviewRates::History:
-            settings_.ListView->Fill(BuildHistoryRateList(work_.CurrencyObjectList()), !HistoryRun());
+            Settings().ListView->Fill(BuildHistoryRateList(work_.CurrencyObjectList()), !HistoryRun());
             break;
         case ReviewRates::None:
             break;
@@ -449,14 +518,14 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 }
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
-    TPageProgress progress(&databaseInsert_.steps, databaseInsert_.pbDatabaseInsert);
+    TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert);
     Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
                         : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
            FailureKind::Database);
 }
 
 int TCurrencyExchangeQueryMainForm::CountTickedCurrencies() const {
-    return historySettings_.CountTickedCurrencies();
+    return HistorySettings().CountTickedCurrencies();
 }
 
 QString TCurrencyExchangeQueryMainForm::SelectedBankCode() const {
@@ -477,12 +546,12 @@ HistoryQueryChoices TCurrencyExchangeQueryMainForm::CurrentHistoryQueryChoices()
     choices.bank = welcome_.bank->itemIndex();
     // The checks of HistorySettings let only dates through; an unattended run passes over them with the
     // range it was given. A field that still holds no date stands for the range's first or last day.
-    if (!TryStrToDate(historySettings_.meFromDate->text(), choices.from))
+    if (!TryStrToDate(HistorySettings().meFromDate->text(), choices.from))
         choices.from = FirstDayOfHistoryRange(Today());
-    if (!TryStrToDate(historySettings_.meToDate->text(), choices.to)) choices.to = Today();
+    if (!TryStrToDate(HistorySettings().meToDate->text(), choices.to)) choices.to = Today();
     // History asked for on the command line takes every currency of the list, ticked or not.
     choices.currencies =
-        options_.QueryHistory ? historySettings_.AllCurrencies() : historySettings_.TickedCurrencies();
+        options_.QueryHistory ? HistorySettings().AllCurrencies() : HistorySettings().TickedCurrencies();
     return choices;
 }
 
@@ -493,12 +562,12 @@ CurrentImportChoices TCurrencyExchangeQueryMainForm::CurrentImportChoicesOfWindo
     choices.dateChoice = welcome_.datum->itemIndex();
     choices.rateType = welcome_.tipus->itemIndex();
     choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
-    choices.createMissingCurrencies = settings_.cbCreateNonExistsCurrencies->isChecked();
+    choices.createMissingCurrencies = Settings().cbCreateNonExistsCurrencies->isChecked();
     choices.createCrossRates =
-        settings_.cbCreateCrossExchanges->isChecked() && settings_.cbCreateCrossExchanges->isEnabled();
-    choices.createReversedRates = settings_.cbCreateReversedExchanges->isChecked();
+        Settings().cbCreateCrossExchanges->isChecked() && Settings().cbCreateCrossExchanges->isEnabled();
+    choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
     choices.silent = options_.Silent;
-    choices.reviewRows = settings_.ListView->Rows();
+    choices.reviewRows = Settings().ListView->Rows();
     return choices;
 }
 
@@ -508,11 +577,11 @@ HistoryImportChoices TCurrencyExchangeQueryMainForm::CurrentHistoryImportChoices
     choices.bankCode = SelectedBankCode();
     choices.dateChoice = welcome_.datum->itemIndex();
     choices.createCrossRates =
-        settings_.cbCreateCrossExchanges->isChecked() && settings_.cbCreateCrossExchanges->isEnabled();
-    choices.createReversedRates = settings_.cbCreateReversedExchanges->isChecked();
+        Settings().cbCreateCrossExchanges->isChecked() && Settings().cbCreateCrossExchanges->isEnabled();
+    choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
     return choices;
 }
 
 void TCurrencyExchangeQueryMainForm::AddErrorMessage(const QString& text) {
-    errorFinish_.AddErrorMessage(text);
+    ErrorFinish().AddErrorMessage(text);
 }

@@ -5,6 +5,10 @@
 // The window only wires things together: the pages are built in pages/, the page flow's rules live in
 // PageFlow, the review list keeps its own ticks, and the work is reached through WizardWork alone. The
 // window is the one that changes pages, fills its lists and lets events be processed.
+//
+// Only the frame and Welcome are built with the window, so that it shows sooner; every other page is built
+// when the window first needs it, and all that are left once the window has painted itself for the first
+// time.
 
 #include <QPixmap>
 #include <QString>
@@ -58,6 +62,9 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     // Pictures of the step marks: 0 in progress, 1 done.
     static QPixmap StepImage(int index);
 
+    // Builds the pages not built yet.
+    void BuildPages();
+
   protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -102,20 +109,32 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     QString SelectedBankCode() const;
     QStringList BankItems() const;
 
+    // The pages after Welcome, each built on first use with the state the window gives it at creation.
+    THistorySettingsPage& HistorySettings() const;
+    TConnectPage& Connect() const;
+    TSettingsPage& Settings() const;
+    TDatabaseInsertPage& DatabaseInsert() const;
+    TFinishedPage& Finished() const;
+    TErrorFinishPage& ErrorFinish() const;
+    void BuildPage(int index) const;
+
     WizardWork& work_;
     const TStartupOptions options_;
     bool FirstActivate = true;
     int pageFlowDepth_ = 0;                                // nesting of page entries now running
     FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
     QString rateSelectionFile_;
-    QStringList reviewNotices_;  // the last fetch's warnings, shown on the review page
+    QStringList reviewNotices_;                // the last fetch's warnings, shown on the review page
+    QString initialFromDate_, initialToDate_;  // the history range the window opens with
+    bool laterPagesScheduled_ = false;
 
     TWindowFrame frame_;
     TWelcomePage welcome_;
-    THistorySettingsPage historySettings_;
-    TConnectPage connect_;
-    TSettingsPage settings_;
-    TDatabaseInsertPage databaseInsert_;
-    TFinishedPage finished_;
-    TErrorFinishPage errorFinish_;
+    // Built on first use (see the accessors above); a page's `page` is null until then.
+    mutable THistorySettingsPage historySettings_;
+    mutable TConnectPage connect_;
+    mutable TSettingsPage settings_;
+    mutable TDatabaseInsertPage databaseInsert_;
+    mutable TFinishedPage finished_;
+    mutable TErrorFinishPage errorFinish_;
 };

@@ -135,6 +135,7 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     {
         RateWork work(TestContext());
         TCurrencyExchangeQueryMainForm form(work, runOptions);
+        form.BuildPages();  // the progress bar's page is watched before the run gets to it
         auto* progress = form.findChild<QProgressBar*>(QStringLiteral("pbDatabaseInsert"));
         ASSERT_NE(progress, nullptr);
         QObject::connect(progress, &QProgressBar::valueChanged, [&](int written) {

@@ -69,9 +69,15 @@ class WizardTest : public ::testing::Test {
         return *form;
     }
 
+    // The window builds a page when it first needs it and the rest after its first paint; a test window is
+    // never painted, so a control of a page not built yet is looked for again once every page is built.
     template <typename T>
     T* Find(const char* name) const {
         T* w = form->findChild<T*>(QString::fromLatin1(name));
+        if (!w) {
+            form->BuildPages();
+            w = form->findChild<T*>(QString::fromLatin1(name));
+        }
         EXPECT_NE(w, nullptr) << name;
         return w;
     }

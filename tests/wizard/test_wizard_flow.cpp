@@ -39,6 +39,36 @@ TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
     EXPECT_TRUE(boxes.isEmpty());
 }
 
+// Only Welcome is built with the window; a page the flow moves to is built before it is shown, with the
+// state the window opened with, and the rest are built once the window has painted itself.
+TEST_F(WizardTest, LaterPagesAreBuiltWhenFirstNeededAndAfterTheFirstPaint) {
+    Create();
+    const auto built = [this](const char* name) { return form->findChild<QWidget*>(name) != nullptr; };
+    EXPECT_TRUE(built("bank"));
+    for (const char* control :
+         {"meFromDate", "ProcessLabel1", "ListView", "DatabaseLabel1", "ProgramNameLabel", "ErrorMemo"})
+        EXPECT_FALSE(built(control)) << control;
+
+    ChooseBank(0);
+    Check("cbQueryExchangeHistory")->setChecked(true);
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgHistorySettings);
+    EXPECT_TRUE(form->findChild<QWidget*>("lvConnectDatabase")->isVisibleTo(form.get()));
+    EXPECT_EQ(form->findChild<QLineEdit*>("meFromDate")->text(),
+              QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
+    EXPECT_EQ(form->findChild<QLabel*>("ConnectDatabaseLabel")->text(),
+              QStringLiteral("Csatlakozás a Varkeno Ügyviteli Rendszer 2025 adatbázisához..."));
+    EXPECT_FALSE(built("ErrorMemo"));
+
+    form->show();
+    EXPECT_TRUE(WaitUntil([&] { return built("ErrorMemo"); }, 10000))
+        << "pages not built after the first paint";
+    for (const char* control : {"ProcessLabel1", "ListView", "DatabaseLabel1", "ProgramNameLabel"})
+        EXPECT_TRUE(built(control)) << control;
+    EXPECT_EQ(form->PageIndex(), pgHistorySettings);
+    form->close();
+}
+
 TEST_F(WizardTest, ChoosingTheCentralBankLocksMiddleRatesAndSingleRateType) {
     Create();
     ChooseBank(kBankOTP);

@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-TConnectPage TConnectPage::Build() {
+TConnectPage TConnectPage::Build(QWidget* page) {
     TConnectPage p;
-    p.page = new QWidget;
+    p.page = page;
     p.page->setObjectName(QStringLiteral("Connect"));
     p.steps = TStepIndicator(
         p.page, QStringLiteral("ProcessImage"), QStringLiteral("ProcessLabel"),

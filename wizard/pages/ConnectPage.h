@@ -9,5 +9,6 @@ struct TConnectPage {
     QWidget* page = nullptr;
     TStepIndicator steps;  // ProcessImage1..5, ProcessLabel1..5
 
-    static TConnectPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TConnectPage Build(QWidget* page);
 };

@@ -4,9 +4,9 @@
 #include <QProgressBar>
 #include <QWidget>
 
-TDatabaseInsertPage TDatabaseInsertPage::Build() {
+TDatabaseInsertPage TDatabaseInsertPage::Build(QWidget* page) {
     TDatabaseInsertPage p;
-    p.page = new QWidget;
+    p.page = page;
     p.page->setObjectName(QStringLiteral("DatabaseInsert"));
     p.steps = TStepIndicator(
         p.page, QStringLiteral("DatabaseImage"), QStringLiteral("DatabaseLabel"),

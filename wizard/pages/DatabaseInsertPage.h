@@ -11,5 +11,6 @@ struct TDatabaseInsertPage {
     TStepIndicator steps;  // DatabaseImage1..5, DatabaseLabel1..5
     QProgressBar* pbDatabaseInsert = nullptr;
 
-    static TDatabaseInsertPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TDatabaseInsertPage Build(QWidget* page);
 };

@@ -2,9 +2,9 @@
 
 #include <QPlainTextEdit>
 
-TErrorFinishPage TErrorFinishPage::Build() {
+TErrorFinishPage TErrorFinishPage::Build(QWidget* page) {
     TErrorFinishPage p;
-    p.page = new QWidget;
+    p.page = page;
     p.page->setObjectName(QStringLiteral("ErrorFinish"));
     p.ErrorMemo = new QPlainTextEdit(p.page);
     p.ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
@@ -22,9 +22,4 @@ void TErrorFinishPage::AddErrorMessage(const QString& text) {
     ErrorMemo->appendPlainText(QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(errorCount));
     ErrorMemo->appendPlainText(text);
     ErrorMemo->appendPlainText(QStringLiteral(" "));
-}
-
-void TErrorFinishPage::Clear() {
-    ErrorMemo->clear();
-    errorCount = 0;
 }

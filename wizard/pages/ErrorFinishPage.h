@@ -11,9 +11,9 @@ struct TErrorFinishPage {
     QPlainTextEdit* ErrorMemo = nullptr;
     int errorCount = 0;
 
-    static TErrorFinishPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TErrorFinishPage Build(QWidget* page);
 
     // Appends "[Hibaüzenet sorszáma: n]", the text and a line holding one blank; numbers start at 1.
     void AddErrorMessage(const QString& text);
-    void Clear();
 };

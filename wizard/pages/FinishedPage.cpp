@@ -5,10 +5,9 @@
 
 #include "PageControls.h"
 
-TFinishedPage TFinishedPage::Build() {
+TFinishedPage TFinishedPage::Build(QWidget* page) {
     TFinishedPage p;
-    p.page = new QWidget;
-    QWidget* page = p.page;
+    p.page = page;
     page->setObjectName(QStringLiteral("Finished"));
     p.ProgramNameLabel = MakeLabel(QStringLiteral("ProgramNameLabel"), {}, page, QRect(24, 16, 480, 20));
     SetBold(p.ProgramNameLabel, true);

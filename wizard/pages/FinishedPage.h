@@ -8,5 +8,6 @@ struct TFinishedPage {
     QWidget* page = nullptr;
     QLabel* ProgramNameLabel = nullptr;
 
-    static TFinishedPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TFinishedPage Build(QWidget* page);
 };

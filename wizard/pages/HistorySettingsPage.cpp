@@ -6,10 +6,9 @@
 
 #include "PageControls.h"
 
-THistorySettingsPage THistorySettingsPage::Build() {
+THistorySettingsPage THistorySettingsPage::Build(QWidget* page) {
     THistorySettingsPage p;
-    p.page = new QWidget;
-    QWidget* page = p.page;
+    p.page = page;
     page->setObjectName(QStringLiteral("HistorySettings"));
     p.ConnectDatabaseImage =
         MakeLabel(QStringLiteral("ConnectDatabaseImage"), {}, page, QRect(24, 14, 16, 16));

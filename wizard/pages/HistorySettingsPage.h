@@ -22,7 +22,8 @@ struct THistorySettingsPage {
     QLineEdit* meToDate = nullptr;
     TStepIndicator steps;  // the currency list's load
 
-    static THistorySettingsPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static THistorySettingsPage Build(QWidget* page);
 
     // Replaces the currency list by codes, every one ticked.
     void SetCurrencies(const QStringList& codes);

@@ -6,10 +6,9 @@
 #include "PageControls.h"
 #include "RateReviewList.h"
 
-TSettingsPage TSettingsPage::Build() {
+TSettingsPage TSettingsPage::Build(QWidget* page) {
     TSettingsPage p;
-    p.page = new QWidget;
-    QWidget* page = p.page;
+    p.page = page;
     page->setObjectName(QStringLiteral("Settings"));
     p.SettingsInfoLabel = MakeLabel(
         QStringLiteral("SettingsInfoLabel"),

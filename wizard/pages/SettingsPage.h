@@ -15,7 +15,8 @@ struct TSettingsPage {
     QCheckBox* cbCreateReversedExchanges = nullptr;
     QCheckBox* cbCreateCrossExchanges = nullptr;
 
-    static TSettingsPage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TSettingsPage Build(QWidget* page);
 
     // A current-rate review shows the tick boxes, their information text and the box for missing
     // currencies; a history review shows neither.

@@ -7,10 +7,9 @@
 #include "PageControls.h"
 #include "RadioGroup.h"
 
-TWelcomePage TWelcomePage::Build() {
+TWelcomePage TWelcomePage::Build(QWidget* page) {
     TWelcomePage p;
-    p.page = new QWidget;
-    QWidget* page = p.page;
+    p.page = page;
     page->setObjectName(QStringLiteral("Welcome"));
     p.Label2 =
         MakeLabel(QStringLiteral("Label2"),

@@ -19,5 +19,6 @@ struct TWelcomePage {
     QCheckBox* cbOnlyMiddleExchangeRate = nullptr;
     QCheckBox* cbQueryExchangeHistory = nullptr;
 
-    static TWelcomePage Build();
+    // Builds the page's controls on page, an empty widget of the window's notebook.
+    static TWelcomePage Build(QWidget* page);
 };
