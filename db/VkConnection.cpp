@@ -42,13 +42,6 @@ QString GetLocalComputerName() {
     return name.toUpper().left(15);
 }
 
-std::function<void(const QString&)>& ConnectionErrorBoxHandler() {
-    static std::function<void(const QString&)> handler = [](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    };
-    return handler;
-}
-
 namespace {
 int QuitOnSignal(const int reason, const int, void*) {
     if (reason != fb_shutrsn_signal) return 0;
@@ -112,6 +105,9 @@ void TvkConnection::setDatabaseName(const QString& name) {
 }
 void TvkConnection::setLoginPrompt(bool on) {
     d->loginPrompt = on;
+}
+void TvkConnection::setRegistrationErrorBox(std::function<void(const QString& text)> box) {
+    d->registrationErrorBox = std::move(box);
 }
 
 bool TvkConnection::Connected() const {
@@ -372,10 +368,14 @@ void TvkConnection::Impl::registerInLockUser() {
                     if (++failures >= 11) {
                         // Not registered: the key must not delete another program's row at disconnect.
                         lockUserId = 0;
-                        ConnectionErrorBoxHandler()(
+                        const QString box =
                             QStringLiteral(
                                 "Váratlan hiba történt adatbázis csatlakozásakor! Hiba szövege: ") +
-                            text);
+                            text;
+                        if (registrationErrorBox)
+                            registrationErrorBox(box);
+                        else
+                            std::fprintf(stderr, "%s\n", box.toLocal8Bit().constData());
                         break;
                     }
                 }

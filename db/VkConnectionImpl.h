@@ -99,6 +99,7 @@ class TvkConnection::Impl {
     bool doNotLockDatabase = false;
     bool firstConnect = true;
     bool loginPrompt = false;
+    std::function<void(const QString&)> registrationErrorBox;  // empty: standard error
     bool hasParser = false;
     QStringList transactionLog;                      // newest first
     QList<QPair<QString, QString>> temporaryTables;  // (type name, table name)

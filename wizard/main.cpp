@@ -61,13 +61,13 @@ QPixmap TCurrencyExchangeQueryMainForm::StepImage(int index) {
     return ::StepImage(index);
 }
 
-TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
-                                                               const TStartupOptions& options,
-                                                               QWidget* parent)
+TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work, const RunContext& context,
+                                                               TMessageDialogs& dialogs, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       work_(work),
-      options_(options),
+      options_(context.options),
+      dialogs_(dialogs),
       rateSelectionFile_(ProgramIniPath()) {
     Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("CurrencyExchangeQueryMainForm"));
@@ -114,7 +114,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     welcome_.tipus->setItems({});
 
     setWindowTitle(kWindowCaption);
-    SetApplicationTitle(kWindowCaption);
+    dialogs_.SetApplicationTitle(kWindowCaption);
     finished_.ProgramNameLabel->setText(kProgramName);
     databaseInsert_.steps.Label(1)->setText(kDatabaseLabel1);
     historySettings_.ConnectDatabaseLabel->setText(databaseInsert_.steps.Label(1)->text());
@@ -135,7 +135,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     settings_.cbCreateCrossExchanges->setChecked(options_.CreateCrossRates);
 
     welcome_.banks->clear();
-    TPageProgress progress(nullptr, nullptr);
+    TPageProgress progress(nullptr, nullptr, dialogs_);
     const ListResult bankList = work_.LoadBankList(progress);
     // An error skips the rest of the creation; the window opens on ErrorFinish.
     if (!Report(bankList, FailureKind::Database)) return;
@@ -313,7 +313,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     // The ticks are stored before the import starts, whatever becomes of it.
     if (entry.saveSelection &&
         !settings_.ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
-        ::MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
+        dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                          .arg(QDir::toNativeSeparators(rateSelectionFile_)),
                      mtWarning, mbOKOnly, 0);
     const PageTexts texts = PageTextsOf(page, state.historyRun);
@@ -346,7 +346,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
         if (entry.loadSelection)
             settings_.ListView->LoadSelection(rateSelectionFile_, welcome_.bank->itemIndex());
         if (entry.showNotices)
-            for (const QString& notice : reviewNotices_) ::MessageDlg(notice, mtWarning, mbOKOnly, 0);
+            for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }
     if (entry.nextAfterWork) NextButtonClick();
     if (entry.closeAfterWait) {
@@ -381,7 +381,7 @@ bool TCurrencyExchangeQueryMainForm::ValidateHistorySettings() {
     const Validation v = ValidateHistoryQuery({CountTickedCurrencies(), historySettings_.meFromDate->text(),
                                                historySettings_.meToDate->text(), DatePart(Today())});
     if (v.ok()) return true;
-    ::MessageDlg(v.message, mtError, mbOKOnly, 0);
+    dialogs_.MessageDlg(v.message, mtError, mbOKOnly, 0);
     switch (v.focus) {
         case FocusControl::CurrencyList:
             secureSetFocus(historySettings_.lvConnectDatabase);
@@ -416,13 +416,13 @@ bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKin
 
 void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
     historySettings_.SetCurrencies({});
-    TPageProgress progress(&historySettings_.steps, nullptr);
+    TPageProgress progress(&historySettings_.steps, nullptr, dialogs_);
     const ListResult currencies = work_.LoadHistoryCurrencyList(progress);
     if (Report(currencies, FailureKind::Database)) historySettings_.SetCurrencies(currencies.items);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
-    TPageProgress progress(&connect_.steps, nullptr);
+    TPageProgress progress(&connect_.steps, nullptr, dialogs_);
     const FetchResult result = HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
                                             : work_.FetchCurrentRates(progress, CurrentFetchChoices());
     ShowFetchedRates(result);
@@ -449,7 +449,7 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 }
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
-    TPageProgress progress(&databaseInsert_.steps, databaseInsert_.pbDatabaseInsert);
+    TPageProgress progress(&databaseInsert_.steps, databaseInsert_.pbDatabaseInsert, dialogs_);
     Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
                         : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
            FailureKind::Database);
