@@ -30,8 +30,8 @@ QByteArray CodecForCharSet(const QString& charSet) {
 
 }  // namespace
 
-TvkLoggedUser& LoggedUser() {
-    static TvkLoggedUser user;
+const TvkLoggedUser& LoggedUser() {
+    static const TvkLoggedUser user;
     return user;
 }
 

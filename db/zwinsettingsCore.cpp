@@ -43,9 +43,8 @@ int PathYear(const QString& path) {
     return 9999;
 }
 
-QString& DefaultDataFolder() {
-    static QString folder;
-    return folder;
+QString DefaultDataFolder() {
+    return QString();
 }
 
 TConnectionSettings::TConnectionSettings(bool isLocal) : local(isLocal), DefPath(DefaultDataFolder()) {}
@@ -83,7 +82,8 @@ void TConnectionSettings::readFromIni(const QString& iini, const AppKeys& keys) 
     UserName = secret(QStringLiteral("UserName"), keys.defaultUserNameEnciphered);
     password = secret(QStringLiteral("PassWord"), keys.defaultPasswordEnciphered);
     UserNamefb40 = secret(QStringLiteral("UserName40"), keys.defaultUserNameEnciphered);
-    passwordfb40 = secret(QStringLiteral("PassWord40"), EncipherText(keys, keyText, keys.fb40DefaultPassword));
+    passwordfb40 =
+        secret(QStringLiteral("PassWord40"), EncipherText(keys, keyText, keys.fb40DefaultPassword));
     Portfb40 = str(QStringLiteral("Portfb40"), QStringLiteral("6648"));
     fbprior = GetVarkenoFirebirdVersionByStr(
         str(QStringLiteral("fbprior"), year > 2023 ? QStringLiteral("fb40") : QStringLiteral("fb25")));

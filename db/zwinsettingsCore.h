@@ -15,8 +15,8 @@
 // does (or it is 0). Splits at "\" or "/", whichever occurs later in the path.
 int PathYear(const QString& path);
 
-// Process-wide default data folder; the system leaves it empty.
-QString& DefaultDataFolder();
+// Default data folder of the settings file's paths; the system leaves it empty.
+QString DefaultDataFolder();
 
 class TuserDatas {
   public:

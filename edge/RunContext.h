@@ -37,8 +37,8 @@ struct RunContext {
 inline ConnectionTarget ConnectionTargetOf(
     const TStartupOptions& options, std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings,
     std::function<void(const QString& text)> registrationErrorBox = {}) {
-    return {options.ServerName, options.DatabaseName, options.UserName, options.Password,
-            std::move(serverSettings), std::move(registrationErrorBox)};
+    return {options.ServerName, options.DatabaseName,      options.UserName,
+            options.Password,   std::move(serverSettings), std::move(registrationErrorBox)};
 }
 
 inline RunContext MakeRunContext(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys,

@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
                 return mrOk;
             });
         // The access layer's one box: registration in LOCKUSER failed every time.
-        const RunContext context =
-            MakeRunContext(options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings),
-                           [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
+        const RunContext context = MakeRunContext(
+            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;

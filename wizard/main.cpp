@@ -314,8 +314,8 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     if (entry.saveSelection &&
         !settings_.ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
         dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
-                         .arg(QDir::toNativeSeparators(rateSelectionFile_)),
-                     mtWarning, mbOKOnly, 0);
+                                .arg(QDir::toNativeSeparators(rateSelectionFile_)),
+                            mtWarning, mbOKOnly, 0);
     const PageTexts texts = PageTextsOf(page, state.historyRun);
     frame_.TitleLabel->setText(texts.title);
     frame_.DescriptionLabel->setText(texts.description);

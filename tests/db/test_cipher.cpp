@@ -10,8 +10,8 @@
 
 #include "AppError.h"
 #include "AppKeys.h"
-#include "FbTestServer.h"
 #include "CredentialCipher.h"
+#include "FbTestServer.h"
 #include "ProgramPaths.h"
 
 using fbtest::Keys;
@@ -93,8 +93,10 @@ TEST(Cipher, RoundTripsEveryLengthWithoutFillBytes) {
 
 TEST(Cipher, StoredDefaultsDecipherToTheirPlainValues) {
     const AppKeys& keys = Keys();
-    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultUserNameEnciphered), keys.defaultUserName);
-    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultPasswordEnciphered), keys.defaultPassword);
+    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultUserNameEnciphered),
+              keys.defaultUserName);
+    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultPasswordEnciphered),
+              keys.defaultPassword);
     EXPECT_EQ(keys.defaultUserName.size(), 8);
     EXPECT_EQ(keys.defaultPassword.size(), 12);
     EXPECT_EQ(keys.fb40DefaultPassword, QStringLiteral("Qolumbe7302!"));

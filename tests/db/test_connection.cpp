@@ -144,8 +144,8 @@ TEST(Connection, UsesTheSettingsFileLoginOfTheGeneration) {
         // For the 2.5 case the 4.0 port must differ from the server's, or the given port would be dropped.
         const TvkRunServerSettings settings = LoadSettings(c.viaFb25Server ? QStringLiteral("1") : QString());
         const QString path = BusinessDatabase(c.year);
-        auto db = Connect(settings, c.viaFb25Server ? Fb25Server() : QString(), path, QStringLiteral("SYSDBA"),
-                          QStringLiteral("brovelin"));
+        auto db = Connect(settings, c.viaFb25Server ? Fb25Server() : QString(), path,
+                          QStringLiteral("SYSDBA"), QStringLiteral("brovelin"));
         EXPECT_EQ(Scalar(*db, QStringLiteral("select current_user as V from rdb$database")), c.expectedUser);
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("User_Name")), c.expectedUser);
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("Password")), c.expectedPassword);

@@ -305,7 +305,8 @@ TEST(ServerSettings, StartupRaisesTheCeilingButNeverLowersIt) {
     EXPECT_NE(run.settings.get(), before);
     EXPECT_EQ(run.settings->fb40Port(), QStringLiteral("7100"));
     // Connect settings made before still work on the settings they were made on, which they alone keep.
-    EXPECT_EQ(dynamic_cast<TvkVarkenoDefaultFBServerSpecificConnectSettings&>(*earlier).GetVarkenoDbserverSettings(),
+    EXPECT_EQ(dynamic_cast<TvkVarkenoDefaultFBServerSpecificConnectSettings&>(*earlier)
+                  .GetVarkenoDbserverSettings(),
               before);
     EXPECT_EQ(earlier->GetdatabaseNameBeforeConnect(QStringLiteral(":C:\\D\\2024\\F.FDB")),
               QStringLiteral("127.0.0.1/6648:C:\\D\\2024\\F.FDB"));
@@ -319,7 +320,8 @@ TEST(ServerSettings, StartupRaisesTheCeilingButNeverLowersIt) {
 TEST(ServerSettings, TwoRunsKeepTheirOwnSettingsAndGeneration) {
     QTemporaryDir dir1, dir2;
     const QString first = WriteFile(dir1, QStringLiteral("[Local InterBase]\nfbprior=fb40\nPortfb40=7100\n"));
-    const QString second = WriteFile(dir2, QStringLiteral("[Local InterBase]\nfbprior=fb25\nPortfb40=7200\n"));
+    const QString second =
+        WriteFile(dir2, QStringLiteral("[Local InterBase]\nfbprior=fb25\nPortfb40=7200\n"));
     TvkRunServerSettings firstRun;
     TvkRunServerSettings secondRun = RunSettings(V::nfb25);  // a run on Firebird 2.5 alone
     LoadStartupServerSettings(firstRun, first, QString(), 2025, Keys());
@@ -329,7 +331,8 @@ TEST(ServerSettings, TwoRunsKeepTheirOwnSettingsAndGeneration) {
     auto secondConnect = GetDefaultFBServerSpecificConnectSettings(secondRun);
 
     const QString name = QStringLiteral(":C:\\D\\2024\\F.FDB");
-    EXPECT_EQ(firstConnect->GetdatabaseNameBeforeConnect(name), QStringLiteral("127.0.0.1/7100:C:\\D\\2024\\F.FDB"));
+    EXPECT_EQ(firstConnect->GetdatabaseNameBeforeConnect(name),
+              QStringLiteral("127.0.0.1/7100:C:\\D\\2024\\F.FDB"));
     EXPECT_EQ(secondConnect->GetdatabaseNameBeforeConnect(name),
               QStringLiteral("127.0.0.1/3050:C:\\D\\2024\\F.FDB"));
     EXPECT_EQ(secondRun.maxVersion, V::nfb25);

@@ -42,9 +42,7 @@ class WindowTest : public ::testing::Test {
         delete banks_;
         banks_ = nullptr;
     }
-    void SetUp() override {
-        banks_->mnb.setAnswer(bankfixture::Answer::Ok);
-    }
+    void SetUp() override { banks_->mnb.setAnswer(bankfixture::Answer::Ok); }
 
     static void Prepare(const TestBusinessDatabase& db) {
         for (const char* code : {"EUR", "USD", "HUF"})

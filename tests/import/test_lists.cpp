@@ -110,8 +110,9 @@ TEST_F(ListsTest, RegistrationFailureShowsTheTargetsBox) {
     if (GetLocalComputerName().size() < 2) GTEST_SKIP() << "computer name too short to overflow the column";
     TestBusinessDatabase db("lists_lockuser");
     db.exec("DROP TABLE LOCKUSER");
-    db.exec("CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL PRIMARY KEY, USERNAME VARCHAR(1), APPID SMALLINT, "
-            "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER)");
+    db.exec(
+        "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL PRIMARY KEY, USERNAME VARCHAR(1), APPID SMALLINT, "
+        "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER)");
     db.exec("GRANT ALL ON LOCKUSER TO PUBLIC");
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
     QStringList boxes;

@@ -56,7 +56,7 @@ class SequenceTest : public ::testing::Test {
     QTemporaryDir dir;
     QString exeDir, database, settingsError, wizardError;
     int wizardResult = 0;
-    TStartupOptions wizardOptions;  // what start-up handed to the window
+    TStartupOptions wizardOptions;          // what start-up handed to the window
     const AppKeys* settingsKeys = nullptr;  // the keys the settings were read with
     std::shared_ptr<const AppKeys> wizardKeys;
     StartupHooks hooks;
@@ -230,7 +230,8 @@ TEST_F(SequenceTest, MissingKeysFileIsAStartupError) {
     const Case cases[] = {
         {{QStringLiteral("/d") + database}, 0, {keysError}},
         {{QStringLiteral("/d") + database, QStringLiteral("/pjelszo")}, 0, {keysError}},
-        {{QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/exitcode")}, esSettings,
+        {{QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/exitcode")},
+         esSettings,
          {}},
         {{QStringLiteral("/silent")}, 0, {QStringLiteral("box:") + MissingDatabaseSwitchText()}},
     };

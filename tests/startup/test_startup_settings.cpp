@@ -38,7 +38,7 @@ class RealSettingsTest : public ::testing::Test {
     QString exeDir;
     StartupHooks hooks;
     QStringList calls;
-    TStartupOptions wizardOptions;       // what start-up handed to the window
+    TStartupOptions wizardOptions;        // what start-up handed to the window
     TvkRunServerSettings serverSettings;  // the run's, as start-up loads them
 };
 }  // namespace

@@ -118,7 +118,8 @@ TEST(StartupOptions, LoginValuesAndDefaults) {
 TEST(StartupOptions, UnattendedReadsEveryChoice) {
     const TStartupOptions o =
         ReadStartupOptions(Args({"/dx.fdb", "/SILENT", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
-                                 "/createcurrency", "/middle"}), kDefaultPassword);
+                                 "/createcurrency", "/middle"}),
+                           kDefaultPassword);
     EXPECT_TRUE(o.Silent);
     EXPECT_EQ(o.BankIndex, 1);
     EXPECT_EQ(o.RateTypeIndex, 2);
@@ -131,7 +132,8 @@ TEST(StartupOptions, UnattendedReadsEveryChoice) {
 }
 
 TEST(StartupOptions, UnattendedDefaults) {
-    const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}), kDefaultPassword);
+    const TStartupOptions o =
+        ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}), kDefaultPassword);
     EXPECT_TRUE(o.Silent);
     EXPECT_EQ(o.BankIndex, 0);
     EXPECT_EQ(o.RateTypeIndex, 0);
@@ -144,9 +146,9 @@ TEST(StartupOptions, UnattendedDefaults) {
 }
 
 TEST(StartupOptions, InteractiveIgnoresTheUnattendedChoices) {
-    const TStartupOptions o =
-        ReadStartupOptions(Args({"/dx.fdb", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
-                                 "/createcurrency", "/middle", "/silentX"}), kDefaultPassword);
+    const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/bOTP", "/ct2", "/cross", "/reversed",
+                                                       "/history", "/createcurrency", "/middle", "/silentX"}),
+                                                 kDefaultPassword);
     EXPECT_FALSE(o.Silent);
     EXPECT_EQ(o.BankIndex, -1);
     EXPECT_EQ(o.RateTypeIndex, -1);
@@ -176,7 +178,8 @@ TEST(StartupOptions, UnattendedBankAndRateType) {
         {"/bkhb", "/ct02", 4, 0}, {"/b", "/ct", 0, 0},     {"/bMKB", "/ct1", 5, 1},
     };
     for (const Case& c : cases) {
-        const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}), kDefaultPassword);
+        const TStartupOptions o =
+            ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}), kDefaultPassword);
         EXPECT_EQ(o.BankIndex, c.bank) << c.b;
         EXPECT_EQ(o.RateTypeIndex, c.rateType) << c.ct;
     }
@@ -198,7 +201,8 @@ TEST(StartupOptions, ExitCodesOnlyUnattended) {
     };
     for (const Case& c : cases) {
         const QStringList args = QStringList{"arfolyam", "/dx.fdb"} + c.rest;
-        EXPECT_EQ(ReadStartupOptions(args, kDefaultPassword).ExitCodes, c.exitCodes) << c.rest.join(' ').toStdString();
+        EXPECT_EQ(ReadStartupOptions(args, kDefaultPassword).ExitCodes, c.exitCodes)
+            << c.rest.join(' ').toStdString();
         EXPECT_EQ(IsScheduledRun(args), c.exitCodes) << c.rest.join(' ').toStdString();
     }
 }

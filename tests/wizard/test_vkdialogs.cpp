@@ -42,8 +42,8 @@ TEST(MessageDlgTest, ButtonsComeInBitOrderWithHungarianCaptions) {
     EXPECT_EQ(call.buttonResults, (QList<int>{mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll,
                                               mrNoToAll, mrYesToAll, mrHelp, mrClose}));
 
-    const MessageDlgCall two =
-        DescribeMessageDlg(QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0, QString());
+    const MessageDlgCall two = DescribeMessageDlg(
+        QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0, QString());
     EXPECT_EQ(two.buttonCaptions, (QStringList{"&Igen", "&Nem"}));
 }
 
@@ -72,7 +72,8 @@ TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
     owner.activateWindow();
     ShownMessageBox seen;
     PressFirstButtonOfNextMessageBox(&seen);
-    const int result = TMessageDialogs().MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
+    const int result =
+        TMessageDialogs().MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(seen.caption, QStringLiteral("Hiba"));
     EXPECT_EQ(seen.text, QStringLiteral("Valami hiba történt"));
