@@ -120,7 +120,8 @@ class BenchSink : public ProgressSink {
     int rows_ = 0;
 };
 
-Figures RunProgram(const QString& path, const TCurrencyObjectList& rates) {
+Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& path,
+                   const TCurrencyObjectList& rates) {
     BenchSink progress;
     WorkResult report;
     HistoryImportChoices choices;
@@ -130,7 +131,7 @@ Figures RunProgram(const QString& path, const TCurrencyObjectList& rates) {
     choices.createCrossRates = true;
     choices.createReversedRates = true;
     const ConnectionTarget target{QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"),
-                                  GetDefaultFBServerSpecificConnectSettings()};
+                                  GetDefaultFBServerSpecificConnectSettings(serverSettings)};
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     wall.start();
@@ -371,7 +372,8 @@ int main(int argc, char** argv) {
         local.password40 = kPassword;
         local.portFb40 = QString::number(fbtest::Server::Get().port);
         fbtest::WriteZwinIni(ini, local);
-        LoadStartupServerSettings(ini, QString(), 2025);
+        TvkRunServerSettings serverSettings;
+        LoadStartupServerSettings(serverSettings, ini, QString(), 2025, fbtest::Keys());
 
         if (!prepare.isEmpty()) {
             Prepare(prepare, QCoreApplication::applicationDirPath(), local);
@@ -397,7 +399,7 @@ int main(int argc, char** argv) {
                     continue;
                 const QString path = MakeDatabase();
                 if (program) {
-                    const Figures f = RunProgram(path, *rates);
+                    const Figures f = RunProgram(serverSettings, path, *rates);
                     pWall.push_back(f.wall);
                     pCpu.push_back(f.cpu);
                 } else {

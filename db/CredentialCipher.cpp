@@ -66,8 +66,8 @@ QString BuildCipherKeyText(const QString& storedKeyText) {
     return storedKeyText.mid(10, 16) + storedKeyText.left(16);
 }
 
-QString DefaultCipherKeyText() {
-    return BuildCipherKeyText(AppKeys::Get().cipherKeyStored);
+QString DefaultCipherKeyText(const AppKeys& keys) {
+    return BuildCipherKeyText(keys.cipherKeyStored);
 }
 
 QByteArray DeriveCipherKey(const QString& keyText, const QString& salt) {
@@ -85,8 +85,7 @@ QByteArray CipherBytes(const QByteArray& key, const QByteArray& iv, const QByteA
     return out;
 }
 
-QString EncipherText(const QString& keyText, const QString& plainText) {
-    const AppKeys& keys = AppKeys::Get();
+QString EncipherText(const AppKeys& keys, const QString& keyText, const QString& plainText) {
     QStringEncoder enc("windows-1250");
     const QByteArray bytes = enc.encode(plainText);
     if (enc.hasError()) throw AppError(QStringLiteral("A szöveg nem írható le Windows-1250 kódolással"));
@@ -97,8 +96,7 @@ QString EncipherText(const QString& keyText, const QString& plainText) {
     return QString::fromLatin1(out.toBase64());
 }
 
-QString DecipherText(const QString& keyText, const QString& storedText) {
-    const AppKeys& keys = AppKeys::Get();
+QString DecipherText(const AppKeys& keys, const QString& keyText, const QString& storedText) {
     for (QChar c : storedText)
         if (c.unicode() > 0x7f) throw AppError(QStringLiteral("nem érvényes base64 szöveg"));
     const QByteArray latin = storedText.toLatin1();

@@ -30,8 +30,8 @@ QByteArray CodecForCharSet(const QString& charSet) {
 
 }  // namespace
 
-TvkLoggedUser& LoggedUser() {
-    static TvkLoggedUser user;
+const TvkLoggedUser& LoggedUser() {
+    static const TvkLoggedUser user;
     return user;
 }
 
@@ -40,13 +40,6 @@ QString GetLocalComputerName() {
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0) name = name.left(dot);
     return name.toUpper().left(15);
-}
-
-std::function<void(const QString&)>& ConnectionErrorBoxHandler() {
-    static std::function<void(const QString&)> handler = [](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    };
-    return handler;
 }
 
 namespace {
@@ -112,6 +105,9 @@ void TvkConnection::setDatabaseName(const QString& name) {
 }
 void TvkConnection::setLoginPrompt(bool on) {
     d->loginPrompt = on;
+}
+void TvkConnection::setRegistrationErrorBox(std::function<void(const QString& text)> box) {
+    d->registrationErrorBox = std::move(box);
 }
 
 bool TvkConnection::Connected() const {
@@ -372,10 +368,14 @@ void TvkConnection::Impl::registerInLockUser() {
                     if (++failures >= 11) {
                         // Not registered: the key must not delete another program's row at disconnect.
                         lockUserId = 0;
-                        ConnectionErrorBoxHandler()(
+                        const QString box =
                             QStringLiteral(
                                 "Váratlan hiba történt adatbázis csatlakozásakor! Hiba szövege: ") +
-                            text);
+                            text;
+                        if (registrationErrorBox)
+                            registrationErrorBox(box);
+                        else
+                            std::fprintf(stderr, "%s\n", box.toLocal8Bit().constData());
                         break;
                     }
                 }

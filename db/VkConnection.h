@@ -10,8 +10,9 @@
 //   TvkDatabase db; db.setConnected(false); db.setDatabaseName(...);
 //   db.initConnection(TvkDbDriver::VkDbFirebird, file, user, password, "WIN1250",
 //                     TvkTransactionIsolationLevel::VkTrReadCommitted,
-//                     GetDefaultFBServerSpecificConnectSettings());
-//   db.setLoginPrompt(false); db.setConnected(true);   // throws AppError with the server's message
+//                     GetDefaultFBServerSpecificConnectSettings(runServerSettings));
+//   db.setLoginPrompt(false); db.setRegistrationErrorBox(box);
+//   db.setConnected(true);   // throws AppError with the server's message
 //   db.startTransaction(true, "..."); ... db.commit(); / db.rollback();
 //   or, for a whole piece of work: TvkTransactionGuard tx(db, "..."); ... tx.commit();
 
@@ -48,6 +49,9 @@ class TvkConnection {
     QString databaseName() const;  // the "Database" line of params()
     void setDatabaseName(const QString& name);
     void setLoginPrompt(bool on);
+    // Shows the error box of a registration in LOCKUSER that failed every time; the owner passes its
+    // message box. Without one the text goes to standard error.
+    void setRegistrationErrorBox(std::function<void(const QString& text)> box);
 
     bool Connected() const;
     void setConnected(bool on);  // connect or disconnect, see the layer's rules
@@ -103,10 +107,6 @@ class TvkDatabase : public TvkConnection {
   private:
     std::unique_ptr<TvkQuery> vkSQL_;
 };
-
-// Shows the error box of a failed registration in LOCKUSER (the window installs its message box here;
-// without one the text goes to standard error).
-std::function<void(const QString&)>& ConnectionErrorBoxHandler();
 
 // The client library catches termination signals (SIGTERM, SIGINT) and would shut itself down, leaving the
 // program running without a database. Instead, the signal asks the program to quit (a queued call of

@@ -99,6 +99,7 @@ class TvkConnection::Impl {
     bool doNotLockDatabase = false;
     bool firstConnect = true;
     bool loginPrompt = false;
+    std::function<void(const QString&)> registrationErrorBox;  // empty: standard error
     bool hasParser = false;
     QStringList transactionLog;                      // newest first
     QList<QPair<QString, QString>> temporaryTables;  // (type name, table name)
@@ -130,12 +131,12 @@ class TvkConnection::Impl {
 void TvkQuery_CloseForConnection(TvkQuery::Impl* query);
 void TvkQuery_ForgetConnection(TvkQuery::Impl* query, TvkConnection* connection);
 
-// Process-wide logged-in user of the lock table (the program never logs a user in).
+// The logged-in user of the lock table: the program never logs a user in, so it is always the empty one.
 struct TvkLoggedUser {
     QString LoggedUserName;
     qint16 LockUserAppID = 0;
 };
-TvkLoggedUser& LoggedUser();
+const TvkLoggedUser& LoggedUser();
 
 // Computer name as the lock table records it: the host name's first label, upper case, at most 15 characters.
 QString GetLocalComputerName();

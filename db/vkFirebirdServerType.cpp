@@ -21,8 +21,3 @@ TVarkenoFirebirdVersions GetVarkenoFirebirdVersionByStr(const QString& text) {
         QStringLiteral("GetVarkenoFirebirdVersionByStr > Specified str not found in collection: \"") + text +
         QLatin1Char('"'));
 }
-
-TVarkenoFirebirdVersions& MaxFirebirdVersion() {
-    static TVarkenoFirebirdVersions value = TVarkenoFirebirdVersions::nfb40;
-    return value;
-}

@@ -1,5 +1,5 @@
 #pragma once
-// The two Firebird server generations the business system runs on, and the highest one in use.
+// The two Firebird server generations the business system runs on.
 
 #include <QString>
 
@@ -16,7 +16,3 @@ const TFirebirdVersionInfo& FirebirdVersionInfo(TVarkenoFirebirdVersions version
 QString VarkenoFirebirdVersionToStr(TVarkenoFirebirdVersions version);
 // The generation whose text form is exactly text (case-sensitive); AppError otherwise.
 TVarkenoFirebirdVersions GetVarkenoFirebirdVersionByStr(const QString& text);
-
-// Process-wide, nfb40 at start; start-up only ever raises it to the loaded settings' generation. While it is
-// nfb25 every connection uses Firebird 2.5.
-TVarkenoFirebirdVersions& MaxFirebirdVersion();

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <vector>
 
 #include "AppError.h"
 #include "AppKeys.h"
@@ -23,17 +22,6 @@ QString WithTrailingDelimiter(const QString& folder) {
     return folder.endsWith(delimiter) ? folder : folder + delimiter;
 }
 
-// Every settings object the start-up routine ever made; earlier connect settings may still point at one.
-std::vector<std::unique_ptr<TvkDbServerSettings>>& RetainedServerSettings() {
-    static std::vector<std::unique_ptr<TvkDbServerSettings>> all;
-    return all;
-}
-
-TvkDbServerSettings* NewRetainedServerSettings() {
-    RetainedServerSettings().push_back(std::make_unique<TvkDbServerSettings>());
-    return RetainedServerSettings().back().get();
-}
-
 }  // namespace
 
 // --- TFbConnectionCore ------------------------------------------------------------------------------------
@@ -45,12 +33,13 @@ TFbConnectionCore::TFbConnectionCore(TVarkenoFirebirdVersions ifbver) : fbType_(
     ReleaseSupported = info.release;
 }
 
-QString TFbConnectionCore::PasswordForConnect() const {
-    return fbType_ == TVarkenoFirebirdVersions::nfb40 ? DerivedFb40Password(password) : password;
+QString TFbConnectionCore::PasswordForConnect(const QString& fb40PasswordSalt) const {
+    return fbType_ == TVarkenoFirebirdVersions::nfb40 ? DerivedFb40Password(password, fb40PasswordSalt)
+                                                      : password;
 }
 
-QString DerivedFb40Password(const QString& plain) {
-    return Sha256Hex(Sha256Hex(plain) + AppKeys::Get().fb40PasswordSalt);
+QString DerivedFb40Password(const QString& plain, const QString& salt) {
+    return Sha256Hex(Sha256Hex(plain) + salt);
 }
 
 // --- TvkDbServerSettings ----------------------------------------------------------------------------------
@@ -178,20 +167,6 @@ QString TvkDbServerSettings::convertDatabaseNameToLinuxLowercase(const QString& 
     return databaseName.left(end) + databaseName.mid(end).toLower();
 }
 
-TvkDbServerSettings*& GlobalServerSettingsVariable() {
-    static TvkDbServerSettings* current = NewRetainedServerSettings();
-    return current;
-}
-
-TvkDbServerSettings& GlobalServerSettings() {
-    return *GlobalServerSettingsVariable();
-}
-
-int& ServerSettingsProgYear() {
-    static int year = 2025;
-    return year;
-}
-
 // --- Connect settings ----------------------------------------------------------------------------------
 
 std::unique_ptr<TvkDbServerSpecificConnectSettings> TvkFBServerSpecificConnectSettings::clone() const {
@@ -201,23 +176,22 @@ std::unique_ptr<TvkDbServerSpecificConnectSettings> TvkFBServerSpecificConnectSe
 }
 
 TvkVarkenoDefaultFBServerSpecificConnectSettings::TvkVarkenoDefaultFBServerSpecificConnectSettings(
-    TvkDbServerSettings* iVarkenoDbServerSettings, int icoprogyear)
-    : fVarkenoDbServerSettings(iVarkenoDbServerSettings), fcoprogyear(icoprogyear) {
-    if (fVarkenoDbServerSettings) fbprior = fVarkenoDbServerSettings->FBPrior();
+    TvkRunServerSettings iVarkenoDbServerSettings)
+    : fRun(std::move(iVarkenoDbServerSettings)) {
+    if (fRun.settings) fbprior = fRun.settings->FBPrior();
 }
 
 std::unique_ptr<TvkDbServerSpecificConnectSettings> TvkVarkenoDefaultFBServerSpecificConnectSettings::clone()
     const {
-    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(fVarkenoDbServerSettings,
-                                                                              fcoprogyear);
+    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(fRun);
 }
 
 QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeConnect(
     const QString& idatabasename) {
-    if (!fVarkenoDbServerSettings) throw AppError(QStringLiteral("Server settings missing"));
+    if (!fRun.settings) throw AppError(QStringLiteral("Server settings missing"));
     const int year = PathYear(idatabasename);
     const QString upper = UpperAscii(idatabasename);
-    if (MaxFirebirdVersion() == TVarkenoFirebirdVersions::nfb25) {
+    if (fRun.maxVersion == TVarkenoFirebirdVersions::nfb25) {
         fbprior = TVarkenoFirebirdVersions::nfb25;
     } else if (year > 2023) {
         fbprior = TVarkenoFirebirdVersions::nfb40;
@@ -225,17 +199,17 @@ QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeC
         if (year < 2023) fbprior = TVarkenoFirebirdVersions::nfb25;
         for (const char* file : {"USER.FDB", "CONF.FDB", "KULSO.FDB", "SM.FDB"})
             if (upper.contains(QLatin1String(file))) fbprior = TVarkenoFirebirdVersions::nfb25;
-        if (fcoprogyear >= 2024 && year == 2023 && upper.contains(QLatin1String("VARKENO.FDB")))
+        if (fRun.coProgYear >= 2024 && year == 2023 && upper.contains(QLatin1String("VARKENO.FDB")))
             fbprior = TVarkenoFirebirdVersions::nfb40;
     }
-    return fVarkenoDbServerSettings->NewFBReplacePath(idatabasename, fbprior);
+    return fRun.settings->NewFBReplacePath(idatabasename, fbprior);
 }
 
 void TvkVarkenoDefaultFBServerSpecificConnectSettings::AdjustParamsBeforeConnect(QStringList& params) {
-    if (!fVarkenoDbServerSettings) throw AppError(QStringLiteral("Server settings missing"));
-    const TFbConnectionCore& core = fVarkenoDbServerSettings->GetSettingsByPrior(fbprior);
+    if (!fRun.settings) throw AppError(QStringLiteral("Server settings missing"));
+    const TFbConnectionCore& core = fRun.settings->GetSettingsByPrior(fbprior);
     SetParamListValue(params, QStringLiteral("User_Name"), UpperAscii(core.UserName));
-    SetParamListValue(params, QStringLiteral("Password"), core.PasswordForConnect());
+    SetParamListValue(params, QStringLiteral("Password"), core.PasswordForConnect(fRun.fb40PasswordSalt));
     const QString database = ParamListValue(params, QStringLiteral("Database"));
     if (TvkDbServerSettings::isLinuxServer(database))
         SetParamListValue(params, QStringLiteral("Database"),
@@ -309,8 +283,8 @@ void CopyConnectionSettingsToServerSettings(TvkDbServerSettings& s, const TConne
 std::unique_ptr<TvkVarkenoDefaultFBServerSpecificConnectSettings>
 GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(const QString& zwinIniFn,
                                                                      const QString& serverName,
-                                                                     int coProgYear,
-                                                                     TvkDbServerSettings*& settings,
+                                                                     int coProgYear, const AppKeys& keys,
+                                                                     TvkRunServerSettings& run,
                                                                      bool raiseIfMissing) {
     if (!QFileInfo(zwinIniFn).isFile()) {
         if (!raiseIfMissing) return nullptr;
@@ -321,8 +295,8 @@ GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(const QStri
             zwinIniFn);
     }
     TVarkenoIniSettings ini;
-    ini.Load(zwinIniFn);
-    settings = NewRetainedServerSettings();
+    ini.Load(zwinIniFn, keys);
+    auto settings = std::make_shared<TvkDbServerSettings>();
     if (!serverName.trimmed().isEmpty()) {
         CopyConnectionSettingsToServerSettings(*settings,
                                                ini.GetRemoteConnectionInfosByServername(serverName));
@@ -331,18 +305,20 @@ GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(const QStri
     } else {
         CopyConnectionSettingsToServerSettings(*settings, *ini.Local);
     }
-    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(settings, coProgYear);
+    run.settings = std::move(settings);
+    run.coProgYear = coProgYear;
+    run.fb40PasswordSalt = keys.fb40PasswordSalt;
+    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(run);
 }
 
-void LoadStartupServerSettings(const QString& zwinIniPath, const QString& serverName, int coProgYear) {
-    ServerSettingsProgYear() = coProgYear;
-    GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(
-        zwinIniPath, serverName, coProgYear, GlobalServerSettingsVariable(), true);
-    if (GlobalServerSettings().FBPrior() > MaxFirebirdVersion())
-        MaxFirebirdVersion() = GlobalServerSettings().FBPrior();
+void LoadStartupServerSettings(TvkRunServerSettings& run, const QString& zwinIniPath,
+                               const QString& serverName, int coProgYear, const AppKeys& keys) {
+    GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(zwinIniPath, serverName, coProgYear,
+                                                                         keys, run, true);
+    if (run.settings->FBPrior() > run.maxVersion) run.maxVersion = run.settings->FBPrior();
 }
 
-std::unique_ptr<TvkDbServerSpecificConnectSettings> GetDefaultFBServerSpecificConnectSettings() {
-    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(&GlobalServerSettings(),
-                                                                              ServerSettingsProgYear());
+std::unique_ptr<TvkDbServerSpecificConnectSettings> GetDefaultFBServerSpecificConnectSettings(
+    const TvkRunServerSettings& run) {
+    return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(run);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Server connection settings: which Firebird generation a connection uses, the host/port form of its
-// database name and the login that reaches the server. Filled once at start-up from the business
-// system's settings file; every connection of the program asks them just before it connects.
+// database name and the login that reaches the server. Start-up loads them once per run from the business
+// system's settings file into the run's context; every connection of the run asks them just before it
+// connects.
 
 #include <QHash>
 #include <QString>
@@ -11,6 +12,7 @@
 #include "vkFirebirdServerType.h"
 
 class TConnectionSettings;
+struct AppKeys;
 
 // Connection data of one generation.
 class TFbConnectionCore {
@@ -31,15 +33,16 @@ class TFbConnectionCore {
     int MajorSupported = 0;
 
     TVarkenoFirebirdVersions fbType() const { return fbType_; }
-    // The password as sent to the server: plain for Firebird 2.5, derived for Firebird 4.0.
-    QString PasswordForConnect() const;
+    // The password as sent to the server: plain for Firebird 2.5, derived with the keys file's salt for
+    // Firebird 4.0.
+    QString PasswordForConnect(const QString& fb40PasswordSalt) const;
 
   private:
     TVarkenoFirebirdVersions fbType_;
 };
 
 // The Firebird 4.0 password the server user is created with: SHA-256 of (SHA-256 of the plain text + salt).
-QString DerivedFb40Password(const QString& plain);
+QString DerivedFb40Password(const QString& plain, const QString& salt);
 
 class TvkDbServerSettings {
   public:
@@ -109,12 +112,17 @@ class TvkDbServerSettings {
     std::unique_ptr<TFbConnectionCore> fb40_;
 };
 
-// The process-wide server settings. The variable may be replaced (see the routine below); the objects it
-// referred to before stay alive until the program ends, as connect settings made earlier still use them.
-TvkDbServerSettings*& GlobalServerSettingsVariable();
-TvkDbServerSettings& GlobalServerSettings();
-// Application year used by GetDefaultFBServerSpecificConnectSettings (2025 unless start-up says otherwise).
-int& ServerSettingsProgYear();
+// The server settings one run connects by, with what its connections read beside them. Start-up loads
+// them once and hands them on in the run's context; copies share the settings object, and connect settings
+// made from them keep a copy, so the object lives as long as the last connection that needs it.
+struct TvkRunServerSettings {
+    std::shared_ptr<TvkDbServerSettings> settings = std::make_shared<TvkDbServerSettings>();
+    // The highest generation in use: nfb40 unless a run is made otherwise; loading only ever raises it.
+    // While it is nfb25 every connection uses Firebird 2.5.
+    TVarkenoFirebirdVersions maxVersion = TVarkenoFirebirdVersions::nfb40;
+    int coProgYear = 2025;     // the application year
+    QString fb40PasswordSalt;  // of the derived Firebird 4.0 password (keys file)
+};
 
 // --- Server-specific connect settings ------------------------------------------------------------------
 
@@ -140,23 +148,22 @@ class TvkFBServerSpecificConnectSettings : public TvkDbServerSpecificConnectSett
 };
 
 // The business system's rules: generation by path year and file name, host/port form, the settings
-// file's login of that generation.
+// file's login of that generation. Works on a copy of the run's server settings (sharing their object).
 class TvkVarkenoDefaultFBServerSpecificConnectSettings : public TvkFBServerSpecificConnectSettings {
   public:
-    TvkVarkenoDefaultFBServerSpecificConnectSettings(TvkDbServerSettings* iVarkenoDbServerSettings,
-                                                     int icoprogyear);
+    explicit TvkVarkenoDefaultFBServerSpecificConnectSettings(TvkRunServerSettings iVarkenoDbServerSettings);
 
     QString GetdatabaseNameBeforeConnect(const QString& idatabasename) override;
     void AdjustParamsBeforeConnect(QStringList& iconnectionParams) override;
     bool ServerErrorHandling(const QString&) override { return false; }
     std::unique_ptr<TvkDbServerSpecificConnectSettings> clone() const override;
 
-    TvkDbServerSettings* GetVarkenoDbserverSettings() const { return fVarkenoDbServerSettings; }
-    int coprogyear() const { return fcoprogyear; }
+    TvkDbServerSettings* GetVarkenoDbserverSettings() const { return fRun.settings.get(); }
+    int coprogyear() const { return fRun.coProgYear; }
+    TVarkenoFirebirdVersions maxVersion() const { return fRun.maxVersion; }
 
   private:
-    TvkDbServerSettings* fVarkenoDbServerSettings;  // not owned
-    int fcoprogyear;
+    TvkRunServerSettings fRun;
 };
 
 // --- Parameter lists of name=value lines ----------------------------------------------------------------
@@ -174,19 +181,23 @@ bool IsLocalServerName(const QString& serverName);
 void CopyConnectionSettingsToServerSettings(TvkDbServerSettings& settings,
                                             const TConnectionSettings& connection);
 
-// Reads the settings file and puts new server settings for serverName (the local ones when it is empty)
-// into settings. When the file is missing: AppError with raiseIfMissing, else nullptr with settings
+// Reads the settings file (credentials deciphered with keys) and puts new server settings for serverName
+// (the local ones when it is empty) into run, with the application year and the keys' Firebird 4.0 salt;
+// the settings object run held before is left to whoever still shares it. Returns connect settings on the
+// new run settings. When the file is missing: AppError with raiseIfMissing, else nullptr with run
 // untouched.
 std::unique_ptr<TvkVarkenoDefaultFBServerSpecificConnectSettings>
 GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(const QString& zwinIniFn,
                                                                      const QString& serverName,
-                                                                     int coProgYear,
-                                                                     TvkDbServerSettings*& settings,
+                                                                     int coProgYear, const AppKeys& keys,
+                                                                     TvkRunServerSettings& run,
                                                                      bool raiseIfMissing);
 
-// Start-up: loads the process-wide server settings for serverName from the settings file (AppError when it
-// is missing) and raises MaxFirebirdVersion to their generation when that is higher.
-void LoadStartupServerSettings(const QString& zwinIniPath, const QString& serverName, int coProgYear);
+// Start-up: loads the run's server settings for serverName from the settings file (AppError when it is
+// missing) and raises the run's highest generation to theirs when that is higher.
+void LoadStartupServerSettings(TvkRunServerSettings& run, const QString& zwinIniPath,
+                               const QString& serverName, int coProgYear, const AppKeys& keys);
 
-// New connect settings on the process-wide server settings, for every connection of the program.
-std::unique_ptr<TvkDbServerSpecificConnectSettings> GetDefaultFBServerSpecificConnectSettings();
+// New connect settings on the run's server settings, for every connection of the run.
+std::unique_ptr<TvkDbServerSpecificConnectSettings> GetDefaultFBServerSpecificConnectSettings(
+    const TvkRunServerSettings& run);

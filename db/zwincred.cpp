@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AppError.h"
+#include "AppKeys.h"
 #include "CredentialCipher.h"
 
 int main(int argc, char* argv[]) {
@@ -24,9 +25,10 @@ int main(int argc, char* argv[]) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const QString value = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     try {
-        const QString keyText = DefaultCipherKeyText();
-        const QString result = args[1] == QLatin1String("encipher") ? EncipherText(keyText, value)
-                                                                    : DecipherText(keyText, value);
+        const AppKeys keys = AppKeys::Load(AppKeys::FilePath());
+        const QString keyText = DefaultCipherKeyText(keys);
+        const QString result = args[1] == QLatin1String("encipher") ? EncipherText(keys, keyText, value)
+                                                                    : DecipherText(keys, keyText, value);
         const QByteArray out = result.toUtf8();
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
         std::fputc('\n', stdout);

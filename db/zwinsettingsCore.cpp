@@ -43,9 +43,8 @@ int PathYear(const QString& path) {
     return 9999;
 }
 
-QString& DefaultDataFolder() {
-    static QString folder;
-    return folder;
+QString DefaultDataFolder() {
+    return QString();
 }
 
 TConnectionSettings::TConnectionSettings(bool isLocal) : local(isLocal), DefPath(DefaultDataFolder()) {}
@@ -55,11 +54,10 @@ QString TConnectionSettings::GetSectionbyLOcal() const {
     return FromSection ? Server : kRemoteSection;
 }
 
-void TConnectionSettings::readFromIni(const QString& iini) {
+void TConnectionSettings::readFromIni(const QString& iini, const AppKeys& keys) {
     const auto ini = OpenSettingsFile(iini);
     const int year = PathYear(iini);
-    const QString keyText = DefaultCipherKeyText();
-    const AppKeys& keys = AppKeys::Get();
+    const QString keyText = DefaultCipherKeyText(keys);
 
     // The section is looked up again for every key: reading "Server" of a recent-server entry renames it.
     auto str = [&](const QString& key, const QString& def) {
@@ -71,7 +69,7 @@ void TConnectionSettings::readFromIni(const QString& iini) {
     auto secret = [&](const QString& key, const QString& defEnciphered) {
         const QString section = GetSectionbyLOcal();
         try {
-            return DecipherText(keyText, ini->readString(section, key, defEnciphered));
+            return DecipherText(keys, keyText, ini->readString(section, key, defEnciphered));
         } catch (const AppError& e) {
             throw AppError(
                 QStringLiteral("Hibás titkosított érték a(z) \"%1\" fájl \"%2\" szakaszának \"%3\" "
@@ -84,7 +82,8 @@ void TConnectionSettings::readFromIni(const QString& iini) {
     UserName = secret(QStringLiteral("UserName"), keys.defaultUserNameEnciphered);
     password = secret(QStringLiteral("PassWord"), keys.defaultPasswordEnciphered);
     UserNamefb40 = secret(QStringLiteral("UserName40"), keys.defaultUserNameEnciphered);
-    passwordfb40 = secret(QStringLiteral("PassWord40"), EncipherText(keyText, keys.fb40DefaultPassword));
+    passwordfb40 =
+        secret(QStringLiteral("PassWord40"), EncipherText(keys, keyText, keys.fb40DefaultPassword));
     Portfb40 = str(QStringLiteral("Portfb40"), QStringLiteral("6648"));
     fbprior = GetVarkenoFirebirdVersionByStr(
         str(QStringLiteral("fbprior"), year > 2023 ? QStringLiteral("fb40") : QStringLiteral("fb25")));
@@ -106,20 +105,20 @@ TVarkenoIniSettings::TVarkenoIniSettings()
     : Local(std::make_unique<TConnectionSettings>(true)),
       Remote(std::make_unique<TConnectionSettings>(false)) {}
 
-void TVarkenoIniSettings::Load(const QString& path) {
-    Local->readFromIni(path);
-    Remote->readFromIni(path);
-    LoadAllRemoteConnection(path);
+void TVarkenoIniSettings::Load(const QString& path, const AppKeys& keys) {
+    Local->readFromIni(path, keys);
+    Remote->readFromIni(path, keys);
+    LoadAllRemoteConnection(path, keys);
 }
 
-void TVarkenoIniSettings::LoadAllRemoteConnection(const QString& path) {
+void TVarkenoIniSettings::LoadAllRemoteConnection(const QString& path, const AppKeys& keys) {
     const auto ini = OpenSettingsFile(path);
     const int count = ini->readInteger(kRecentSection, QStringLiteral("Count"), 0);
     for (int i = 0; i < count; ++i) {
         auto entry = std::make_unique<TConnectionSettings>(false);
         entry->FromSection = true;
         entry->Server = ini->readString(kRecentSection, QStringLiteral("Item") + QString::number(i));
-        entry->readFromIni(path);
+        entry->readFromIni(path, keys);
         RemoteConnections.push_back(std::move(entry));
     }
 }

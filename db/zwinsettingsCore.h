@@ -15,8 +15,8 @@
 // does (or it is 0). Splits at "\" or "/", whichever occurs later in the path.
 int PathYear(const QString& path);
 
-// Process-wide default data folder; the system leaves it empty.
-QString& DefaultDataFolder();
+// Default data folder of the settings file's paths; the system leaves it empty.
+QString DefaultDataFolder();
 
 class TuserDatas {
   public:
@@ -51,9 +51,9 @@ class TConnectionSettings {
     QString DefPath;
 
     QString GetSectionbyLOcal() const;
-    // Reads this connection's section of the file iini. A missing file or key gives the defaults; an
-    // invalid "fbprior" or enciphered value raises AppError.
-    void readFromIni(const QString& iini);
+    // Reads this connection's section of the file iini, deciphering with keys. A missing file or key
+    // gives the defaults; an invalid "fbprior" or enciphered value raises AppError.
+    void readFromIni(const QString& iini, const AppKeys& keys);
 };
 
 // The whole file.
@@ -65,9 +65,9 @@ class TVarkenoIniSettings {
     std::unique_ptr<TConnectionSettings> Remote;                          // "Remote InterBase"
     std::vector<std::unique_ptr<TConnectionSettings>> RemoteConnections;  // "Recent IBServers"
 
-    void Load(const QString& path);
+    void Load(const QString& path, const AppKeys& keys);
     // Appends one entry per recent server; the list is not cleared first.
-    void LoadAllRemoteConnection(const QString& path);
+    void LoadAllRemoteConnection(const QString& path, const AppKeys& keys);
     // The first recent server named exactly iservername (case-sensitive), else Remote. Owned by this object.
     TConnectionSettings& GetRemoteConnectionInfosByServername(const QString& iservername);
 };

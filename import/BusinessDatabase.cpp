@@ -17,13 +17,6 @@ QString ConnectionFailureReport(const ConnectionTarget& target, const QString& e
            QStringLiteral("\r\n\r\nHibaüzenet: ") + errorMessage;
 }
 
-ConnectionTarget ConnectionTargetOf(
-    const TStartupOptions& options,
-    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings) {
-    return {options.ServerName, options.DatabaseName, options.UserName, options.Password,
-            std::move(serverSettings)};
-}
-
 BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
                                       bool withTransaction) {
     BusinessDatabase result;
@@ -40,6 +33,7 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult
                       TvkTransactionIsolationLevel::VkTrReadCommitted,
                       target.serverSettings ? target.serverSettings->clone() : nullptr);
     db.setLoginPrompt(false);
+    db.setRegistrationErrorBox(target.registrationErrorBox);
     result.query->setDatabase(&db);
     if (withTransaction) result.query->setTransaction(&db);
 

@@ -5,26 +5,12 @@
 #include <QString>
 #include <memory>
 
-#include "StartupOptions.h"
+#include "RunContext.h"
 #include "VkConnection.h"
 #include "vkNoDBServerSettings.h"
 #include "vkSql.h"
 
 struct WorkResult;
-
-// Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
-// the business system's settings file that turn them into the final path and login.
-struct ConnectionTarget {
-    QString serverName;    // empty: the database is a local file
-    QString databaseName;  // path of the database (on the server when serverName is given)
-    QString userName;
-    QString password;
-    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings;  // copied for every connection
-};
-
-// The target of the command line's connection values with the given server settings.
-ConnectionTarget ConnectionTargetOf(const TStartupOptions& options,
-                                    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings);
 
 // The connection and the query of one step; the query is bound to the database.
 struct BusinessDatabase {

@@ -43,11 +43,6 @@ QString AppKeys::FilePath() {
     return ExecutableDir() + QStringLiteral("arfolyam-keys.ini");
 }
 
-const AppKeys& AppKeys::Get() {
-    static const AppKeys keys = Load(FilePath());
-    return keys;
-}
-
 AppKeys AppKeys::Load(const QString& path) {
     if (!QFileInfo(path).isFile()) throw AppError(QStringLiteral("A kulcsfájl nem található: %1").arg(path));
     IniFile ini(path);

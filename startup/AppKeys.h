@@ -1,7 +1,8 @@
 #pragma once
 // Built-in secrets of the system, kept out of the source code in one settings file beside the executable
 // ("arfolyam-keys.ini"; the environment variable ARFOLYAM_KEYS names another path).
-// A missing or malformed file raises AppError naming the file.
+// A missing or malformed file raises AppError naming the file. Start-up loads the file once and hands the
+// keys to what needs them.
 
 #include <QByteArray>
 #include <QString>
@@ -21,8 +22,6 @@ struct AppKeys {
 
     // Path of the keys file in use.
     static QString FilePath();
-    // Loaded once, on first use.
-    static const AppKeys& Get();
     // Reads a keys file; throws AppError naming the file when it is missing or malformed.
     static AppKeys Load(const QString& path);
 };

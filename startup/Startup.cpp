@@ -51,8 +51,9 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
         return ReportStartupError(args, hooks, MissingDatabaseSwitchText());
     }
 
-    const TStartupOptions options = ReadStartupOptions(args);
-    hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName);
+    const auto keys = std::make_shared<const AppKeys>(AppKeys::Load(AppKeys::FilePath()));
+    const TStartupOptions options = ReadStartupOptions(args, keys->commandLinePassword);
+    hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName, *keys);
 
     // A database on a server is a path on that server; only a local file can be checked here.
     // A folder is not a database file.
@@ -61,7 +62,7 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
     }
 
     if (hooks.setApplicationTitle) hooks.setApplicationTitle(StartupApplicationTitle());
-    const int status = hooks.runWizard(options);
+    const int status = hooks.runWizard(options, keys);
     return options.ExitCodes ? status : 0;
 }
 }  // namespace

@@ -5,18 +5,21 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+#include "AppKeys.h"
 #include "StartupOptions.h"
 
 struct StartupHooks {
     // The plain error box of start-up, caption StartupErrorCaption().
     std::function<void(const QString& text)> showErrorBox;
-    // Replaces the process-wide server settings from the business system's settings file; throws when
-    // the file is missing or unusable.
-    std::function<void(const QString& zwinIniPath, const QString& serverName)> loadServerSettings;
-    // Creates the wizard window for the run's options and runs the event loop until it closes; returns the
-    // window's exit status.
-    std::function<int(const TStartupOptions& options)> runWizard;
+    // Loads the run's server settings from the business system's settings file (its credentials
+    // deciphered with keys) and keeps them for runWizard; throws when the file is missing or unusable.
+    std::function<void(const QString& zwinIniPath, const QString& serverName, const AppKeys& keys)>
+        loadServerSettings;
+    // Builds the run's context from the options, the keys and the server settings loaded before, creates
+    // the wizard window over it and runs the event loop until it closes; returns the window's exit status.
+    std::function<int(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys)> runWizard;
     // Optional: receives the application title just before the window is created.
     std::function<void(const QString& title)> setApplicationTitle;
 };
@@ -32,7 +35,8 @@ QString ZwinIniPath(const QString& executableDir);
 // Application title set before the window is created (the window replaces it).
 QString StartupApplicationTitle();
 
-// Runs the whole start-up; args[0] is the program path. Returns the exit status: 0 in every orderly case,
+// Runs the whole start-up; args[0] is the program path. The keys file (AppKeys::FilePath()) is loaded once,
+// after the "/d" check, before the options are read. Returns the exit status: 0 in every orderly case,
 // including start-up errors that were shown to the user. A scheduled run ("/silent /exitcode") shows no
 // start-up box: the error goes to standard error and the status is esSettings; after the window it is
 // what runWizard returned.

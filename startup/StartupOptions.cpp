@@ -1,6 +1,5 @@
 #include "StartupOptions.h"
 
-#include "AppKeys.h"
 #include "FormatSettings.h"
 
 namespace {
@@ -51,7 +50,7 @@ int RateTypeIndexOfValue(const QString& value) {
     return 0;
 }
 
-TStartupOptions ReadStartupOptions(const QStringList& args) {
+TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defaultPassword) {
     TStartupOptions o;
     o.ServerName = GetSwitchValue(args, QStringLiteral("/server"));
     o.DatabaseName = GetSwitchValue(args, QStringLiteral("/d"));
@@ -59,7 +58,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args) {
     if (o.UserName.isEmpty()) o.UserName = QStringLiteral("SYSDBA");
     o.Password = GetSwitchValue(args, QStringLiteral("/p"));
     // The default login password lives in the keys file, not in the program.
-    if (o.Password.isEmpty()) o.Password = AppKeys::Get().commandLinePassword;
+    if (o.Password.isEmpty()) o.Password = defaultPassword;
     o.Silent = HasSwitch(args, QStringLiteral("/silent"));
 
     if (o.Silent) {

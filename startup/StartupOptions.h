@@ -29,9 +29,10 @@ int BankIndexOfCode(const QString& code);
 // The rate type of a "/ct" value: "0" to "3" exactly, anything else 0.
 int RateTypeIndexOfValue(const QString& value);
 
-// Reads the record from the arguments: login values with their defaults, then the unattended choices
-// (only under "/silent"; an interactive run gets -1 indexes and only "/crossenabled").
-TStartupOptions ReadStartupOptions(const QStringList& args);
+// Reads the record from the arguments: login values with their defaults (an empty "/p" gives
+// defaultPassword, the keys file's), then the unattended choices (only under "/silent"; an interactive run
+// gets -1 indexes and only "/crossenabled").
+TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defaultPassword);
 
 // "/silent" and "/exitcode" both given: the run was started by a scheduler.
 bool IsScheduledRun(const QStringList& args);

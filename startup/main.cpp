@@ -1,7 +1,7 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
 // settings file. The one place that wires the libraries together: it builds the run's context (the
-// command line's options, the connection target with its server settings) and hands it to the work and
-// the window.
+// command line's options, the keys, the connection target with the run's server settings and the access
+// layer's error box) and hands it to the work and the window, with the run's message boxes.
 
 #include "main.h"
 
@@ -10,6 +10,7 @@
 
 #include "AppVersion.h"
 #include "RateWork.h"
+#include "RunContext.h"
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -42,26 +43,32 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QuitApplicationOnTerminationSignal();
 
+    // What start-up makes for the run and hands on: its boxes and, once loaded, its server settings.
+    TMessageDialogs dialogs;
+    TvkRunServerSettings serverSettings;
     StartupHooks hooks;
-    hooks.showErrorBox = [](const QString& text) { ShowStartupErrorBox(text); };
-    hooks.loadServerSettings = [](const QString& zwinIniPath, const QString& serverName) {
-        LoadStartupServerSettings(zwinIniPath, serverName, AppVersion().CoProgYear());
+    hooks.showErrorBox = [&dialogs](const QString& text) { dialogs.ShowStartupErrorBox(text); };
+    hooks.loadServerSettings = [&serverSettings](const QString& zwinIniPath, const QString& serverName,
+                                                 const AppKeys& keys) {
+        LoadStartupServerSettings(serverSettings, zwinIniPath, serverName, AppVersion().CoProgYear(), keys);
     };
     // Only the message boxes show the application title; a display name would be appended to every window
     // title on X11.
-    hooks.setApplicationTitle = [](const QString& title) { SetApplicationTitle(title); };
-    hooks.runWizard = [&app](const TStartupOptions& options) {
-        // The access layer's one box: registration in LOCKUSER failed every time.
-        ConnectionErrorBoxHandler() = [](const QString& text) { MessageDlg(text, mtError, mbOKOnly, 0); };
+    hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
+    hooks.runWizard = [&app, &dialogs, &serverSettings](const TStartupOptions& options,
+                                                        std::shared_ptr<const AppKeys> keys) {
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
-            SetMessageDlgHook([](const MessageDlgCall& call) {
+            dialogs.SetPresenter([](const MessageDlgCall& call) {
                 WriteToStandardError(call.caption + QStringLiteral(": ") + call.text);
                 return mrOk;
             });
-        const RunContext context = MakeRunContext(options, GetDefaultFBServerSpecificConnectSettings());
+        // The access layer's one box: registration in LOCKUSER failed every time.
+        const RunContext context = MakeRunContext(
+            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         RateWork work(context);
-        TCurrencyExchangeQueryMainForm form(work, context.options);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;
         if (qEnvironmentVariableIsSet("ARFOLYAM_QUIT_AFTER_FIRST_PAINT"))
             form.installEventFilter(&quitAfterFirstPaint);

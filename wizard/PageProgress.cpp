@@ -42,5 +42,5 @@ void TPageProgress::StepProgress() {
 }
 
 void TPageProgress::MessageDlg(const QString& text, MessageKind kind) {
-    ::MessageDlg(text, kind, mbOKOnly, 0);
+    dialogs_.MessageDlg(text, kind, mbOKOnly, 0);
 }

@@ -8,12 +8,14 @@
 #include "ProgressSink.h"
 
 class QProgressBar;
+class TMessageDialogs;
 class TStepIndicator;
 
 class TPageProgress : public ProgressSink {
   public:
-    // steps and bar may be null: a page without them lets those calls pass.
-    TPageProgress(TStepIndicator* steps, QProgressBar* bar) : steps_(steps), bar_(bar) {
+    // steps and bar may be null: a page without them lets those calls pass. The step's boxes are the run's.
+    TPageProgress(TStepIndicator* steps, QProgressBar* bar, const TMessageDialogs& dialogs)
+        : steps_(steps), bar_(bar), dialogs_(dialogs) {
         sinceEvents_.start();
     }
 
@@ -26,6 +28,7 @@ class TPageProgress : public ProgressSink {
   private:
     TStepIndicator* steps_;
     QProgressBar* bar_;
+    const TMessageDialogs& dialogs_;
     QElapsedTimer sinceEvents_;  // since the window last handled its events while the bar advanced
     int rows_ = 0;               // advances since then
 };

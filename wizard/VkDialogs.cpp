@@ -11,16 +11,6 @@
 #include "WizardWork.h"
 
 namespace {
-MessageDlgHook& Hook() {
-    static MessageDlgHook hook;
-    return hook;
-}
-
-QString& Title() {
-    static QString title;
-    return title;
-}
-
 QMessageBox::Icon IconOfKind(int kind) {
     switch (kind) {
         case mtWarning:
@@ -52,8 +42,6 @@ constexpr ButtonInfo kButtons[] = {
 };
 
 int ShowBox(const MessageDlgCall& call) {
-    if (Hook()) return Hook()(call);
-
     // Parented to the active window so that the box opens centred over it.
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(call.icon, call.caption, call.text, QMessageBox::NoButton, parent);
@@ -75,24 +63,14 @@ int ShowBox(const MessageDlgCall& call) {
 }
 }  // namespace
 
-void SetMessageDlgHook(MessageDlgHook hook) {
-    Hook() = std::move(hook);
-}
-
-void SetApplicationTitle(const QString& title) {
-    Title() = title;
-}
-QString ApplicationTitle() {
-    return Title();
-}
-
-MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext) {
+MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext,
+                                  const QString& applicationTitle) {
     MessageDlgCall call;
     call.text = text;
     call.kind = kind;
     call.buttons = buttons;
     call.helpContext = helpContext;
-    call.caption = MessageKindCaption(kind, Title());
+    call.caption = MessageKindCaption(kind, applicationTitle);
     call.icon = IconOfKind(kind);
     for (int bit = 0; bit < int(std::size(kButtons)); ++bit) {
         if (!(buttons & (1 << bit))) continue;
@@ -102,14 +80,18 @@ MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, in
     return call;
 }
 
-int MessageDlg(const QString& text, int kind, int buttons, int helpContext) {
-    return ShowBox(DescribeMessageDlg(text, kind, buttons, helpContext));
+int TMessageDialogs::Show(const MessageDlgCall& call) const {
+    return presenter_ ? presenter_(call) : ShowBox(call);
 }
 
-void ShowStartupErrorBox(const QString& text) {
-    MessageDlgCall call = DescribeMessageDlg(text, mtError, mbOKOnly, 0);
+int TMessageDialogs::MessageDlg(const QString& text, int kind, int buttons, int helpContext) const {
+    return Show(Describe(text, kind, buttons, helpContext));
+}
+
+void TMessageDialogs::ShowStartupErrorBox(const QString& text) const {
+    MessageDlgCall call = Describe(text, mtError, mbOKOnly, 0);
     call.caption = QStringLiteral("Varkeno Árfolyamlekérdező - Hiba");
-    ShowBox(call);
+    Show(call);
 }
 
 void PressFirstButtonOfNextMessageBox(ShownMessageBox* seen, int pollMilliseconds) {

@@ -1,6 +1,8 @@
 #pragma once
 // The program's modal message boxes. Every message for the user while the window exists goes through
-// MessageDlg; start-up errors use ShowStartupErrorBox. A hook lets tests answer a box without showing it.
+// the run's TMessageDialogs, which start-up makes and hands to the window; start-up errors use its
+// ShowStartupErrorBox. A presenter given to it answers the boxes without showing them (a scheduled run,
+// tests).
 
 #include <QMessageBox>
 #include <QString>
@@ -44,7 +46,7 @@ enum TModalResult {
     mrYesToAll = 14
 };
 
-// What a box would show: handed to the hook instead of showing it.
+// What a box would show: handed to the presenter instead of showing it.
 struct MessageDlgCall {
     QString text;
     int kind = 0;
@@ -56,22 +58,40 @@ struct MessageDlgCall {
     QList<int> buttonResults;    // result code of each caption
 };
 
-// While a hook is set, no box is shown: the hook gets the call and returns the result code.
-using MessageDlgHook = std::function<int(const MessageDlgCall&)>;
-void SetMessageDlgHook(MessageDlgHook hook);  // an empty hook shows real boxes again
+// Answers a box instead of showing it: gets the call and returns the result code.
+using MessageDlgPresenter = std::function<int(const MessageDlgCall&)>;
 
-// Caption of custom-kind boxes; the window sets it to its own caption.
-void SetApplicationTitle(const QString& title);
-QString ApplicationTitle();
+// Describes the box MessageDlg would show, without showing it; applicationTitle is the caption of the
+// custom kind.
+MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext,
+                                  const QString& applicationTitle);
 
-// Describes the box MessageDlg would show, without showing it.
-MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext);
+// The message boxes of one run.
+class TMessageDialogs {
+  public:
+    // Without a presenter the boxes are real modal boxes.
+    explicit TMessageDialogs(MessageDlgPresenter presenter = {}) : presenter_(std::move(presenter)) {}
 
-// Modal box centred over the active window, in front of the others; returns the result code.
-int MessageDlg(const QString& text, int kind, int buttons, int helpContext);
+    void SetPresenter(MessageDlgPresenter presenter) { presenter_ = std::move(presenter); }
 
-// The plain box of start-up errors: "Varkeno Árfolyamlekérdező - Hiba", error icon, a single OK.
-void ShowStartupErrorBox(const QString& text);
+    // Caption of custom-kind boxes; the window sets it to its own caption.
+    void SetApplicationTitle(const QString& title) { title_ = title; }
+    const QString& ApplicationTitle() const { return title_; }
+
+    MessageDlgCall Describe(const QString& text, int kind, int buttons, int helpContext) const {
+        return DescribeMessageDlg(text, kind, buttons, helpContext, title_);
+    }
+    // Modal box centred over the active window, in front of the others; returns the result code.
+    int MessageDlg(const QString& text, int kind, int buttons, int helpContext) const;
+    // The plain box of start-up errors: "Varkeno Árfolyamlekérdező - Hiba", error icon, a single OK.
+    void ShowStartupErrorBox(const QString& text) const;
+
+  private:
+    int Show(const MessageDlgCall& call) const;
+
+    MessageDlgPresenter presenter_;
+    QString title_;
+};
 
 // --- for tests that let a real box appear ---------------------------------------------------------
 struct ShownMessageBox {

@@ -61,13 +61,13 @@ QPixmap TCurrencyExchangeQueryMainForm::StepImage(int index) {
     return ::StepImage(index);
 }
 
-TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
-                                                               const TStartupOptions& options,
-                                                               QWidget* parent)
+TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work, const RunContext& context,
+                                                               TMessageDialogs& dialogs, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       work_(work),
-      options_(options),
+      options_(context.options),
+      dialogs_(dialogs),
       rateSelectionFile_(ProgramIniPath()) {
     Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("CurrencyExchangeQueryMainForm"));
@@ -107,7 +107,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     welcome_.tipus->setItems({});
 
     setWindowTitle(kWindowCaption);
-    SetApplicationTitle(kWindowCaption);
+    dialogs_.SetApplicationTitle(kWindowCaption);
     initialFromDate_ = DateToStr(FirstDayOfHistoryRange(Today()));
     initialToDate_ = DateToStr(Today());
 
@@ -120,7 +120,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     if (options_.Silent) ApplyUnattendedRateChoices();
 
     welcome_.banks->clear();
-    TPageProgress progress(nullptr, nullptr);
+    TPageProgress progress(nullptr, nullptr, dialogs_);
     const ListResult bankList = work_.LoadBankList(progress);
     // An error skips the rest of the creation; the window opens on ErrorFinish.
     if (!Report(bankList, FailureKind::Database)) return;
@@ -382,9 +382,9 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     // The ticks are stored before the import starts, whatever becomes of it.
     if (entry.saveSelection &&
         !Settings().ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
-        ::MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
-                         .arg(QDir::toNativeSeparators(rateSelectionFile_)),
-                     mtWarning, mbOKOnly, 0);
+        dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
+                                .arg(QDir::toNativeSeparators(rateSelectionFile_)),
+                            mtWarning, mbOKOnly, 0);
     const PageTexts texts = PageTextsOf(page, state.historyRun);
     frame_.TitleLabel->setText(texts.title);
     frame_.DescriptionLabel->setText(texts.description);
@@ -415,7 +415,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
         if (entry.loadSelection)
             Settings().ListView->LoadSelection(rateSelectionFile_, welcome_.bank->itemIndex());
         if (entry.showNotices)
-            for (const QString& notice : reviewNotices_) ::MessageDlg(notice, mtWarning, mbOKOnly, 0);
+            for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }
     if (entry.nextAfterWork) NextButtonClick();
     if (entry.closeAfterWait) {
@@ -450,7 +450,7 @@ bool TCurrencyExchangeQueryMainForm::ValidateHistorySettings() {
     const Validation v = ValidateHistoryQuery({CountTickedCurrencies(), HistorySettings().meFromDate->text(),
                                                HistorySettings().meToDate->text(), DatePart(Today())});
     if (v.ok()) return true;
-    ::MessageDlg(v.message, mtError, mbOKOnly, 0);
+    dialogs_.MessageDlg(v.message, mtError, mbOKOnly, 0);
     switch (v.focus) {
         case FocusControl::CurrencyList:
             secureSetFocus(HistorySettings().lvConnectDatabase);
@@ -485,13 +485,13 @@ bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKin
 
 void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
     HistorySettings().SetCurrencies({});
-    TPageProgress progress(&HistorySettings().steps, nullptr);
+    TPageProgress progress(&HistorySettings().steps, nullptr, dialogs_);
     const ListResult currencies = work_.LoadHistoryCurrencyList(progress);
     if (Report(currencies, FailureKind::Database)) HistorySettings().SetCurrencies(currencies.items);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
-    TPageProgress progress(&Connect().steps, nullptr);
+    TPageProgress progress(&Connect().steps, nullptr, dialogs_);
     const FetchResult result = HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
                                             : work_.FetchCurrentRates(progress, CurrentFetchChoices());
     ShowFetchedRates(result);
@@ -518,7 +518,7 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 }
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
-    TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert);
+    TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
     Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
                         : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
            FailureKind::Database);

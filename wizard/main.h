@@ -16,7 +16,9 @@
 #include <QWidget>
 
 #include "PageFlow.h"
+#include "RunContext.h"
 #include "StartupOptions.h"
+#include "VkDialogs.h"
 #include "WizardWork.h"
 #include "pages/ConnectPage.h"
 #include "pages/DatabaseInsertPage.h"
@@ -30,8 +32,9 @@
 class TCurrencyExchangeQueryMainForm : public QWidget {
     Q_OBJECT
   public:
-    // options: the run's command line as start-up read it.
-    TCurrencyExchangeQueryMainForm(WizardWork& work, const TStartupOptions& options,
+    // context: the run's, with its command line as start-up read it; dialogs: the run's message boxes,
+    // whose application title the window sets to its caption.
+    TCurrencyExchangeQueryMainForm(WizardWork& work, const RunContext& context, TMessageDialogs& dialogs,
                                    QWidget* parent = nullptr);
     ~TCurrencyExchangeQueryMainForm() override;
 
@@ -120,6 +123,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
 
     WizardWork& work_;
     const TStartupOptions options_;
+    TMessageDialogs& dialogs_;
     bool FirstActivate = true;
     int pageFlowDepth_ = 0;                                // nesting of page entries now running
     FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error

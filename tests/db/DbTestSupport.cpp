@@ -16,7 +16,7 @@ void EnsureUsers() {
     made = true;
 }
 
-void LoadSettings(const QString& fb40Port, const QString& extra) {
+TvkRunServerSettings LoadSettings(const QString& fb40Port, const QString& extra) {
     EnsureUsers();
     static QTemporaryDir dir;
     fbtest::ZwinLocal local;
@@ -27,7 +27,9 @@ void LoadSettings(const QString& fb40Port, const QString& extra) {
     local.portFb40 = fb40Port.isEmpty() ? QString::number(fbtest::Server::Get().port) : fb40Port;
     const QString ini = QDir(dir.path()).filePath(QStringLiteral("zwin2025.ini"));
     fbtest::WriteZwinIni(ini, local, extra);
-    LoadStartupServerSettings(ini, QString(), 2025);
+    TvkRunServerSettings settings;
+    LoadStartupServerSettings(settings, ini, QString(), 2025, fbtest::Keys());
+    return settings;
 }
 
 QString Fb25Server() {
@@ -43,21 +45,21 @@ QString BusinessDatabase(int year, const QString& name) {
     return path;
 }
 
-std::unique_ptr<TvkDatabase> Prepare(const QString& server, const QString& path, const QString& user,
-                                     const QString& password) {
+std::unique_ptr<TvkDatabase> Prepare(const TvkRunServerSettings& settings, const QString& server,
+                                     const QString& path, const QString& user, const QString& password) {
     auto db = std::make_unique<TvkDatabase>();
     db->setConnected(false);
     db->setDatabaseName(server.isEmpty() ? path : server + QLatin1Char(':') + path);
     db->initConnection(TvkDbDriver::VkDbFirebird, server + QLatin1Char(':') + path, user, password,
                        QStringLiteral("WIN1250"), TvkTransactionIsolationLevel::VkTrReadCommitted,
-                       GetDefaultFBServerSpecificConnectSettings());
+                       GetDefaultFBServerSpecificConnectSettings(settings));
     db->setLoginPrompt(false);
     return db;
 }
 
-std::unique_ptr<TvkDatabase> Connect(const QString& server, const QString& path, const QString& user,
-                                     const QString& password) {
-    auto db = Prepare(server, path, user, password);
+std::unique_ptr<TvkDatabase> Connect(const TvkRunServerSettings& settings, const QString& server,
+                                     const QString& path, const QString& user, const QString& password) {
+    auto db = Prepare(settings, server, path, user, password);
     db->setConnected(true);
     return db;
 }

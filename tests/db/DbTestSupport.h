@@ -1,6 +1,6 @@
 #pragma once
-// Connections to the private test server the way the program makes them: a settings file, the
-// process-wide server settings loaded from it, and a TvkDatabase with the default connect settings.
+// Connections to the private test server the way the program makes them: a settings file, the server
+// settings of a run loaded from it, and a TvkDatabase with the default connect settings on them.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 
 #include "FbTestServer.h"
 #include "VkConnection.h"
+#include "vkNoDBServerSettings.h"
 #include "vkSql.h"
 
 namespace dbtest {
@@ -21,8 +22,8 @@ inline const QString kPassword40 = QStringLiteral("plain-40-jelszó");
 void EnsureUsers();
 
 // A settings file in its own temporary folder whose local section names both users; the Firebird 4.0
-// port is the test server's unless fb40Port is given. Loaded as the process-wide server settings.
-void LoadSettings(const QString& fb40Port = {}, const QString& extra = {});
+// port is the test server's unless fb40Port is given. Loaded as the server settings of a run.
+TvkRunServerSettings LoadSettings(const QString& fb40Port = {}, const QString& extra = {});
 
 // "127.0.0.1/<port>": the server value that reaches the test server as Firebird 2.5.
 QString Fb25Server();
@@ -31,13 +32,14 @@ QString Fb25Server();
 // Both users get every right on it.
 QString BusinessDatabase(int year, const QString& name = QStringLiteral("FIRM.FDB"));
 
-// Connects as the program does (user and password of the command line are "SYSDBA"/"brovelin").
-std::unique_ptr<TvkDatabase> Connect(const QString& server, const QString& path,
-                                     const QString& user = QStringLiteral("SYSDBA"),
+// Connects as the program does, on the run's server settings (user and password of the command line are
+// "SYSDBA"/"brovelin").
+std::unique_ptr<TvkDatabase> Connect(const TvkRunServerSettings& settings, const QString& server,
+                                     const QString& path, const QString& user = QStringLiteral("SYSDBA"),
                                      const QString& password = QStringLiteral("brovelin"));
 // The connection without connecting it.
-std::unique_ptr<TvkDatabase> Prepare(const QString& server, const QString& path,
-                                     const QString& user = QStringLiteral("SYSDBA"),
+std::unique_ptr<TvkDatabase> Prepare(const TvkRunServerSettings& settings, const QString& server,
+                                     const QString& path, const QString& user = QStringLiteral("SYSDBA"),
                                      const QString& password = QStringLiteral("brovelin"));
 
 // First column of the first row of a query through the layer.

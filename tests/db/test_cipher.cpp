@@ -11,7 +11,10 @@
 #include "AppError.h"
 #include "AppKeys.h"
 #include "CredentialCipher.h"
+#include "FbTestServer.h"
 #include "ProgramPaths.h"
+
+using fbtest::Keys;
 
 namespace {
 
@@ -39,7 +42,7 @@ QByteArray Win1250(const QString& text) {
 
 // The key, the CBC blocks and the tail worked out with the openssl tool alone.
 TEST(Cipher, MatchesAnIndependentComputation) {
-    const AppKeys& keys = AppKeys::Get();
+    const AppKeys& keys = Keys();
     const QString keyText = QStringLiteral("0123456789abcdef0123456789ABCDEF");
     const QString plain = QStringLiteral("Árvíztűrő tükörfúrógép, 2024. március");  // 37 bytes: 2 blocks + 5
     const QByteArray bytes = Win1250(plain);
@@ -66,22 +69,22 @@ TEST(Cipher, MatchesAnIndependentComputation) {
     ASSERT_EQ(expected.size(), 32);
     for (int k = 32; k < 37; ++k) expected.append(static_cast<char>(bytes[k] ^ keys.cipherTable[k]));
 
-    EXPECT_EQ(EncipherText(keyText, plain), QString::fromLatin1(expected.toBase64()));
-    EXPECT_EQ(DecipherText(keyText, QString::fromLatin1(expected.toBase64())), plain);
+    EXPECT_EQ(EncipherText(Keys(), keyText, plain), QString::fromLatin1(expected.toBase64()));
+    EXPECT_EQ(DecipherText(Keys(), keyText, QString::fromLatin1(expected.toBase64())), plain);
 }
 
 TEST(Cipher, RoundTripsEveryLengthWithoutFillBytes) {
-    const QString keyText = DefaultCipherKeyText();
+    const QString keyText = DefaultCipherKeyText(Keys());
     const QString alphabet = QStringLiteral("abcXYZ019 őŐűŰáéíóöüú-_.!@#€");
     for (int length = 0; length <= 50; ++length) {
         SCOPED_TRACE(length);
         QString plain;
         for (int i = 0; i < length; ++i)
             plain += alphabet[static_cast<qsizetype>(QRandomGenerator::global()->bounded(alphabet.size()))];
-        const QString stored = EncipherText(keyText, plain);
+        const QString stored = EncipherText(Keys(), keyText, plain);
         EXPECT_EQ(stored.size(), 4 * ((length + 2) / 3));
         EXPECT_EQ(QByteArray::fromBase64(stored.toLatin1()).size(), length);
-        EXPECT_EQ(DecipherText(keyText, stored), plain);
+        EXPECT_EQ(DecipherText(Keys(), keyText, stored), plain);
         if (length >= 16) {
             EXPECT_NE(QByteArray::fromBase64(stored.toLatin1()).left(16), Win1250(plain).left(16));
         }
@@ -89,21 +92,23 @@ TEST(Cipher, RoundTripsEveryLengthWithoutFillBytes) {
 }
 
 TEST(Cipher, StoredDefaultsDecipherToTheirPlainValues) {
-    const AppKeys& keys = AppKeys::Get();
-    EXPECT_EQ(DecipherText(DefaultCipherKeyText(), keys.defaultUserNameEnciphered), keys.defaultUserName);
-    EXPECT_EQ(DecipherText(DefaultCipherKeyText(), keys.defaultPasswordEnciphered), keys.defaultPassword);
+    const AppKeys& keys = Keys();
+    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultUserNameEnciphered),
+              keys.defaultUserName);
+    EXPECT_EQ(DecipherText(keys, DefaultCipherKeyText(keys), keys.defaultPasswordEnciphered),
+              keys.defaultPassword);
     EXPECT_EQ(keys.defaultUserName.size(), 8);
     EXPECT_EQ(keys.defaultPassword.size(), 12);
     EXPECT_EQ(keys.fb40DefaultPassword, QStringLiteral("Qolumbe7302!"));
     EXPECT_EQ(keys.commandLinePassword, QStringLiteral("brovelin"));
-    const QString keyText = DefaultCipherKeyText();
+    const QString keyText = DefaultCipherKeyText(Keys());
     EXPECT_EQ(keyText.size(), 32);
     EXPECT_NE(keyText, keys.cipherKeyStored);
 }
 
 TEST(Cipher, InvalidStoredTextsAreErrorsNotCrashes) {
-    const QString keyText = DefaultCipherKeyText();
-    const AppKeys& keys = AppKeys::Get();
+    const QString keyText = DefaultCipherKeyText(Keys());
+    const AppKeys& keys = Keys();
     const QString controlBytes =
         QString::fromLatin1(CipherBytes(DeriveCipherKey(keyText, keys.cipherSalt), keys.cipherIv,
                                         keys.cipherTable, "ab\x01\x02", true)
@@ -111,18 +116,18 @@ TEST(Cipher, InvalidStoredTextsAreErrorsNotCrashes) {
     const char* bad[] = {"abc$", "abc", "ab=c", "Zm9v!", "    "};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(DecipherText(keyText, QString::fromLatin1(text)), AppError);
+        EXPECT_THROW(DecipherText(Keys(), keyText, QString::fromLatin1(text)), AppError);
     }
-    EXPECT_THROW(DecipherText(keyText, QStringLiteral("őőőő")), AppError);
-    EXPECT_THROW(DecipherText(keyText, controlBytes), AppError);
-    EXPECT_THROW(EncipherText(keyText, QStringLiteral("☃")), AppError);
-    EXPECT_EQ(DecipherText(keyText, QString()), QString());
+    EXPECT_THROW(DecipherText(Keys(), keyText, QStringLiteral("őőőő")), AppError);
+    EXPECT_THROW(DecipherText(Keys(), keyText, controlBytes), AppError);
+    EXPECT_THROW(EncipherText(Keys(), keyText, QStringLiteral("☃")), AppError);
+    EXPECT_EQ(DecipherText(Keys(), keyText, QString()), QString());
 }
 
 // Found by fuzzing: a text with a control character was enciphered, and the stored value could then never
 // be read back. Whatever EncipherText stores, DecipherText gives back.
 TEST(Cipher, WhatIsStoredReadsBackOrIsRefusedBeforeStoring) {
-    const QString keyText = DefaultCipherKeyText();
+    const QString keyText = DefaultCipherKeyText(Keys());
     const QString fuzzKeyText = BuildCipherKeyText(QStringLiteral("f4bd1dc41280dm6e9c2b"));
     const struct {
         QString text;
@@ -143,10 +148,10 @@ TEST(Cipher, WhatIsStoredReadsBackOrIsRefusedBeforeStoring) {
         SCOPED_TRACE(c.text.toStdString());
         for (const QString& key : {keyText, fuzzKeyText}) {
             if (!c.stored) {
-                EXPECT_THROW(EncipherText(key, c.text), AppError);
+                EXPECT_THROW(EncipherText(Keys(), key, c.text), AppError);
                 continue;
             }
-            EXPECT_EQ(DecipherText(key, EncipherText(key, c.text)), c.text);
+            EXPECT_EQ(DecipherText(Keys(), key, EncipherText(Keys(), key, c.text)), c.text);
         }
     }
 }
@@ -169,9 +174,9 @@ TEST(KeysFile, MissingOrMalformedFileNamesTheFile) {
         QByteArray from, to;
     };
     const Case cases[] = {
-        {"short IV", "CipherIv=" + AppKeys::Get().cipherIv.toHex(), "CipherIv=00"},
-        {"table not hex", "CipherTable=" + AppKeys::Get().cipherTable.toHex().left(4),
-         "CipherTable=zz" + AppKeys::Get().cipherTable.toHex().mid(2, 2)},
+        {"short IV", "CipherIv=" + Keys().cipherIv.toHex(), "CipherIv=00"},
+        {"table not hex", "CipherTable=" + Keys().cipherTable.toHex().left(4),
+         "CipherTable=zz" + Keys().cipherTable.toHex().mid(2, 2)},
         {"no salt", "CipherSalt=", "Nothing="},
     };
     for (const Case& c : cases) {
@@ -218,7 +223,7 @@ TEST(Zwincred, EnciphersAndDeciphersFromStandardInput) {
     const QString plain = QStringLiteral("Jelszó ŐŰ 2024!");
     const ToolRun enc = Zwincred({QStringLiteral("encipher")}, plain.toUtf8() + "\r\n");
     ASSERT_EQ(enc.exitCode, 0);
-    EXPECT_EQ(enc.out, EncipherText(DefaultCipherKeyText(), plain) + QLatin1Char('\n'));
+    EXPECT_EQ(enc.out, EncipherText(Keys(), DefaultCipherKeyText(Keys()), plain) + QLatin1Char('\n'));
     const ToolRun dec = Zwincred({QStringLiteral("decipher")}, enc.out.toUtf8());
     ASSERT_EQ(dec.exitCode, 0);
     EXPECT_EQ(dec.out, plain + QLatin1Char('\n'));

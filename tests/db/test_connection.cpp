@@ -40,9 +40,9 @@ QString ClosedPort() {
 }  // namespace
 
 TEST(Connection, RegistersOneLockUserRowWhileConnected) {
-    LoadSettings();
+    const TvkRunServerSettings settings = LoadSettings();
     const QString path = BusinessDatabase(2024);
-    auto db = Connect(QString(), path);
+    auto db = Connect(settings, QString(), path);
     ASSERT_TRUE(db->Connected());
 
     const auto rows = fbtest::Query(path, QStringLiteral("select USERID, USERNAME, APPID from LOCKUSER"));
@@ -71,11 +71,11 @@ TEST(Connection, RegistersOneLockUserRowWhileConnected) {
 }
 
 TEST(Connection, TwoConnectionsHoldTwoRowsAndFreeingDisconnects) {
-    LoadSettings();
+    const TvkRunServerSettings settings = LoadSettings();
     const QString path = BusinessDatabase(2024);
-    auto first = Connect(QString(), path);
+    auto first = Connect(settings, QString(), path);
     {
-        auto second = Connect(QString(), path);
+        auto second = Connect(settings, QString(), path);
         EXPECT_NE(first->lockUserId(), second->lockUserId());
         EXPECT_EQ(fbtest::Query(path, QStringLiteral("select count(*) from LOCKUSER"))[0][0],
                   QStringLiteral("2"));
@@ -111,9 +111,10 @@ TEST(Connection, CreatesOrUpgradesLockTables) {
         local.password25 = fbtest::Server::Get().sysdbaPassword;
         local.portFb40 = QStringLiteral("1");
         fbtest::WriteZwinIni(ini, local);
-        LoadStartupServerSettings(ini, QString(), 2025);
+        TvkRunServerSettings settings;
+        LoadStartupServerSettings(settings, ini, QString(), 2025, fbtest::Keys());
 
-        auto db = Connect(Fb25Server(), path);
+        auto db = Connect(settings, Fb25Server(), path);
         EXPECT_TRUE(HasTable(path, QStringLiteral("LOCK")));
         EXPECT_EQ(LockUserColumns(path),
                   QStringList({"APPID", "KORVENUSERNAME", "MONATTID", "REMOTEADDR", "USERID", "USERNAME"}));
@@ -141,10 +142,10 @@ TEST(Connection, UsesTheSettingsFileLoginOfTheGeneration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
         // For the 2.5 case the 4.0 port must differ from the server's, or the given port would be dropped.
-        LoadSettings(c.viaFb25Server ? QStringLiteral("1") : QString());
+        const TvkRunServerSettings settings = LoadSettings(c.viaFb25Server ? QStringLiteral("1") : QString());
         const QString path = BusinessDatabase(c.year);
-        auto db = Connect(c.viaFb25Server ? Fb25Server() : QString(), path, QStringLiteral("SYSDBA"),
-                          QStringLiteral("brovelin"));
+        auto db = Connect(settings, c.viaFb25Server ? Fb25Server() : QString(), path,
+                          QStringLiteral("SYSDBA"), QStringLiteral("brovelin"));
         EXPECT_EQ(Scalar(*db, QStringLiteral("select current_user as V from rdb$database")), c.expectedUser);
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("User_Name")), c.expectedUser);
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("Password")), c.expectedPassword);
@@ -153,9 +154,9 @@ TEST(Connection, UsesTheSettingsFileLoginOfTheGeneration) {
 }
 
 TEST(Connection, FailedConnectRaisesAgainOnNextUse) {
-    LoadSettings(ClosedPort());
+    const TvkRunServerSettings settings = LoadSettings(ClosedPort());
     const QString path = BusinessDatabase(2024);
-    auto db = Prepare(QString(), path);
+    auto db = Prepare(settings, QString(), path);
     QString first;
     try {
         db->setConnected(true);
@@ -180,9 +181,9 @@ TEST(Connection, FailedConnectRaisesAgainOnNextUse) {
 }
 
 TEST(Connection, UseAfterDisconnectConnectsAgain) {
-    LoadSettings();
+    const TvkRunServerSettings settings = LoadSettings();
     const QString path = BusinessDatabase(2024);
-    auto db = Connect(QString(), path);
+    auto db = Connect(settings, QString(), path);
     db->setConnected(false);
     EXPECT_FALSE(db->isSelectSql(QStringLiteral("SELECT 1 FROM RDB$DATABASE")));
 
@@ -201,7 +202,7 @@ TEST(Connection, UseAfterDisconnectConnectsAgain) {
 // connection stays usable without a key.
 TEST(Connection, RegistrationFailuresEndInOneErrorBox) {
     if (GetLocalComputerName().size() < 2) GTEST_SKIP() << "computer name too short to overflow the column";
-    LoadSettings();
+    const TvkRunServerSettings settings = LoadSettings();
     const QString path = BusinessDatabase(2024);
     fbtest::Exec(path, QStringLiteral("DROP TABLE LOCKUSER"));
     fbtest::Exec(path, QStringLiteral("CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL PRIMARY KEY, USERNAME "
@@ -209,10 +210,9 @@ TEST(Connection, RegistrationFailuresEndInOneErrorBox) {
                                       "VARCHAR(25), MONATTID INTEGER)"));
     fbtest::GrantAll(path, kUser40);
     QStringList boxes;
-    auto saved = ConnectionErrorBoxHandler();
-    ConnectionErrorBoxHandler() = [&](const QString& text) { boxes << text; };
-    auto db = Connect(QString(), path);
-    ConnectionErrorBoxHandler() = saved;
+    auto db = Prepare(settings, QString(), path);
+    db->setRegistrationErrorBox([&](const QString& text) { boxes << text; });
+    db->setConnected(true);
 
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(

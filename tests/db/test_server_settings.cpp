@@ -12,19 +12,20 @@
 #include "vkNoDBServerSettings.h"
 #include "zwinsettingsCore.h"
 
+using fbtest::Keys;
+
 namespace {
 
 using V = TVarkenoFirebirdVersions;
 
-// Keeps the process-wide generation ceiling as a test found it.
-class MaxVersionGuard {
-  public:
-    MaxVersionGuard() : saved_(MaxFirebirdVersion()) {}
-    ~MaxVersionGuard() { MaxFirebirdVersion() = saved_; }
-
-  private:
-    V saved_;
-};
+// Server settings of a run of the test's own, with the build's Firebird 4.0 salt.
+TvkRunServerSettings RunSettings(V maxVersion = V::nfb40, int progYear = 2025) {
+    TvkRunServerSettings run;
+    run.maxVersion = maxVersion;
+    run.coProgYear = progYear;
+    run.fb40PasswordSalt = Keys().fb40PasswordSalt;
+    return run;
+}
 
 void FillLogins(TvkDbServerSettings& s, V prior) {
     s.setusername(QStringLiteral("user25"));
@@ -43,7 +44,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& text) {
 }
 
 QString Enc(const QString& plain) {
-    return EncipherText(DefaultCipherKeyText(), plain);
+    return EncipherText(Keys(), DefaultCipherKeyText(Keys()), plain);
 }
 
 }  // namespace
@@ -103,13 +104,11 @@ TEST(ServerSettings, GenerationAndAddressOfADatabaseName) {
         {":C:\\DATA\\2024\\FIRM.FDB", V::nfb40, 2025, V::nfb25, "127.0.0.1/3050:C:\\DATA\\2024\\FIRM.FDB",
          V::nfb25},
     };
-    MaxVersionGuard guard;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " year " + std::to_string(c.progYear));
-        MaxFirebirdVersion() = c.maxVersion;
-        TvkDbServerSettings settings;
-        FillLogins(settings, c.settingsPrior);
-        TvkVarkenoDefaultFBServerSpecificConnectSettings connect(&settings, c.progYear);
+        const TvkRunServerSettings run = RunSettings(c.maxVersion, c.progYear);
+        FillLogins(*run.settings, c.settingsPrior);
+        TvkVarkenoDefaultFBServerSpecificConnectSettings connect(run);
         EXPECT_EQ(connect.GetdatabaseNameBeforeConnect(QString::fromLatin1(c.name)),
                   QString::fromLatin1(c.expectedName));
         EXPECT_EQ(connect.fbprior, c.expectedPrior);
@@ -117,8 +116,6 @@ TEST(ServerSettings, GenerationAndAddressOfADatabaseName) {
 }
 
 TEST(ServerSettings, LoginOfTheChosenGeneration) {
-    MaxVersionGuard guard;
-    MaxFirebirdVersion() = V::nfb40;
     struct Case {
         const char* name;
         QString user, password;
@@ -131,9 +128,9 @@ TEST(ServerSettings, LoginOfTheChosenGeneration) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TvkDbServerSettings settings;
-        FillLogins(settings, V::nfb25);
-        TvkVarkenoDefaultFBServerSpecificConnectSettings connect(&settings, 2025);
+        const TvkRunServerSettings run = RunSettings();
+        FillLogins(*run.settings, V::nfb25);
+        TvkVarkenoDefaultFBServerSpecificConnectSettings connect(run);
         QStringList params{QStringLiteral("Database=x"), QStringLiteral(" user_name =SYSDBA"),
                            QStringLiteral("Password=brovelin")};
         connect.GetdatabaseNameBeforeConnect(QString::fromLatin1(c.name));
@@ -147,6 +144,19 @@ TEST(ServerSettings, LoginOfTheChosenGeneration) {
     EXPECT_EQ(fbtest::DerivedFb40Password(QStringLiteral("pw40")).size(), 64);
     EXPECT_NE(fbtest::DerivedFb40Password(QStringLiteral("pw40")),
               fbtest::DerivedFb40Password(QStringLiteral("pw41")));
+
+    // The salt is the one the run was given.
+    TvkRunServerSettings other = RunSettings();
+    other.fb40PasswordSalt = QStringLiteral("mas-so-99");
+    FillLogins(*other.settings, V::nfb40);
+    TvkVarkenoDefaultFBServerSpecificConnectSettings connect(other);
+    QStringList params;
+    connect.GetdatabaseNameBeforeConnect(QStringLiteral(":C:\\DATA\\2024\\FIRM.FDB"));
+    connect.AdjustParamsBeforeConnect(params);
+    EXPECT_EQ(ParamListValue(params, QStringLiteral("Password")),
+              DerivedFb40Password(QStringLiteral("pw40"), QStringLiteral("mas-so-99")));
+    EXPECT_NE(ParamListValue(params, QStringLiteral("Password")),
+              fbtest::DerivedFb40Password(QStringLiteral("pw40")));
 }
 
 TEST(ServerSettings, SettersKeepTheCoresInStep) {
@@ -172,7 +182,7 @@ TEST(ServerSettings, SettersKeepTheCoresInStep) {
         EXPECT_EQ(core->Protocol, 2);
     }
     EXPECT_EQ(s.ConnectionInfoFb25().UserName, QStringLiteral("user25"));
-    EXPECT_EQ(s.ConnectionInfoFb25().PasswordForConnect(), QStringLiteral("pw25"));
+    EXPECT_EQ(s.ConnectionInfoFb25().PasswordForConnect(Keys().fb40PasswordSalt), QStringLiteral("pw25"));
     EXPECT_EQ(s.ConnectionInfofb40().UserName, QStringLiteral("user40"));
     EXPECT_EQ(s.ConnectionInfofb40().Port, QStringLiteral("7000"));
     EXPECT_EQ(&s.GetSettingsByPrior(), &s.ConnectionInfofb40());
@@ -234,12 +244,16 @@ TEST(ServerSettings, LoadingPicksTheSectionForTheServerName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
-        TvkDbServerSettings* settings = nullptr;
+        TvkRunServerSettings run;
+        const TvkDbServerSettings* empty = run.settings.get();
         auto connect = GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(
-            ini, QString::fromLatin1(c.server), 2025, settings, true);
+            ini, QString::fromLatin1(c.server), 2025, Keys(), run, true);
         ASSERT_TRUE(connect);
+        const TvkDbServerSettings* settings = run.settings.get();
         ASSERT_TRUE(settings);
+        EXPECT_NE(settings, empty);
         EXPECT_EQ(connect->GetVarkenoDbserverSettings(), settings);
+        EXPECT_EQ(run.fb40PasswordSalt, Keys().fb40PasswordSalt);
         EXPECT_EQ(settings->username(), QString::fromLatin1(c.user));
         EXPECT_EQ(settings->ServerName(), QString::fromLatin1(c.serverName));
         EXPECT_EQ(settings->SharedPath(), QString::fromLatin1(c.sharedPath));
@@ -257,14 +271,14 @@ TEST(ServerSettings, LoadingPicksTheSectionForTheServerName) {
 TEST(ServerSettings, MissingSettingsFile) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("zwin2025.ini"));
-    TvkDbServerSettings original;
-    TvkDbServerSettings* settings = &original;
+    TvkRunServerSettings run;
+    const std::shared_ptr<TvkDbServerSettings> original = run.settings;
     EXPECT_EQ(GetVarkenoDefaultFirebirdServerSpecificConnectionSettingsByZWinIniFn(missing, QString(), 2025,
-                                                                                   settings, false),
+                                                                                   Keys(), run, false),
               nullptr);
-    EXPECT_EQ(settings, &original);
+    EXPECT_EQ(run.settings, original);
     try {
-        LoadStartupServerSettings(missing, QString(), 2025);
+        LoadStartupServerSettings(run, missing, QString(), 2025, Keys());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(),
@@ -275,26 +289,55 @@ TEST(ServerSettings, MissingSettingsFile) {
 }
 
 TEST(ServerSettings, StartupRaisesTheCeilingButNeverLowersIt) {
-    MaxVersionGuard guard;
     QTemporaryDir dir;
     const QString fb40 = WriteFile(dir, QStringLiteral("[Local InterBase]\nfbprior=fb40\n"));
-    MaxFirebirdVersion() = V::nfb25;
-    LoadStartupServerSettings(fb40, QString(), 2025);
-    EXPECT_EQ(MaxFirebirdVersion(), V::nfb40);
-    EXPECT_EQ(GlobalServerSettings().FBPrior(), V::nfb40);
+    TvkRunServerSettings run = RunSettings(V::nfb25);
+    LoadStartupServerSettings(run, fb40, QString(), 2025, Keys());
+    EXPECT_EQ(run.maxVersion, V::nfb40);
+    EXPECT_EQ(run.settings->FBPrior(), V::nfb40);
 
     QTemporaryDir dir2;
     const QString fb25 = WriteFile(dir2, QStringLiteral("[Local InterBase]\nfbprior=fb25\nPortfb40=7100\n"));
-    TvkDbServerSettings* before = &GlobalServerSettings();
-    auto earlier = GetDefaultFBServerSpecificConnectSettings();
-    LoadStartupServerSettings(fb25, QString(), 2025);
-    EXPECT_EQ(MaxFirebirdVersion(), V::nfb40);
-    EXPECT_NE(&GlobalServerSettings(), before);
-    EXPECT_EQ(GlobalServerSettings().fb40Port(), QStringLiteral("7100"));
-    // Connect settings made before still work on the settings they were made on.
+    const TvkDbServerSettings* before = run.settings.get();
+    auto earlier = GetDefaultFBServerSpecificConnectSettings(run);
+    LoadStartupServerSettings(run, fb25, QString(), 2025, Keys());
+    EXPECT_EQ(run.maxVersion, V::nfb40);
+    EXPECT_NE(run.settings.get(), before);
+    EXPECT_EQ(run.settings->fb40Port(), QStringLiteral("7100"));
+    // Connect settings made before still work on the settings they were made on, which they alone keep.
+    EXPECT_EQ(dynamic_cast<TvkVarkenoDefaultFBServerSpecificConnectSettings&>(*earlier)
+                  .GetVarkenoDbserverSettings(),
+              before);
     EXPECT_EQ(earlier->GetdatabaseNameBeforeConnect(QStringLiteral(":C:\\D\\2024\\F.FDB")),
               QStringLiteral("127.0.0.1/6648:C:\\D\\2024\\F.FDB"));
-    auto later = GetDefaultFBServerSpecificConnectSettings();
+    auto later = GetDefaultFBServerSpecificConnectSettings(run);
     EXPECT_EQ(later->GetdatabaseNameBeforeConnect(QStringLiteral(":C:\\D\\2024\\F.FDB")),
               QStringLiteral("127.0.0.1/7100:C:\\D\\2024\\F.FDB"));
+}
+
+// Two runs in one process: each connects by its own settings and its own highest generation, and connect
+// settings keep their run's settings after the run itself has let them go.
+TEST(ServerSettings, TwoRunsKeepTheirOwnSettingsAndGeneration) {
+    QTemporaryDir dir1, dir2;
+    const QString first = WriteFile(dir1, QStringLiteral("[Local InterBase]\nfbprior=fb40\nPortfb40=7100\n"));
+    const QString second =
+        WriteFile(dir2, QStringLiteral("[Local InterBase]\nfbprior=fb25\nPortfb40=7200\n"));
+    TvkRunServerSettings firstRun;
+    TvkRunServerSettings secondRun = RunSettings(V::nfb25);  // a run on Firebird 2.5 alone
+    LoadStartupServerSettings(firstRun, first, QString(), 2025, Keys());
+    auto firstConnect = GetDefaultFBServerSpecificConnectSettings(firstRun);
+    firstRun = TvkRunServerSettings();
+    LoadStartupServerSettings(secondRun, second, QString(), 2025, Keys());
+    auto secondConnect = GetDefaultFBServerSpecificConnectSettings(secondRun);
+
+    const QString name = QStringLiteral(":C:\\D\\2024\\F.FDB");
+    EXPECT_EQ(firstConnect->GetdatabaseNameBeforeConnect(name),
+              QStringLiteral("127.0.0.1/7100:C:\\D\\2024\\F.FDB"));
+    EXPECT_EQ(secondConnect->GetdatabaseNameBeforeConnect(name),
+              QStringLiteral("127.0.0.1/3050:C:\\D\\2024\\F.FDB"));
+    EXPECT_EQ(secondRun.maxVersion, V::nfb25);
+    EXPECT_EQ(secondRun.settings->fb40Port(), QStringLiteral("7200"));
+    // Made now, on the run's fresh settings, the first run's connections no longer see the file's port.
+    EXPECT_EQ(GetDefaultFBServerSpecificConnectSettings(firstRun)->GetdatabaseNameBeforeConnect(name),
+              QStringLiteral("127.0.0.1/6648:C:\\D\\2024\\F.FDB"));
 }

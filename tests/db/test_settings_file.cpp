@@ -9,7 +9,10 @@
 
 #include "AppError.h"
 #include "AppKeys.h"
+#include "FbTestServer.h"
 #include "zwinsettingsCore.h"
+
+using fbtest::Keys;
 
 namespace {
 
@@ -32,13 +35,13 @@ class SettingsFile {
 };
 
 QString Enc(const QString& plain) {
-    return EncipherText(DefaultCipherKeyText(), plain);
+    return EncipherText(Keys(), DefaultCipherKeyText(Keys()), plain);
 }
 
 // Stored bytes that EncipherText would refuse to write, as a hand-edited file may still hold them.
 QString EncBytes(const QByteArray& bytes) {
-    const AppKeys& keys = AppKeys::Get();
-    return QString::fromLatin1(CipherBytes(DeriveCipherKey(DefaultCipherKeyText(), keys.cipherSalt),
+    const AppKeys& keys = Keys();
+    return QString::fromLatin1(CipherBytes(DeriveCipherKey(DefaultCipherKeyText(Keys()), keys.cipherSalt),
                                            keys.cipherIv, keys.cipherTable, bytes, true)
                                    .toBase64());
 }
@@ -87,7 +90,7 @@ TEST(SettingsFile, FbpriorDefaultFollowsTheFolderYear) {
             QStringLiteral("[Local InterBase]\n") + body + QStringLiteral("[Remote InterBase]\n") + body,
             QString::fromLatin1(c.folder));
         TVarkenoIniSettings ini;
-        ini.Load(file.path());
+        ini.Load(file.path(), Keys());
         EXPECT_EQ(ini.Local->fbprior, c.expected);
         EXPECT_EQ(ini.Remote->fbprior, c.expected);
     }
@@ -97,7 +100,7 @@ TEST(SettingsFile, InvalidFbpriorIsAnErrorWithTheValue) {
     SettingsFile file(QStringLiteral("[Remote InterBase]\nfbprior=FB40\n"));
     TVarkenoIniSettings ini;
     try {
-        ini.Load(file.path());
+        ini.Load(file.path(), Keys());
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(),
@@ -122,7 +125,7 @@ TEST(SettingsFile, BooleansAndIntegers) {
         SCOPED_TRACE(c.body);
         SettingsFile file(QStringLiteral("[local interbase]\n") + QString::fromLatin1(c.body));
         TConnectionSettings local(true);
-        local.readFromIni(file.path());
+        local.readFromIni(file.path(), Keys());
         EXPECT_EQ(local.use, c.use);
         EXPECT_EQ(local.ClassicServer, c.classic);
         EXPECT_EQ(local.TerminalServer, c.terminal);
@@ -130,10 +133,10 @@ TEST(SettingsFile, BooleansAndIntegers) {
 }
 
 TEST(SettingsFile, MissingFileAndKeysGiveTheDefaults) {
-    const AppKeys& keys = AppKeys::Get();
+    const AppKeys& keys = Keys();
     QTemporaryDir dir;
     TVarkenoIniSettings ini;
-    ini.Load(dir.filePath(QStringLiteral("2024/zwin2025.ini")));
+    ini.Load(dir.filePath(QStringLiteral("2024/zwin2025.ini")), keys);
     for (TConnectionSettings* c : {ini.Local.get(), ini.Remote.get()}) {
         EXPECT_FALSE(c->use);
         EXPECT_EQ(c->UserName, keys.defaultUserName);
@@ -162,7 +165,7 @@ TEST(SettingsFile, ReadsEveryKeyOfASection) {
                           .arg(Enc(QStringLiteral("konyv")), Enc(QStringLiteral("titok-25")),
                                Enc(QStringLiteral("KONYV40")), Enc(QStringLiteral("titok-40-ő"))));
     TVarkenoIniSettings ini;
-    ini.Load(file.path());
+    ini.Load(file.path(), Keys());
     const TConnectionSettings& r = *ini.Remote;
     EXPECT_TRUE(r.use);
     EXPECT_EQ(r.UserName, QStringLiteral("konyv"));
@@ -190,7 +193,7 @@ TEST(SettingsFile, RecentServersAreMatchedCaseSensitively) {
                        "[SRV2]\nServer=SRV2\nPortfb40=7002\n"
                        "[Remote InterBase]\nServer=OTHER\n"));
     TVarkenoIniSettings ini;
-    ini.Load(file.path());
+    ini.Load(file.path(), Keys());
     ASSERT_EQ(ini.RemoteConnections.size(), 2u);
     EXPECT_EQ(ini.GetRemoteConnectionInfosByServername(QStringLiteral("SRV2")).Portfb40,
               QStringLiteral("7002"));
@@ -201,14 +204,14 @@ TEST(SettingsFile, RecentServersAreMatchedCaseSensitively) {
               QStringLiteral("OTHER"));
 
     // Loading again appends the same entries once more.
-    ini.Load(file.path());
+    ini.Load(file.path(), Keys());
     EXPECT_EQ(ini.RemoteConnections.size(), 4u);
 }
 
 TEST(SettingsFile, EmptyRecentServerListGivesRemote) {
     SettingsFile file(QStringLiteral("[Recent IBServers]\nCount=0\nItem0=SRV1\n[SRV1]\nServer=SRV1\n"));
     TVarkenoIniSettings ini;
-    ini.Load(file.path());
+    ini.Load(file.path(), Keys());
     EXPECT_TRUE(ini.RemoteConnections.empty());
     EXPECT_EQ(&ini.GetRemoteConnectionInfosByServername(QStringLiteral("SRV1")), ini.Remote.get());
 }
@@ -222,7 +225,7 @@ TEST(SettingsFile, RecentServerWithoutServerKeyReadsOnFromInterbase) {
                        "[interbase]\nUse=0\nSharedFolder=\\\\IB\\SHARE\nLastFirm=IB cég\nElotars=7\n"
                        "Telephely=8\nLastIn=2023.01.02\n"));
     TVarkenoIniSettings ini;
-    ini.Load(file.path());
+    ini.Load(file.path(), Keys());
     ASSERT_EQ(ini.RemoteConnections.size(), 1u);
     const TConnectionSettings& e = *ini.RemoteConnections[0];
     EXPECT_TRUE(e.use);                             // read before "Server"
@@ -240,9 +243,9 @@ TEST(SettingsFile, MissingFb40CredentialsFallBackToTheDefaults) {
     SettingsFile file(QStringLiteral("[Local InterBase]\nUserName=%1\nPassWord=%2\n")
                           .arg(Enc(QStringLiteral("SAJAT")), Enc(QStringLiteral("jelszo"))));
     TConnectionSettings local(true);
-    local.readFromIni(file.path());
+    local.readFromIni(file.path(), Keys());
     EXPECT_EQ(local.UserName, QStringLiteral("SAJAT"));
-    EXPECT_EQ(local.UserNamefb40, AppKeys::Get().defaultUserName);
+    EXPECT_EQ(local.UserNamefb40, Keys().defaultUserName);
     EXPECT_EQ(local.passwordfb40, QStringLiteral("Qolumbe7302!"));
 }
 
@@ -260,7 +263,7 @@ TEST(SettingsFile, BadStoredCredentialNamesKeyAndSection) {
         SettingsFile file(QStringLiteral("[%1]\n%2=%3\n").arg(c.section, c.key, c.value));
         TVarkenoIniSettings ini;
         try {
-            ini.Load(file.path());
+            ini.Load(file.path(), Keys());
             FAIL() << "accepted";
         } catch (const AppError& e) {
             EXPECT_TRUE(e.message().contains(c.section)) << e.what();

@@ -18,9 +18,9 @@ namespace {
 class Statements : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadSettings();
+        settings = LoadSettings();
         path = BusinessDatabase(2024);
-        db = Connect(QString(), path);
+        db = Connect(settings, QString(), path);
         q.setDatabase(db.get());
         fbtest::Exec(path,
                      QStringLiteral("insert into VHELY (KOD, NEV) values ('MNB', 'Magyar Nemzeti Bank')"));
@@ -41,6 +41,7 @@ class Statements : public ::testing::Test {
         q.execSQL(false);
     }
 
+    TvkRunServerSettings settings;
     QString path;
     std::unique_ptr<TvkDatabase> db;
     TvkQuery q;
@@ -51,7 +52,7 @@ class Statements : public ::testing::Test {
 TEST_F(Statements, DeleteThenInsertIsVisibleToAnotherConnectionWithoutCommit) {
     const TDateTime day = EncodeDate(2024, 3, 15);
     InsertRate(QStringLiteral("EUR"), 390.5, day);
-    auto other = Connect(QString(), path);
+    auto other = Connect(settings, QString(), path);
 
     q.setSQL(QStringLiteral(
         "DELETE FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dev AND DKKOD = 'HUF'"));

@@ -54,10 +54,7 @@ std::function<void(const QString&)> ZwinText(const QByteArray& text) {
 
 class FaultTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        UseServerSettings();
-        banks_ = new BankServers;
-    }
+    static void SetUpTestSuite() { banks_ = new BankServers; }
     static void TearDownTestSuite() {
         delete banks_;
         banks_ = nullptr;

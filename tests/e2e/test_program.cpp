@@ -13,10 +13,7 @@ namespace {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        UseServerSettings();
-        banks_ = new BankServers;
-    }
+    static void SetUpTestSuite() { banks_ = new BankServers; }
     static void TearDownTestSuite() {
         delete banks_;
         banks_ = nullptr;

@@ -26,14 +26,6 @@
 
 namespace {
 
-// The options of the test's run, as start-up would read them from the command line.
-TStartupOptions runOptions;
-
-// The context start-up builds for a run: the options and the server settings loaded last.
-RunContext TestContext() {
-    return MakeRunContext(runOptions, GetDefaultFBServerSpecificConnectSettings());
-}
-
 // Per unit, as the central bank lists them; JPY is quoted per 100.
 const struct {
     const char* code;
@@ -63,20 +55,9 @@ QString YearOfRatesDocument(int& rateCount) {
 
 class ServerKilledTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetMessageDlgHook([this](const MessageDlgCall& call) {
-            boxes_ << call.text;
-            return static_cast<int>(mrOk);
-        });
-    }
-    void TearDown() override {
-        SetMessageDlgHook({});
-        runOptions = TStartupOptions();
-        UseServerSettings();  // the shared server again
-    }
-
-    // An unattended history run as a scheduler starts it, with cross and reversed rates.
-    static void SetOptions(const TestBusinessDatabase& db) {
+    // An unattended history run as a scheduler starts it, with cross and reversed rates, on the database's
+    // server settings.
+    void SetOptions(const TestBusinessDatabase& db) {
         TStartupOptions o;
         o.DatabaseName = db.path();
         o.UserName = "SYSDBA";
@@ -86,10 +67,24 @@ class ServerKilledTest : public ::testing::Test {
         o.QueryHistory = true;
         o.BankIndex = 0;
         o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates = true;
-        runOptions = o;
+        options_ = o;
+        serverSettings_ = db.serverSettings();
     }
 
+    // The context start-up builds for the run.
+    RunContext Context() const {
+        return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
+                              GetDefaultFBServerSpecificConnectSettings(serverSettings_));
+    }
+
+    TStartupOptions options_;
+    TvkRunServerSettings serverSettings_;
     QStringList boxes_;
+    // The run's boxes: recorded and answered OK.
+    TMessageDialogs dialogs_{[this](const MessageDlgCall& call) {
+        boxes_ << call.text;
+        return static_cast<int>(mrOk);
+    }};
 };
 
 TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatItHad) {
@@ -100,7 +95,6 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     const auto keepLogOfAFailure = qScopeGuard([&] { folder.setAutoRemove(!HasFailure()); });
     // Not the shared server: the other tests keep running on that one.
     fbtest::OwnServer server(folder.path());
-    UseServerSettings();
 
     TestBusinessDatabase db(QStringLiteral("killed_history"));
     for (const auto& c : kCurrencies)
@@ -133,8 +127,9 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     ASSERT_GT(rateCount, 2 * killAfter);
     bool killed = false;
     {
-        RateWork work(TestContext());
-        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
         form.BuildPages();  // the progress bar's page is watched before the run gets to it
         auto* progress = form.findChild<QProgressBar*>(QStringLiteral("pbDatabaseInsert"));
         ASSERT_NE(progress, nullptr);
@@ -160,14 +155,15 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
 
     // Up again on the same database files: nothing of the import stayed, nothing of before was lost.
     server.Restart();
-    UseServerSettings();
+    serverSettings_ = TestServerSettings();  // the server's new port
     EXPECT_EQ(db.snapshot(), before);
 
     // The database is whole: the same run, now undisturbed, writes the whole year.
     {
         boxes_.clear();
-        RateWork work(TestContext());
-        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
         RunUnattended(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         EXPECT_EQ(form.ExitStatus(), esFinished);

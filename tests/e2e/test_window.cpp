@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
+#include "FbTestServer.h"
 #include "IniFile.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
@@ -31,18 +32,9 @@
 
 namespace {
 
-// The options of the test's run, as start-up would read them from the command line.
-TStartupOptions runOptions;
-
-// The context start-up builds for a run: the options and the server settings loaded last.
-RunContext TestContext() {
-    return MakeRunContext(runOptions, GetDefaultFBServerSpecificConnectSettings());
-}
-
 class WindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        UseServerSettings();
         banks_ = new BankServers;
         banks_->ExportToThisProcess();
     }
@@ -50,19 +42,7 @@ class WindowTest : public ::testing::Test {
         delete banks_;
         banks_ = nullptr;
     }
-    void SetUp() override {
-        boxes_.clear();
-        SetMessageDlgHook([this](const MessageDlgCall& call) {
-            boxes_ << call.text;
-            return static_cast<int>(mrOk);
-        });
-        banks_->mnb.setAnswer(bankfixture::Answer::Ok);
-    }
-    void TearDown() override {
-        SetMessageDlgHook({});
-        UseServerSettings();
-        runOptions = TStartupOptions();
-    }
+    void SetUp() override { banks_->mnb.setAnswer(bankfixture::Answer::Ok); }
 
     static void Prepare(const TestBusinessDatabase& db) {
         for (const char* code : {"EUR", "USD", "HUF"})
@@ -73,7 +53,9 @@ class WindowTest : public ::testing::Test {
         db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('OTP', 'OTP Bank')");
     }
 
-    static void SetOptions(const TestBusinessDatabase& db, bool silent) {
+    // The run's options, as start-up would read them from the command line, on the database's server
+    // settings.
+    void SetOptions(const TestBusinessDatabase& db, bool silent) {
         TStartupOptions o;
         o.DatabaseName = db.path();
         o.UserName = "SYSDBA";
@@ -87,11 +69,25 @@ class WindowTest : public ::testing::Test {
         } else {
             o.CrossRatesEnabled = true;  // "/crossenabled"
         }
-        runOptions = o;
+        options_ = o;
+        serverSettings_ = db.serverSettings();
+    }
+
+    // The context start-up builds for the run.
+    RunContext Context() const {
+        return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
+                              GetDefaultFBServerSpecificConnectSettings(serverSettings_));
     }
 
     static BankServers* banks_;
+    TStartupOptions options_;
+    TvkRunServerSettings serverSettings_;
     QStringList boxes_;
+    // The run's boxes: recorded and answered OK.
+    TMessageDialogs dialogs_{[this](const MessageDlgCall& call) {
+        boxes_ << call.text;
+        return static_cast<int>(mrOk);
+    }};
 };
 BankServers* WindowTest::banks_ = nullptr;
 
@@ -115,10 +111,11 @@ TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
         TestBusinessDatabase db(QStringLiteral("window_nodb"));
         Prepare(db);
         const QList<QStringList> before = db.snapshot();
-        UseServerSettings(c.port, c.password);
         SetOptions(db, true);
-        RateWork work(TestContext());
-        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        serverSettings_ = TestServerSettings(c.port, c.password);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
         RunUnattended(form);
         EXPECT_TRUE(form.isVisible()) << "the window closed after a failed run";
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -128,7 +125,6 @@ TEST_F(WindowTest, UnattendedRunWithoutDatabaseStopsOnErrorPage) {
         EXPECT_TRUE(entries[0].startsWith(ConnectReport(db.path()))) << entries[0].toStdString();
         EXPECT_GT(entries[0].size(), ConnectReport(db.path()).size());
         EXPECT_TRUE(entries[2].startsWith(ConnectReport(db.path()))) << entries[2].toStdString();
-        UseServerSettings();
         EXPECT_EQ(db.snapshot(), before);
         form.close();
     }
@@ -140,8 +136,9 @@ TEST_F(WindowTest, UnattendedRunWithBankServiceDownStopsOnErrorPage) {
     const QList<QStringList> before = db.snapshot();
     banks_->mnb.setAnswer(bankfixture::Answer::Http500);
     SetOptions(db, true);
-    RateWork work(TestContext());
-    TCurrencyExchangeQueryMainForm form(work, runOptions);
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -163,8 +160,9 @@ TEST_F(WindowTest, UnattendedRunWithStatementRejectedHalfWayChangesNothing) {
     db.rejectRatesOf("USD");
     const QList<QStringList> before = db.snapshot();
     SetOptions(db, true);
-    RateWork work(TestContext());
-    TCurrencyExchangeQueryMainForm form(work, runOptions);
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -193,9 +191,10 @@ TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
         banks_->otp.setAnswer(bankfixture::Answer::Ok);
     });
     SetOptions(db, true);
-    runOptions.BankIndex = 1;
-    RateWork work(TestContext());
-    TCurrencyExchangeQueryMainForm form(work, runOptions);
+    options_.BankIndex = 1;
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
     RunUnattended(form);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.PageIndex(), pgErrorFinish);
@@ -210,7 +209,9 @@ TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
 
 // Drives an interactive current-rate run on the central bank's rates up to the review page.
 struct Interactive {
-    Interactive(const QString& selectionFile, int dateChoice) : work(TestContext()), form(work, runOptions) {
+    Interactive(const RunContext& context, TMessageDialogs& dialogs, const QString& selectionFile,
+                int dateChoice)
+        : work(context), form(work, context, dialogs) {
         form.SetRateSelectionFile(selectionFile);
         form.show();
         QApplication::processEvents();
@@ -251,7 +252,7 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     QTemporaryDir dir;
     const QString selection = dir.filePath("arfolyam.ini");
     {
-        Interactive run(selection, 2);
+        Interactive run(Context(), dialogs_, selection, 2);
         ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
         EXPECT_EQ(run.form.findChild<QComboBox*>("banks")->currentText(), "MNB   - Magyar Nemzeti Bank");
         run.Next();
@@ -284,7 +285,7 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     // A second run finds the ticks again and, unchanged, writes the same rows.
     db.exec("DELETE FROM ARFOLYAM");
     {
-        Interactive run(selection, 2);
+        Interactive run(Context(), dialogs_, selection, 2);
         run.Next();
         ASSERT_EQ(run.form.PageIndex(), pgSettings);
         QStringList ticked = run.Ticked();
@@ -313,7 +314,7 @@ TEST_F(WindowTest, InteractiveRunWithAnUnwritableProgramIniStillWritesTheRates) 
     }
     const QString selection = notAFolder + "/arfolyam.ini";
     {
-        Interactive run(selection, 2);
+        Interactive run(Context(), dialogs_, selection, 2);
         run.Next();
         ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
         EXPECT_TRUE(run.Ticked().isEmpty());
@@ -344,7 +345,7 @@ TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.choice);
         db.exec("DELETE FROM ARFOLYAM");
-        Interactive run(dir.filePath("arfolyam.ini"), c.choice);
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), c.choice);
         run.Next();
         ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
         run.Tick({"EUR"});
@@ -384,8 +385,9 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateType);
         SCOPED_TRACE(c.onlyMiddle);
-        RateWork work(TestContext());
-        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
         form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
         form.show();
         QApplication::processEvents();
@@ -421,8 +423,9 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     SetOptions(db, false);
     QTemporaryDir dir;
     banks_->mnb.clearRequests();
-    RateWork work(TestContext());
-    TCurrencyExchangeQueryMainForm form(work, runOptions);
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
     form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
     form.show();
     QApplication::processEvents();
@@ -496,7 +499,7 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
                                 {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
                                 true, QStringLiteral("MNBExchangeRates")));
     QTemporaryDir dir;
-    Interactive run(dir.filePath("arfolyam.ini"), 2);
+    Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
     run.Check("cbQueryExchangeHistory", true);
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgHistorySettings) << ErrorMemo(run.form).toStdString();
@@ -561,14 +564,15 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
         db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('JPY', 'jpy', 2)");
         const QList<QStringList> before = db.snapshot();
         SetOptions(db, true);
-        runOptions.QueryHistory = c.history;
+        options_.QueryHistory = c.history;
         ServedDocuments served(banks_->mnb);
         banks_->mnb.setDocument(
             c.history ? QStringLiteral("GetExchangeRates") : QStringLiteral("GetCurrentExchangeRates"),
             c.document);
         banks_->mnb.clearRequests();
-        RateWork work(TestContext());
-        TCurrencyExchangeQueryMainForm form(work, runOptions);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
         RunUnattended(form);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.PageIndex(), pgErrorFinish);

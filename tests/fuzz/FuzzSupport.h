@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "AppKeys.h"
 #include "FormatSettings.h"
 
 namespace fuzz {
@@ -25,6 +26,12 @@ inline void StartOnce() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     FormatSettings::InstallHungarian();
+}
+
+// The keys of the build's keys file, as the program loads them at start-up; read once, after StartOnce.
+inline const AppKeys& Keys() {
+    static const AppKeys keys = AppKeys::Load(AppKeys::FilePath());
+    return keys;
 }
 
 inline QByteArray Bytes(const uint8_t* data, size_t size) {

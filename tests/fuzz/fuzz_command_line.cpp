@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList args{QStringLiteral("arfolyam")};
     for (const QByteArray& part : fuzz::Bytes(data, size).split('\0')) args << QString::fromUtf8(part);
 
-    const TStartupOptions o = ReadStartupOptions(args);
+    const TStartupOptions o = ReadStartupOptions(args, QStringLiteral("alap-jelszo"));
     FUZZ_CHECK(!o.UserName.isEmpty());
+    FUZZ_CHECK(!o.Password.isEmpty());
     if (o.Silent) {
         FUZZ_CHECK(o.BankIndex >= 0 && o.BankIndex <= 5);
         FUZZ_CHECK(o.RateTypeIndex >= 0 && o.RateTypeIndex <= 3);

@@ -10,24 +10,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::StartOnce();
-    static const QString keyText = DefaultCipherKeyText();
+    const AppKeys& keys = fuzz::Keys();
+    static const QString keyText = DefaultCipherKeyText(keys);
     const auto [steer, rest] = fuzz::SplitAtNul(fuzz::Bytes(data, size));
     const QString text = QString::fromUtf8(rest);
     const QString key = steer.isEmpty() ? keyText : BuildCipherKeyText(QString::fromUtf8(steer));
 
     try {
-        (void)DecipherText(key, text);
+        (void)DecipherText(keys, key, text);
     } catch (const AppError&) {
     }
     // Round trip of any text, with the system's key and with the steered one.
     for (const QString& k : {keyText, key}) {
         QString stored;
         try {
-            stored = EncipherText(k, text);
+            stored = EncipherText(keys, k, text);
         } catch (const AppError&) {
             continue;  // a character Windows-1250 cannot hold is refused, never stored
         }
-        FUZZ_CHECK(DecipherText(k, stored) == text);
+        FUZZ_CHECK(DecipherText(keys, k, stored) == text);
     }
     return 0;
 }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString zwin = WriteInput(bytes, QStringLiteral("zwin2025.ini"));
     try {
         TVarkenoIniSettings settings;
-        settings.Load(zwin);
+        settings.Load(zwin, fuzz::Keys());
         (void)settings.GetRemoteConnectionInfosByServername(QStringLiteral("SRV01"));
     } catch (const AppError&) {
         // Unreadable values are refused with a message; anything else would escape and be found.

@@ -1,5 +1,7 @@
 #include "ImportTestSupport.h"
 
+#include <QDir>
+#include <QHash>
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -31,11 +33,23 @@ void WriteTestZwinIni(const QString& iniPath, const QString& port, const QString
     fbtest::WriteZwinIni(iniPath, local);
 }
 
-void UseServerSettings(const QString& port, const QString& password40) {
+TvkRunServerSettings TestServerSettings(const QString& port, const QString& password40) {
+    // Written once for each server and login; enciphering the file's credentials starts a program.
     static QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("zwin2025.ini"));
-    WriteTestZwinIni(ini, port, password40);
-    LoadStartupServerSettings(ini, QString(), 2025);
+    static QHash<QString, QString> written;
+    const QString key = fbtest::Server::Get().dir + QLatin1Char('|') +
+                        QString::number(fbtest::Server::Get().port) + QLatin1Char('|') + port +
+                        QLatin1Char('|') + password40;
+    QString& ini = written[key];
+    if (ini.isEmpty()) {
+        const QString folder = dir.filePath(QString::number(written.size()));
+        QDir().mkpath(folder);
+        ini = folder + QStringLiteral("/zwin2025.ini");
+        WriteTestZwinIni(ini, port, password40);
+    }
+    TvkRunServerSettings settings;
+    LoadStartupServerSettings(settings, ini, QString(), 2025, fbtest::Keys());
+    return settings;
 }
 
 QString TestLoginPassword() {
@@ -49,14 +63,14 @@ int FreePort() {
 }
 
 TestBusinessDatabase::TestBusinessDatabase(const QString& name)
-    : path_(fbtest::CreateBusinessDatabase(name)) {
+    : path_(fbtest::CreateBusinessDatabase(name)), serverSettings_(TestServerSettings()) {
     fbtest::GrantAll(path_, kUser);
 }
 
-ConnectionTarget TestBusinessDatabase::target() const {
+ConnectionTarget TestBusinessDatabase::target(const TvkRunServerSettings& settings) const {
     // "/u" and "/p" of a run; the settings file's login replaces them.
     return {QString(), path_, QStringLiteral("SYSDBA"), QStringLiteral("brovelin"),
-            GetDefaultFBServerSpecificConnectSettings()};
+            GetDefaultFBServerSpecificConnectSettings(settings)};
 }
 
 void TestBusinessDatabase::exec(const QString& sql) const {

@@ -12,6 +12,7 @@
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
 #include "WizardWork.h"
+#include "vkNoDBServerSettings.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -37,14 +38,18 @@ class RecordingHost : public ProgressSink {
 };
 
 // One fresh business database and a login that reaches it through the program's server settings
-// (zwin2025.ini in a temporary folder, loaded into the process-wide settings).
+// (zwin2025.ini in a temporary folder, loaded as the server settings of the database's own run).
 inline const char* const kRejectedMessage = "these rates are refused here";
 
 class TestBusinessDatabase {
   public:
     explicit TestBusinessDatabase(const QString& name);
     const QString& path() const { return path_; }
-    ConnectionTarget target() const;
+    // The run's server settings: the tests' login on the server running when the database was made.
+    const TvkRunServerSettings& serverSettings() const { return serverSettings_; }
+    // The target of a run on the database ("/d" its path), with the database's server settings or others.
+    ConnectionTarget target() const { return target(serverSettings_); }
+    ConnectionTarget target(const TvkRunServerSettings& settings) const;
     void exec(const QString& sql) const;
     QList<QStringList> query(const QString& sql) const;
     // A trigger that rejects every ARFOLYAM row priced in code, with the message kRejectedMessage.
@@ -54,14 +59,16 @@ class TestBusinessDatabase {
 
   private:
     QString path_;
+    TvkRunServerSettings serverSettings_;
 };
 
 // Writes a settings file whose local section logs in as the tests' user (made on first use); port overrides
 // the server's own port (a port with nothing listening stands for a stopped server), password40 the
 // stored password (another one stands for a wrong login).
 void WriteTestZwinIni(const QString& iniPath, const QString& port = {}, const QString& password40 = {});
-// The same file in a temporary folder, loaded into the process-wide server settings.
-void UseServerSettings(const QString& port = {}, const QString& password40 = {});
+// The same file in a temporary folder (one per server, port and password), loaded as the server settings
+// of a run.
+TvkRunServerSettings TestServerSettings(const QString& port = {}, const QString& password40 = {});
 // A port on 127.0.0.1 with nothing listening on it.
 int FreePort();
 // The plain password of the tests' login that WriteTestZwinIni stores (enciphered).

@@ -68,10 +68,7 @@ TOTPCurrencyRecord Otp(const QString& code, TDateTime at, int qty, double middle
     return r;
 }
 
-class CurrentImportTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { UseServerSettings(); }
-};
+class CurrentImportTest : public ::testing::Test {};
 
 struct ImportCase {
     const char* name;
@@ -630,15 +627,14 @@ TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {
     TestBusinessDatabase db("current_noconnect");
     AddCurrencies(db, {"EUR", "HUF"});
     const QList<QStringList> before = db.snapshot();
-    UseServerSettings(QString(), "not-the-password");
+    const TvkRunServerSettings wrongLogin = TestServerSettings(QString(), "not-the-password");
     auto mnb = MnbRates({{"EUR", kFriday, 398, 402, 400}});
     CurrentImportChoices choices;
     choices.bank = kBankMNB;
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({"EUR"});
     RecordingHost host;
-    EXPECT_NO_THROW(InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {}));
-    UseServerSettings();
+    EXPECT_NO_THROW(InsertCurrentRates(db.target(wrongLogin), host, host.result, choices, mnb.get(), {}));
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1", "run 2"}));
     ASSERT_EQ(host.result.errors.size(), 1);
     EXPECT_TRUE(host.result.errors[0].startsWith("Hiba történt az adatbázishoz való csatlakozás közben!"));

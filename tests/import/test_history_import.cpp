@@ -31,8 +31,6 @@ void AddCurrencies(const TestBusinessDatabase& db, const QStringList& codes) {
 
 class HistoryImportTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { UseServerSettings(); }
-
     HistoryImportChoices Choices(int dateChoice = 2) const {
         HistoryImportChoices c;
         c.bank = kBankMNB;

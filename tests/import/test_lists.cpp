@@ -6,14 +6,11 @@
 #include "BankLists.h"
 #include "CurrentRateImport.h"
 #include "ImportTestSupport.h"
+#include "VkConnectionImpl.h"
 
 namespace {
 
-class ListsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { UseServerSettings(); }
-    void TearDown() override { UseServerSettings(); }  // tests may point the settings elsewhere
-};
+class ListsTest : public ::testing::Test {};
 
 // A code of more than five characters used to read back cut to five: the imports then wrote rates under a
 // bank that VHELY does not hold.
@@ -107,6 +104,28 @@ TEST_F(ListsTest, HistoryCurrenciesUpperCasedThreeLettersWithoutHuf) {
     EXPECT_TRUE(host.result.errors.isEmpty());
 }
 
+// The access layer's one box is the run's: when every registration in LOCKUSER fails, the connection
+// shows the target's box once and the list still loads.
+TEST_F(ListsTest, RegistrationFailureShowsTheTargetsBox) {
+    if (GetLocalComputerName().size() < 2) GTEST_SKIP() << "computer name too short to overflow the column";
+    TestBusinessDatabase db("lists_lockuser");
+    db.exec("DROP TABLE LOCKUSER");
+    db.exec(
+        "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL PRIMARY KEY, USERNAME VARCHAR(1), APPID SMALLINT, "
+        "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER)");
+    db.exec("GRANT ALL ON LOCKUSER TO PUBLIC");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    QStringList boxes;
+    ConnectionTarget target = db.target();
+    target.registrationErrorBox = [&](const QString& text) { boxes << text; };
+    RecordingHost host;
+    EXPECT_EQ(LoadBankList(target, host.result), QStringList{"MNB   - Magyar Nemzeti Bank"});
+    EXPECT_TRUE(host.result.ok()) << host.result.errors.join('\n').toStdString();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Váratlan hiba történt adatbázis csatlakozásakor! Hiba szövege: "))
+        << boxes[0].toStdString();
+}
+
 TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
     TestBusinessDatabase db("lists_noconnect");
     struct Case {
@@ -118,10 +137,10 @@ TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UseServerSettings(c.port, c.password);
+        const ConnectionTarget target = db.target(TestServerSettings(c.port, c.password));
         RecordingHost host;
-        EXPECT_ANY_THROW(LoadBankList(db.target(), host.result));
-        EXPECT_ANY_THROW(LoadHistoryCurrencyList(db.target(), host, host.result));
+        EXPECT_ANY_THROW(LoadBankList(target, host.result));
+        EXPECT_ANY_THROW(LoadHistoryCurrencyList(target, host, host.result));
         ASSERT_EQ(host.result.errors.size(), 2);
         EXPECT_FALSE(host.result.ok());
         const QString head = QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "AppError.h"
@@ -26,15 +27,17 @@ class SequenceTest : public ::testing::Test {
         ResetResourceStrings();
 
         hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
-        hooks.loadServerSettings = [this](const QString& path, const QString& server) {
+        hooks.loadServerSettings = [this](const QString& path, const QString& server, const AppKeys& keys) {
             calls << QStringLiteral("settings:%1|%2").arg(path, server);
+            settingsKeys = &keys;
             if (!settingsError.isEmpty()) throw AppError(settingsError);
         };
         hooks.setApplicationTitle = [this](const QString& title) {
             calls << QStringLiteral("title:") + title;
         };
-        hooks.runWizard = [this](const TStartupOptions& options) {
+        hooks.runWizard = [this](const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
             wizardOptions = options;
+            wizardKeys = std::move(keys);
             calls << QStringLiteral("wizard:") + options.DatabaseName;
             if (!wizardError.isEmpty()) throw AppError(wizardError);
             return wizardResult;
@@ -53,7 +56,9 @@ class SequenceTest : public ::testing::Test {
     QTemporaryDir dir;
     QString exeDir, database, settingsError, wizardError;
     int wizardResult = 0;
-    TStartupOptions wizardOptions;  // what start-up handed to the window
+    TStartupOptions wizardOptions;          // what start-up handed to the window
+    const AppKeys* settingsKeys = nullptr;  // the keys the settings were read with
+    std::shared_ptr<const AppKeys> wizardKeys;
     StartupHooks hooks;
     QStringList calls;
 };
@@ -191,6 +196,51 @@ TEST(ScheduledRun, OneStatusPerKindOfFailure) {
     EXPECT_EQ(ExitStatusOf(FailureKind::Database), 4);
     EXPECT_EQ(ExitStatusOf(FailureKind::Data), 5);
     EXPECT_EQ(ExitStatusOf(FailureKind::Unknown), 1);
+}
+
+// The keys file is read once: the settings are read with the keys the window's run gets, and an empty
+// "/p" takes their password.
+TEST_F(SequenceTest, KeysAreLoadedOnceAndHandedOn) {
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    ASSERT_TRUE(wizardKeys);
+    EXPECT_EQ(settingsKeys, wizardKeys.get());
+    EXPECT_FALSE(wizardKeys->commandLinePassword.isEmpty());
+    EXPECT_EQ(wizardOptions.Password, wizardKeys->commandLinePassword);
+    EXPECT_EQ(wizardKeys->cipherTable, AppKeys::Load(AppKeys::FilePath()).cipherTable);
+}
+
+// A missing keys file ends the run like a missing settings file, before the settings are read; without
+// "/d" the keys are never needed.
+TEST_F(SequenceTest, MissingKeysFileIsAStartupError) {
+    const QString missing = dir.filePath(QStringLiteral("nincs-kulcs.ini"));
+    const QByteArray saved = qgetenv("ARFOLYAM_KEYS");
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("ARFOLYAM_KEYS");
+        else
+            qputenv("ARFOLYAM_KEYS", saved);
+    });
+    qputenv("ARFOLYAM_KEYS", missing.toLocal8Bit());
+    const QString keysError = QStringLiteral("box:A kulcsfájl nem található: ") + missing;
+    struct Case {
+        QStringList rest;
+        int status;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/d") + database}, 0, {keysError}},
+        {{QStringLiteral("/d") + database, QStringLiteral("/pjelszo")}, 0, {keysError}},
+        {{QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/exitcode")},
+         esSettings,
+         {}},
+        {{QStringLiteral("/silent")}, 0, {QStringLiteral("box:") + MissingDatabaseSwitchText()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest.join(' ').toStdString());
+        calls.clear();
+        EXPECT_EQ(Run(c.rest), c.status);
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 TEST_F(SequenceTest, TitleHookIsOptional) {

@@ -19,11 +19,11 @@ class RealSettingsTest : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         exeDir = dir.path() + QLatin1Char('/');
         hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
-        hooks.loadServerSettings = [this](const QString& path, const QString& server) {
+        hooks.loadServerSettings = [this](const QString& path, const QString& server, const AppKeys& keys) {
             calls << QStringLiteral("settings");
-            LoadStartupServerSettings(path, server, 2025);
+            LoadStartupServerSettings(serverSettings, path, server, 2025, keys);
         };
-        hooks.runWizard = [this](const TStartupOptions& options) {
+        hooks.runWizard = [this](const TStartupOptions& options, std::shared_ptr<const AppKeys>) {
             wizardOptions = options;
             calls << QStringLiteral("wizard");
             return 0;
@@ -38,7 +38,8 @@ class RealSettingsTest : public ::testing::Test {
     QString exeDir;
     StartupHooks hooks;
     QStringList calls;
-    TStartupOptions wizardOptions;  // what start-up handed to the window
+    TStartupOptions wizardOptions;        // what start-up handed to the window
+    TvkRunServerSettings serverSettings;  // the run's, as start-up loads them
 };
 }  // namespace
 
@@ -65,6 +66,7 @@ TEST_F(RealSettingsTest, SettingsFileBesideTheExecutableIsLoaded) {
 
     EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("settings"), QStringLiteral("wizard")}));
-    EXPECT_EQ(GlobalServerSettings().FBPrior(), TVarkenoFirebirdVersions::nfb40);
+    EXPECT_EQ(serverSettings.settings->FBPrior(), TVarkenoFirebirdVersions::nfb40);
+    EXPECT_EQ(serverSettings.settings->username(), QStringLiteral("KONYVELO"));
     EXPECT_EQ(wizardOptions.DatabaseName, database);
 }

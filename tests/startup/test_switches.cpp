@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "AppKeys.h"
 #include "QtPrint.h"
 #include "StartupOptions.h"
 
 namespace {
+// The keys file's default of "/p", as start-up hands it to the reader.
+const QString kDefaultPassword = QStringLiteral("alap-jelszo");
+
 QStringList Args(std::initializer_list<const char*> rest) {
     QStringList args{QStringLiteral("/dprogram/arfolyam")};  // the program path is never matched
     for (const char* a : rest) args << QString::fromUtf8(a);
@@ -89,8 +91,7 @@ TEST(Switches, RateTypeValues) {
 }
 
 TEST(StartupOptions, LoginValuesAndDefaults) {
-    const QString defaultPassword = AppKeys::Get().commandLinePassword;
-    ASSERT_FALSE(defaultPassword.isEmpty());
+    const QString defaultPassword = kDefaultPassword;
     struct Case {
         QStringList args;
         const char* server;
@@ -105,7 +106,7 @@ TEST(StartupOptions, LoginValuesAndDefaults) {
         {Args({"/D/data/CEG.FDB", "/UAdmin", "/PSecret"}), "", "/data/CEG.FDB", "Admin", "Secret"},
     };
     for (const Case& c : cases) {
-        const TStartupOptions o = ReadStartupOptions(c.args);
+        const TStartupOptions o = ReadStartupOptions(c.args, kDefaultPassword);
         const std::string where = c.args.join(' ').toStdString();
         EXPECT_EQ(o.ServerName, QString::fromUtf8(c.server)) << where;
         EXPECT_EQ(o.DatabaseName, QString::fromUtf8(c.database)) << where;
@@ -117,7 +118,8 @@ TEST(StartupOptions, LoginValuesAndDefaults) {
 TEST(StartupOptions, UnattendedReadsEveryChoice) {
     const TStartupOptions o =
         ReadStartupOptions(Args({"/dx.fdb", "/SILENT", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
-                                 "/createcurrency", "/middle"}));
+                                 "/createcurrency", "/middle"}),
+                           kDefaultPassword);
     EXPECT_TRUE(o.Silent);
     EXPECT_EQ(o.BankIndex, 1);
     EXPECT_EQ(o.RateTypeIndex, 2);
@@ -130,7 +132,8 @@ TEST(StartupOptions, UnattendedReadsEveryChoice) {
 }
 
 TEST(StartupOptions, UnattendedDefaults) {
-    const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}));
+    const TStartupOptions o =
+        ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}), kDefaultPassword);
     EXPECT_TRUE(o.Silent);
     EXPECT_EQ(o.BankIndex, 0);
     EXPECT_EQ(o.RateTypeIndex, 0);
@@ -143,9 +146,9 @@ TEST(StartupOptions, UnattendedDefaults) {
 }
 
 TEST(StartupOptions, InteractiveIgnoresTheUnattendedChoices) {
-    const TStartupOptions o =
-        ReadStartupOptions(Args({"/dx.fdb", "/bOTP", "/ct2", "/cross", "/reversed", "/history",
-                                 "/createcurrency", "/middle", "/silentX"}));
+    const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/bOTP", "/ct2", "/cross", "/reversed",
+                                                       "/history", "/createcurrency", "/middle", "/silentX"}),
+                                                 kDefaultPassword);
     EXPECT_FALSE(o.Silent);
     EXPECT_EQ(o.BankIndex, -1);
     EXPECT_EQ(o.RateTypeIndex, -1);
@@ -158,9 +161,9 @@ TEST(StartupOptions, InteractiveIgnoresTheUnattendedChoices) {
 }
 
 TEST(StartupOptions, CrossRatesEnabledOnlyInteractive) {
-    EXPECT_TRUE(ReadStartupOptions(Args({"/dx.fdb", "/CrossEnabled"})).CrossRatesEnabled);
-    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/cross"})).CrossRatesEnabled);
-    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/crossenabledX"})).CrossRatesEnabled);
+    EXPECT_TRUE(ReadStartupOptions(Args({"/dx.fdb", "/CrossEnabled"}), kDefaultPassword).CrossRatesEnabled);
+    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/cross"}), kDefaultPassword).CrossRatesEnabled);
+    EXPECT_FALSE(ReadStartupOptions(Args({"/dx.fdb", "/crossenabledX"}), kDefaultPassword).CrossRatesEnabled);
 }
 
 TEST(StartupOptions, UnattendedBankAndRateType) {
@@ -175,7 +178,8 @@ TEST(StartupOptions, UnattendedBankAndRateType) {
         {"/bkhb", "/ct02", 4, 0}, {"/b", "/ct", 0, 0},     {"/bMKB", "/ct1", 5, 1},
     };
     for (const Case& c : cases) {
-        const TStartupOptions o = ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}));
+        const TStartupOptions o =
+            ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}), kDefaultPassword);
         EXPECT_EQ(o.BankIndex, c.bank) << c.b;
         EXPECT_EQ(o.RateTypeIndex, c.rateType) << c.ct;
     }
@@ -197,7 +201,8 @@ TEST(StartupOptions, ExitCodesOnlyUnattended) {
     };
     for (const Case& c : cases) {
         const QStringList args = QStringList{"arfolyam", "/dx.fdb"} + c.rest;
-        EXPECT_EQ(ReadStartupOptions(args).ExitCodes, c.exitCodes) << c.rest.join(' ').toStdString();
+        EXPECT_EQ(ReadStartupOptions(args, kDefaultPassword).ExitCodes, c.exitCodes)
+            << c.rest.join(' ').toStdString();
         EXPECT_EQ(IsScheduledRun(args), c.exitCodes) << c.rest.join(' ').toStdString();
     }
 }

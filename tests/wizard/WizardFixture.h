@@ -1,6 +1,6 @@
 #pragma once
-// A window over a scripted work and the test's own options, with every message box answered by the hook
-// and recorded and the remembered ticks kept in a private folder.
+// A window over a scripted work and the test's own run context, with every message box of the run answered
+// by the test's presenter and recorded, and the remembered ticks kept in a private folder.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
+#include "RunContext.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
@@ -42,28 +43,27 @@ class WizardTest : public ::testing::Test {
     ScriptedWork work;
     TStartupOptions options;  // the run's command line, as start-up would hand it to the window
     QList<MessageDlgCall> boxes;
+    TMessageDialogs dialogs{[this](const MessageDlgCall& call) {
+        boxes << call;
+        return mrOk;
+    }};
     QTemporaryDir dir;
     std::unique_ptr<TCurrencyExchangeQueryMainForm> form;
 
     void SetUp() override {
-        SetMessageDlgHook([this](const MessageDlgCall& call) {
-            boxes << call;
-            return mrOk;
-        });
         work.AddMnb(QStringLiteral("EUR"), 1, 400.5);
         work.AddMnb(QStringLiteral("USD"), 1, 360.25);
         work.AddMnb(QStringLiteral("CHF"), 1, 420.75);
         work.AddMnb(QStringLiteral("JPY"), 100, 240.1);
     }
-    void TearDown() override {
-        form.reset();
-        SetMessageDlgHook({});
-    }
+    void TearDown() override { form.reset(); }
 
     QString IniPath() const { return dir.filePath(QStringLiteral("arfolyam.ini")); }
 
     TCurrencyExchangeQueryMainForm& Create() {
-        form = std::make_unique<TCurrencyExchangeQueryMainForm>(work, options);
+        // The window reads only the options of its context; the work here is scripted.
+        const RunContext context{options, nullptr, ConnectionTargetOf(options, nullptr)};
+        form = std::make_unique<TCurrencyExchangeQueryMainForm>(work, context, dialogs);
         EXPECT_EQ(form->RateSelectionFile(), ProgramIniPath());  // the program's own INI file by default
         form->SetRateSelectionFile(IniPath());
         return *form;

@@ -15,7 +15,8 @@ struct KindCase {
 };
 
 TEST(MessageDlgTest, KindSetsCaptionAndIcon) {
-    SetApplicationTitle(QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
+    TMessageDialogs dialogs;
+    dialogs.SetApplicationTitle(QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
     const KindCase cases[] = {
         {0, "Figyelem", QMessageBox::Warning},
         {1, "Hiba", QMessageBox::Critical},
@@ -25,37 +26,35 @@ TEST(MessageDlgTest, KindSetsCaptionAndIcon) {
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.kind);
-        const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("szöveg"), c.kind, mbOKOnly, 0);
+        const MessageDlgCall call = dialogs.Describe(QStringLiteral("szöveg"), c.kind, mbOKOnly, 0);
         EXPECT_EQ(call.caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(call.icon, c.icon);
         EXPECT_EQ(call.buttonCaptions, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(call.buttonResults, QList<int>{mrOk});
     }
-    SetApplicationTitle({});
 }
 
 TEST(MessageDlgTest, ButtonsComeInBitOrderWithHungarianCaptions) {
-    const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("x"), 1, 0xFFF, 0);
+    const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("x"), 1, 0xFFF, 0, QString());
     const QStringList expected = {"&Igen",  "&Nem",  "OK",        "Mégsem",    "&Megszakít", "Új&ra",
                                   "&Elvet", "&Mind", "Egyik sem", "Mindegyik", "&Segít",     "&Close"};
     EXPECT_EQ(call.buttonCaptions, expected);
     EXPECT_EQ(call.buttonResults, (QList<int>{mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll,
                                               mrNoToAll, mrYesToAll, mrHelp, mrClose}));
 
-    const MessageDlgCall two =
-        DescribeMessageDlg(QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0);
+    const MessageDlgCall two = DescribeMessageDlg(
+        QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0, QString());
     EXPECT_EQ(two.buttonCaptions, (QStringList{"&Igen", "&Nem"}));
 }
 
-TEST(MessageDlgTest, HookReceivesTheCallAndItsResult) {
+TEST(MessageDlgTest, PresenterReceivesTheCallAndItsResult) {
     QList<MessageDlgCall> calls;
-    SetMessageDlgHook([&](const MessageDlgCall& call) {
+    const TMessageDialogs dialogs([&](const MessageDlgCall& call) {
         calls << call;
         return mrNo;
     });
-    const int result = MessageDlg(QStringLiteral("Legalább egy"), mtError, mbOKOnly, 7);
-    ShowStartupErrorBox(QStringLiteral("Az adatbázis nem található"));
-    SetMessageDlgHook({});
+    const int result = dialogs.MessageDlg(QStringLiteral("Legalább egy"), mtError, mbOKOnly, 7);
+    dialogs.ShowStartupErrorBox(QStringLiteral("Az adatbázis nem található"));
 
     EXPECT_EQ(result, mrNo);
     ASSERT_EQ(calls.size(), 2);
@@ -73,7 +72,8 @@ TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
     owner.activateWindow();
     ShownMessageBox seen;
     PressFirstButtonOfNextMessageBox(&seen);
-    const int result = MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
+    const int result =
+        TMessageDialogs().MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(seen.caption, QStringLiteral("Hiba"));
     EXPECT_EQ(seen.text, QStringLiteral("Valami hiba történt"));
@@ -85,10 +85,30 @@ TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
 TEST(MessageDlgTest, RealStartupErrorBoxHasItsOwnCaption) {
     ShownMessageBox seen;
     PressFirstButtonOfNextMessageBox(&seen);
-    ShowStartupErrorBox(QStringLiteral("Nem található az adatbázis"));
+    TMessageDialogs().ShowStartupErrorBox(QStringLiteral("Nem található az adatbázis"));
     EXPECT_EQ(seen.caption, QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttonCaptions, QStringList{QStringLiteral("OK")});
+}
+
+// Two runs' boxes in one process: each has its own presenter and its own application title.
+TEST(MessageDlgTest, TwoRunsKeepTheirOwnPresenterAndTitle) {
+    QStringList first, second;
+    TMessageDialogs a([&](const MessageDlgCall& call) {
+        first << call.caption + QLatin1Char('|') + call.text;
+        return mrOk;
+    });
+    TMessageDialogs b([&](const MessageDlgCall& call) {
+        second << call.caption + QLatin1Char('|') + call.text;
+        return mrOk;
+    });
+    a.SetApplicationTitle(QStringLiteral("Egyik"));
+    b.SetApplicationTitle(QStringLiteral("Másik"));
+    a.MessageDlg(QStringLiteral("egy"), 4, mbOKOnly, 0);
+    b.MessageDlg(QStringLiteral("kettő"), 4, mbOKOnly, 0);
+    b.MessageDlg(QStringLiteral("három"), mtWarning, mbOKOnly, 0);
+    EXPECT_EQ(first, QStringList{QStringLiteral("Egyik|egy")});
+    EXPECT_EQ(second, (QStringList{QStringLiteral("Másik|kettő"), QStringLiteral("Figyelem|három")}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
     EXPECT_EQ(form->PageIndex(), pgWelcome);
     EXPECT_EQ(Title(), QStringLiteral("Üdvözli Önt a Varkeno árfolyam-lekérdező"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
-    EXPECT_EQ(ApplicationTitle(), form->windowTitle());
+    EXPECT_EQ(dialogs.ApplicationTitle(), form->windowTitle());
     EXPECT_EQ(form->size(), QSize(528, 386));
     EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                                         Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));

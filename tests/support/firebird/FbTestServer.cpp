@@ -471,11 +471,16 @@ void GrantAll(const QString& dbPath, const QString& user) {
     s.commit();
 }
 
+const AppKeys& Keys() {
+    static const AppKeys keys = AppKeys::Load(AppKeys::FilePath());
+    return keys;
+}
+
 QString DerivedFb40Password(const QString& plain) {
     auto sha = [](const QString& t) {
         return QString::fromLatin1(QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha256).toHex());
     };
-    return sha(sha(plain) + AppKeys::Get().fb40PasswordSalt);
+    return sha(sha(plain) + Keys().fb40PasswordSalt);
 }
 
 QString Encipher(const QString& plain) {

@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "AppKeys.h"
+
 namespace fbtest {
+
+// The keys of the build's keys file (AppKeys::FilePath()), the ones its programs run with; read once.
+const AppKeys& Keys();
 
 struct Server {
     int port = 0;
@@ -62,7 +67,7 @@ void CreateUser(const QString& name, const QString& password);
 // Creates the lock tables when missing, then grants every right on every user table to user.
 void GrantAll(const QString& dbPath, const QString& user);
 
-// The Firebird 4.0 password the program sends for plain (computed here on its own).
+// The Firebird 4.0 password the program sends for plain with the build's keys (computed here on its own).
 QString DerivedFb40Password(const QString& plain);
 // The stored (enciphered) form of a credential, made by the zwincred tool of the build.
 QString Encipher(const QString& plain);

@@ -1,0 +1,49 @@
+#pragma once
+// What start-up builds once for a run and hands to the work and the window: the command line's options as
+// read, the keys of the keys file, and the business database's connection target with the run's server
+// settings and the owner's error box. Nothing of it is process-wide; tests build contexts of their own.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "AppKeys.h"
+#include "StartupOptions.h"
+
+class TvkDbServerSpecificConnectSettings;  // db/vkNoDBServerSettings.h
+
+// Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
+// the business system's settings file that turn them into the final path and login.
+struct ConnectionTarget {
+    QString serverName;    // empty: the database is a local file
+    QString databaseName;  // path of the database (on the server when serverName is given)
+    QString userName;
+    QString password;
+    // Connect settings on the run's server settings (with the highest generation in use); every
+    // connection gets a copy of its own, which shares the settings object.
+    std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings;
+    // The box of a registration in LOCKUSER that failed every time; empty: standard error.
+    std::function<void(const QString& text)> registrationErrorBox = {};
+};
+
+struct RunContext {
+    TStartupOptions options;
+    // The keys the run started with; what the connections need of them is in the target's server settings.
+    std::shared_ptr<const AppKeys> keys;
+    ConnectionTarget target;
+};
+
+// The target of the command line's connection values with the given server settings and error box.
+inline ConnectionTarget ConnectionTargetOf(
+    const TStartupOptions& options, std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings,
+    std::function<void(const QString& text)> registrationErrorBox = {}) {
+    return {options.ServerName, options.DatabaseName,      options.UserName,
+            options.Password,   std::move(serverSettings), std::move(registrationErrorBox)};
+}
+
+inline RunContext MakeRunContext(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys,
+                                 std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings,
+                                 std::function<void(const QString& text)> registrationErrorBox = {}) {
+    return {options, std::move(keys),
+            ConnectionTargetOf(options, std::move(serverSettings), std::move(registrationErrorBox))};
+}
