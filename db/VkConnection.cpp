@@ -110,6 +110,14 @@ void TvkConnection::setRegistrationErrorBox(std::function<void(const QString& te
     d->registrationErrorBox = std::move(box);
 }
 
+void TvkConnection::setStandardTexts(TStandardTexts texts) {
+    d->standardTexts = std::move(texts);
+}
+
+const TStandardTexts& TvkConnection::standardTexts() const {
+    return d->standardTexts;
+}
+
 bool TvkConnection::Connected() const {
     return d->attachment != nullptr;
 }

@@ -11,7 +11,7 @@
 //   db.initConnection(TvkDbDriver::VkDbFirebird, file, user, password, "WIN1250",
 //                     TvkTransactionIsolationLevel::VkTrReadCommitted,
 //                     GetDefaultFBServerSpecificConnectSettings(runServerSettings));
-//   db.setLoginPrompt(false); db.setRegistrationErrorBox(box);
+//   db.setLoginPrompt(false); db.setRegistrationErrorBox(box); db.setStandardTexts(texts);
 //   db.setConnected(true);   // throws AppError with the server's message
 //   db.startTransaction(true, "..."); ... db.commit(); / db.rollback();
 //   or, for a whole piece of work: TvkTransactionGuard tx(db, "..."); ... tx.commit();
@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+#include "StandardTexts.h"
 
 class TvkDbServerSpecificConnectSettings;  // vkNoDBServerSettings.h
 class TvkQuery;                            // vkSql.h
@@ -52,6 +54,10 @@ class TvkConnection {
     // Shows the error box of a registration in LOCKUSER that failed every time; the owner passes its
     // message box. Without one the text goes to standard error.
     void setRegistrationErrorBox(std::function<void(const QString& text)> box);
+    // The standard texts of the layer's own errors (a missing field) on this connection and its queries;
+    // English until the owner gives the run's texts.
+    void setStandardTexts(TStandardTexts texts);
+    const TStandardTexts& standardTexts() const;
 
     bool Connected() const;
     void setConnected(bool on);  // connect or disconnect, see the layer's rules

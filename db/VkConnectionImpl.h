@@ -100,6 +100,7 @@ class TvkConnection::Impl {
     bool firstConnect = true;
     bool loginPrompt = false;
     std::function<void(const QString&)> registrationErrorBox;  // empty: standard error
+    TStandardTexts standardTexts;                              // English unless the owner gives others
     bool hasParser = false;
     QStringList transactionLog;                      // newest first
     QList<QPair<QString, QString>> temporaryTables;  // (type name, table name)

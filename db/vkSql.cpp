@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "AppError.h"
-#include "StandardTexts.h"
 #include "VkConnectionImpl.h"
 
 namespace {
@@ -345,7 +344,10 @@ TvkField TvkQuery::FieldByName(const QString& name) const {
             index = find(name.left(name.size() - 1) + QLatin1Char('_') + last);
     }
     if (index < 0) {
-        QString text = ResourceString(QStringLiteral("Field '%s' not found"));
+        // A query on no connection has no run's texts: English.
+        const TvkConnection* connection = d->effective();
+        const QString english = QStringLiteral("Field '%s' not found");
+        QString text = connection ? connection->standardTexts().ResourceString(english) : english;
         text.replace(QLatin1String("%s"), name);
         throw AppError(text);
     }

@@ -73,7 +73,8 @@ class TvkQuery {
     void Close();
     bool Active() const;
     int RowsAffected() const;
-    TvkField FieldByName(const QString& name) const;  // AppError " A '%s' mező nem létezik" style text
+    // AppError "Field '%s' not found" in the standard texts of the query's connection (English without one).
+    TvkField FieldByName(const QString& name) const;
 
     class Impl;
 

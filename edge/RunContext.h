@@ -1,13 +1,15 @@
 #pragma once
 // What start-up builds once for a run and hands to the work and the window: the command line's options as
 // read, the keys of the keys file, and the business database's connection target with the run's server
-// settings and the owner's error box. Nothing of it is process-wide; tests build contexts of their own.
+// settings, standard texts and the owner's error box. Nothing of it is process-wide; tests build contexts
+// of their own.
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "AppKeys.h"
+#include "StandardTexts.h"
 #include "StartupOptions.h"
 
 class TvkDbServerSpecificConnectSettings;  // db/vkNoDBServerSettings.h
@@ -24,6 +26,8 @@ struct ConnectionTarget {
     std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings;
     // The box of a registration in LOCKUSER that failed every time; empty: standard error.
     std::function<void(const QString& text)> registrationErrorBox = {};
+    // The run's standard texts, for the access layer's own errors; English when not given.
+    TStandardTexts standardTexts = {};
 };
 
 struct RunContext {
@@ -33,17 +37,21 @@ struct RunContext {
     ConnectionTarget target;
 };
 
-// The target of the command line's connection values with the given server settings and error box.
+// The target of the command line's connection values with the given server settings, standard texts and
+// error box.
 inline ConnectionTarget ConnectionTargetOf(
     const TStartupOptions& options, std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings,
-    std::function<void(const QString& text)> registrationErrorBox = {}) {
-    return {options.ServerName, options.DatabaseName,      options.UserName,
-            options.Password,   std::move(serverSettings), std::move(registrationErrorBox)};
+    TStandardTexts standardTexts, std::function<void(const QString& text)> registrationErrorBox = {}) {
+    return {options.ServerName,      options.DatabaseName,      options.UserName,
+            options.Password,        std::move(serverSettings), std::move(registrationErrorBox),
+            std::move(standardTexts)};
 }
 
 inline RunContext MakeRunContext(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys,
                                  std::shared_ptr<const TvkDbServerSpecificConnectSettings> serverSettings,
+                                 TStandardTexts standardTexts,
                                  std::function<void(const QString& text)> registrationErrorBox = {}) {
     return {options, std::move(keys),
-            ConnectionTargetOf(options, std::move(serverSettings), std::move(registrationErrorBox))};
+            ConnectionTargetOf(options, std::move(serverSettings), std::move(standardTexts),
+                               std::move(registrationErrorBox))};
 }

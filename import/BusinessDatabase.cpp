@@ -34,6 +34,7 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult
                       target.serverSettings ? target.serverSettings->clone() : nullptr);
     db.setLoginPrompt(false);
     db.setRegistrationErrorBox(target.registrationErrorBox);
+    db.setStandardTexts(target.standardTexts);
     result.query->setDatabase(&db);
     if (withTransaction) result.query->setTransaction(&db);
 

@@ -1,7 +1,6 @@
 #include "StandardTexts.h"
 
-#include <QHash>
-#include <QPair>
+#include <iterator>
 
 namespace {
 using G = TextGroup;
@@ -98,13 +97,6 @@ std::vector<TStandardText> BuildTable() {
         {G::General, QStringLiteral("All files (*.*)|*.*"), QStringLiteral("Minden file (*.*)|*.*")},
     };
 }
-
-using Key = QPair<int, QString>;
-
-QHash<Key, QString>& Installed() {
-    static QHash<Key, QString> texts;
-    return texts;
-}
 }  // namespace
 
 const std::vector<TStandardText>& HungarianStandardTexts() {
@@ -112,28 +104,29 @@ const std::vector<TStandardText>& HungarianStandardTexts() {
     return table;
 }
 
-void ChangeResourceString(const QString& english, const QString& hungarian, TextGroup group) {
-    Installed().insert(Key(int(group), english), hungarian);
+TStandardTexts TStandardTexts::Hungarian() {
+    TStandardTexts texts;
+    texts.ReplaceWithHungarian();
+    return texts;
 }
 
-void InstallHungarianTexts() {
-    for (const TStandardText& t : HungarianStandardTexts())
-        ChangeResourceString(t.english, t.hungarian, t.group);
+void TStandardTexts::Replace(const QString& english, const QString& replacement, TextGroup group) {
+    texts_.insert(qMakePair(int(group), english), replacement);
 }
 
-void ResetResourceStrings() {
-    Installed().clear();
+void TStandardTexts::ReplaceWithHungarian() {
+    for (const TStandardText& t : HungarianStandardTexts()) Replace(t.english, t.hungarian, t.group);
 }
 
-QString GroupResourceString(TextGroup group, const QString& english) {
-    return Installed().value(Key(int(group), english), english);
+QString TStandardTexts::GroupResourceString(TextGroup group, const QString& english) const {
+    return texts_.value(qMakePair(int(group), english), english);
 }
 
-QString ResourceString(const QString& english) {
+QString TStandardTexts::ResourceString(const QString& english) const {
     return GroupResourceString(TextGroup::General, english);
 }
 
-QString MessageKindCaption(int kind, const QString& applicationTitle) {
+QString TStandardTexts::MessageKindCaption(int kind, const QString& applicationTitle) const {
     switch (kind) {
         case 0:
             return ResourceString(QStringLiteral("Warning"));
@@ -148,7 +141,7 @@ QString MessageKindCaption(int kind, const QString& applicationTitle) {
     }
 }
 
-QString DialogButtonCaption(int bit) {
+QString TStandardTexts::DialogButtonCaption(int bit) const {
     static const char* const english[] = {"&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
                                           "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help",  "&Close"};
     if (bit < 0 || bit >= int(std::size(english))) return {};

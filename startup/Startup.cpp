@@ -6,7 +6,6 @@
 #include "AppVersion.h"
 #include "FormatSettings.h"
 #include "ScheduledRun.h"
-#include "StandardTexts.h"
 #include "StartupOptions.h"
 
 QString StartupErrorCaption() {
@@ -70,10 +69,12 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
 int RunStartup(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
     FormatSettings::InstallHungarian();
     // Texts that could not be replaced simply stay English.
+    TStandardTexts texts;
     try {
-        InstallHungarianTexts();
+        texts.ReplaceWithHungarian();
     } catch (...) {
     }
+    hooks.setStandardTexts(texts);
 
     try {
         return RunSequence(args, executableDir, hooks);

@@ -8,9 +8,13 @@
 #include <memory>
 
 #include "AppKeys.h"
+#include "StandardTexts.h"
 #include "StartupOptions.h"
 
 struct StartupHooks {
+    // Receives the run's standard texts (the Hungarian table) as the first step, before any box: the run's
+    // message boxes, start-up's own error box included, and its connections read them from here on.
+    std::function<void(const TStandardTexts& texts)> setStandardTexts;
     // The plain error box of start-up, caption StartupErrorCaption().
     std::function<void(const QString& text)> showErrorBox;
     // Loads the run's server settings from the business system's settings file (its credentials
@@ -35,9 +39,10 @@ QString ZwinIniPath(const QString& executableDir);
 // Application title set before the window is created (the window replaces it).
 QString StartupApplicationTitle();
 
-// Runs the whole start-up; args[0] is the program path. The keys file (AppKeys::FilePath()) is loaded once,
-// after the "/d" check, before the options are read. Returns the exit status: 0 in every orderly case,
-// including start-up errors that were shown to the user. A scheduled run ("/silent /exitcode") shows no
-// start-up box: the error goes to standard error and the status is esSettings; after the window it is
-// what runWizard returned.
+// Runs the whole start-up; args[0] is the program path. The Hungarian standard texts are built first and
+// handed to setStandardTexts (a failure while building them leaves the rest English). The keys file
+// (AppKeys::FilePath()) is loaded once, after the "/d" check, before the options are read. Returns the exit
+// status: 0 in every orderly case, including start-up errors that were shown to the user. A scheduled run
+// ("/silent /exitcode") shows no start-up box: the error goes to standard error and the status is esSettings;
+// after the window it is what runWizard returned.
 int RunStartup(const QStringList& args, const QString& executableDir, StartupHooks& hooks);

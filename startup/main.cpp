@@ -1,7 +1,7 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
 // settings file. The one place that wires the libraries together: it builds the run's context (the
-// command line's options, the keys, the connection target with the run's server settings and the access
-// layer's error box) and hands it to the work and the window, with the run's message boxes.
+// command line's options, the keys, the connection target with the run's server settings, standard texts
+// and the access layer's error box) and hands it to the work and the window, with the run's message boxes.
 
 #include "main.h"
 
@@ -43,10 +43,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QuitApplicationOnTerminationSignal();
 
-    // What start-up makes for the run and hands on: its boxes and, once loaded, its server settings.
+    // What start-up makes for the run and hands on: its standard texts (given to the boxes at once, before
+    // the first one), its boxes and, once loaded, its server settings.
+    TStandardTexts texts;
     TMessageDialogs dialogs;
     TvkRunServerSettings serverSettings;
     StartupHooks hooks;
+    hooks.setStandardTexts = [&texts, &dialogs](const TStandardTexts& runTexts) {
+        texts = runTexts;
+        dialogs.SetStandardTexts(runTexts);
+    };
     hooks.showErrorBox = [&dialogs](const QString& text) { dialogs.ShowStartupErrorBox(text); };
     hooks.loadServerSettings = [&serverSettings](const QString& zwinIniPath, const QString& serverName,
                                                  const AppKeys& keys) {
@@ -55,8 +61,8 @@ int main(int argc, char** argv) {
     // Only the message boxes show the application title; a display name would be appended to every window
     // title on X11.
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
-    hooks.runWizard = [&app, &dialogs, &serverSettings](const TStartupOptions& options,
-                                                        std::shared_ptr<const AppKeys> keys) {
+    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings](const TStartupOptions& options,
+                                                                std::shared_ptr<const AppKeys> keys) {
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
             dialogs.SetPresenter([](const MessageDlgCall& call) {
@@ -65,7 +71,7 @@ int main(int argc, char** argv) {
             });
         // The access layer's one box: registration in LOCKUSER failed every time.
         const RunContext context = MakeRunContext(
-            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
             [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);

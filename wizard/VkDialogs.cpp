@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "StandardTexts.h"
 #include "WizardWork.h"
 
 namespace {
@@ -64,17 +63,17 @@ int ShowBox(const MessageDlgCall& call) {
 }  // namespace
 
 MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext,
-                                  const QString& applicationTitle) {
+                                  const QString& applicationTitle, const TStandardTexts& texts) {
     MessageDlgCall call;
     call.text = text;
     call.kind = kind;
     call.buttons = buttons;
     call.helpContext = helpContext;
-    call.caption = MessageKindCaption(kind, applicationTitle);
+    call.caption = texts.MessageKindCaption(kind, applicationTitle);
     call.icon = IconOfKind(kind);
     for (int bit = 0; bit < int(std::size(kButtons)); ++bit) {
         if (!(buttons & (1 << bit))) continue;
-        call.buttonCaptions << DialogButtonCaption(bit);
+        call.buttonCaptions << texts.DialogButtonCaption(bit);
         call.buttonResults << kButtons[bit].result;
     }
     return call;

@@ -1,13 +1,15 @@
 #pragma once
 // The program's modal message boxes. Every message for the user while the window exists goes through
 // the run's TMessageDialogs, which start-up makes and hands to the window; start-up errors use its
-// ShowStartupErrorBox. A presenter given to it answers the boxes without showing them (a scheduled run,
-// tests).
+// ShowStartupErrorBox. Its captions come from the run's standard texts, which start-up gives it before the
+// first box. A presenter given to it answers the boxes without showing them (a scheduled run, tests).
 
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "StandardTexts.h"
 
 // Button set of MessageDlg: one bit per button, in this order.
 enum TMsgDlgBtn {
@@ -61,25 +63,30 @@ struct MessageDlgCall {
 // Answers a box instead of showing it: gets the call and returns the result code.
 using MessageDlgPresenter = std::function<int(const MessageDlgCall&)>;
 
-// Describes the box MessageDlg would show, without showing it; applicationTitle is the caption of the
-// custom kind.
+// Describes the box MessageDlg would show, without showing it: captions of kind and buttons from texts,
+// applicationTitle as the caption of the custom kind.
 MessageDlgCall DescribeMessageDlg(const QString& text, int kind, int buttons, int helpContext,
-                                  const QString& applicationTitle);
+                                  const QString& applicationTitle, const TStandardTexts& texts);
 
 // The message boxes of one run.
 class TMessageDialogs {
   public:
-    // Without a presenter the boxes are real modal boxes.
-    explicit TMessageDialogs(MessageDlgPresenter presenter = {}) : presenter_(std::move(presenter)) {}
+    // Without a presenter the boxes are real modal boxes; without texts their captions are English.
+    explicit TMessageDialogs(MessageDlgPresenter presenter = {}, TStandardTexts texts = {})
+        : presenter_(std::move(presenter)), texts_(std::move(texts)) {}
 
     void SetPresenter(MessageDlgPresenter presenter) { presenter_ = std::move(presenter); }
+
+    // The standard texts the captions of kinds and buttons are read from.
+    void SetStandardTexts(TStandardTexts texts) { texts_ = std::move(texts); }
+    const TStandardTexts& StandardTexts() const { return texts_; }
 
     // Caption of custom-kind boxes; the window sets it to its own caption.
     void SetApplicationTitle(const QString& title) { title_ = title; }
     const QString& ApplicationTitle() const { return title_; }
 
     MessageDlgCall Describe(const QString& text, int kind, int buttons, int helpContext) const {
-        return DescribeMessageDlg(text, kind, buttons, helpContext, title_);
+        return DescribeMessageDlg(text, kind, buttons, helpContext, title_, texts_);
     }
     // Modal box centred over the active window, in front of the others; returns the result code.
     int MessageDlg(const QString& text, int kind, int buttons, int helpContext) const;
@@ -90,6 +97,7 @@ class TMessageDialogs {
     int Show(const MessageDlgCall& call) const;
 
     MessageDlgPresenter presenter_;
+    TStandardTexts texts_;
     QString title_;
 };
 

@@ -154,10 +154,49 @@ TEST_F(Statements, FieldByNameFindsUnderscoreFormAndReportsUnknownNames) {
         q.FieldByName(QStringLiteral("KOD3"));
         FAIL() << "no such field";
     } catch (const AppError& e) {
-        QString expected = ResourceString(QStringLiteral("Field '%s' not found"));
-        expected.replace(QLatin1String("%s"), QLatin1String("KOD3"));
-        EXPECT_EQ(e.message(), expected);
-        EXPECT_TRUE(e.message().contains(QLatin1String("KOD3")));
+        // The connection was given no standard texts: English.
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'KOD3' not found"));
+    }
+}
+
+// The missing-field error is read from the standard texts of the query's connection, with the field's
+// name in place of the placeholder (the Hungarian one begins with a blank); a query on no connection has
+// none and reads English.
+TEST_F(Statements, MissingFieldTextComesFromTheConnectionsStandardTexts) {
+    TStandardTexts partial;
+    partial.Replace(QStringLiteral("Field '%s' not found"), QStringLiteral("Nincs '%s' mező"));
+    const struct {
+        const char* name;
+        TStandardTexts texts;
+        const char* expected;
+    } cases[] = {
+        {"none", TStandardTexts(), "Field 'KOD3' not found"},
+        {"Hungarian", TStandardTexts::Hungarian(), " A 'KOD3' mező nem létezik"},
+        {"one replaced", partial, "Nincs 'KOD3' mező"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->setStandardTexts(c.texts);
+        q.setSQL(QStringLiteral("SELECT KOD FROM VHELY"));
+        q.open();
+        q.First();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("KOD")).AsString(), QStringLiteral("MNB"));
+        try {
+            q.FieldByName(QStringLiteral("KOD3"));
+            ADD_FAILURE() << "no such field";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.expected));
+        }
+        q.Close();
+    }
+
+    db->setStandardTexts(TStandardTexts::Hungarian());
+    TvkQuery alone;
+    try {
+        alone.FieldByName(QStringLiteral("KOD"));
+        ADD_FAILURE() << "a query on no connection has no fields";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'KOD' not found"));
     }
 }
 

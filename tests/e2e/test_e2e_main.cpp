@@ -3,13 +3,11 @@
 #include <QApplication>
 
 #include "FormatSettings.h"
-#include "StandardTexts.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FormatSettings::InstallHungarian();
     QApplication app(argc, argv);
-    InstallHungarianTexts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -213,6 +213,32 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
     }
 }
 
+// The program's boxes read the standard texts start-up built: a scheduled run writes its warning box to
+// standard error under the Hungarian caption, not the English one.
+TEST_F(ProgramTest, ScheduledRunWritesItsWarningBoxUnderTheHungarianCaption) {
+    // OTP's download of today without a single cheque price: the run warns that there are no rates yet.
+    QByteArray csv = BankServers::OtpCsv();
+    csv.truncate(csv.indexOf("EUR;"));
+    csv +=
+        "EUR;###TODAY### 07:00;1;401,25;384,00;418,50;;;393,22;409,28;1\r\n"
+        "USD;###TODAY### 07:00;1;384,60;368,50;400,70;;;376,91;392,29;1\r\n";
+    bankfixture::OtpFixtureServer otp;
+    otp.setCsv(csv);
+    TestBusinessDatabase db("e2e_scheduled_texts");
+    Prepare(db);
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/bOTP", "/ct2", "/exitcode"}, *banks_,
+                   {nullptr, {{"ARFOLYAM_OTP_URL", otp.url()}, {"ARFOLYAM_CA_FILE", otp.caFile()}}});
+    EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+    EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+    const QString noRatesYet = QStringLiteral(
+        "A kiválasztott bank honlapján (még) nem elérhetőek a napi árfolyamok. Kérjük próbálja újra később!");
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Figyelem: ") + noRatesYet)) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("Warning: "))) << run.errors.toStdString();
+    EXPECT_TRUE(RateLines(db).isEmpty());
+    ExpectNoConnectionLeft(db);
+}
+
 TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
     TestBusinessDatabase db("e2e_scheduled_ok");
     Prepare(db);

@@ -71,10 +71,11 @@ class ServerKilledTest : public ::testing::Test {
         serverSettings_ = db.serverSettings();
     }
 
-    // The context start-up builds for the run.
+    // The context start-up builds for the run, with the standard texts it builds.
     RunContext Context() const {
         return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
-                              GetDefaultFBServerSpecificConnectSettings(serverSettings_));
+                              GetDefaultFBServerSpecificConnectSettings(serverSettings_),
+                              TStandardTexts::Hungarian());
     }
 
     TStartupOptions options_;
@@ -82,9 +83,10 @@ class ServerKilledTest : public ::testing::Test {
     QStringList boxes_;
     // The run's boxes: recorded and answered OK.
     TMessageDialogs dialogs_{[this](const MessageDlgCall& call) {
-        boxes_ << call.text;
-        return static_cast<int>(mrOk);
-    }};
+                                 boxes_ << call.text;
+                                 return static_cast<int>(mrOk);
+                             },
+                             TStandardTexts::Hungarian()};
 };
 
 TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatItHad) {

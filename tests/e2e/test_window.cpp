@@ -73,10 +73,11 @@ class WindowTest : public ::testing::Test {
         serverSettings_ = db.serverSettings();
     }
 
-    // The context start-up builds for the run.
+    // The context start-up builds for the run, with the standard texts it builds.
     RunContext Context() const {
         return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
-                              GetDefaultFBServerSpecificConnectSettings(serverSettings_));
+                              GetDefaultFBServerSpecificConnectSettings(serverSettings_),
+                              TStandardTexts::Hungarian());
     }
 
     static BankServers* banks_;
@@ -85,9 +86,10 @@ class WindowTest : public ::testing::Test {
     QStringList boxes_;
     // The run's boxes: recorded and answered OK.
     TMessageDialogs dialogs_{[this](const MessageDlgCall& call) {
-        boxes_ << call.text;
-        return static_cast<int>(mrOk);
-    }};
+                                 boxes_ << call.text;
+                                 return static_cast<int>(mrOk);
+                             },
+                             TStandardTexts::Hungarian()};
 };
 BankServers* WindowTest::banks_ = nullptr;
 

@@ -126,6 +126,43 @@ TEST_F(ListsTest, RegistrationFailureShowsTheTargetsBox) {
         << boxes[0].toStdString();
 }
 
+// The run's standard texts reach the access layer through the target: the connection a step opens, its
+// query and the connection's own one-line query report a missing field in the target's texts; a target
+// given none reads English.
+TEST_F(ListsTest, OpenedConnectionReportsInTheTargetsStandardTexts) {
+    TestBusinessDatabase db("lists_texts");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    const struct {
+        const char* name;
+        TStandardTexts texts;
+        const char* expected;
+    } cases[] = {
+        {"none", TStandardTexts(), "Field 'KODX' not found"},
+        {"Hungarian", TStandardTexts::Hungarian(), " A 'KODX' mező nem létezik"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionTarget target = db.target();
+        target.standardTexts = c.texts;
+        WorkResult report;
+        BusinessDatabase business = OpenBusinessDatabase(target, report, true);
+        ASSERT_TRUE(business.connected) << report.errors.join('\n').toStdString();
+        for (TvkQuery* q : {business.query.get(), &business.database->vkSQL()}) {
+            q->setSQL(QStringLiteral("SELECT KOD FROM VHELY"));
+            q->open();
+            q->First();
+            EXPECT_EQ(q->FieldByName(QStringLiteral("KOD")).AsString(), QStringLiteral("MNB"));
+            try {
+                q->FieldByName(QStringLiteral("KODX"));
+                ADD_FAILURE() << "no such field";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.expected));
+            }
+            q->Close();
+        }
+    }
+}
+
 TEST_F(ListsTest, FailedConnectionIsReportedOnceAndTheListLoadFails) {
     TestBusinessDatabase db("lists_noconnect");
     struct Case {

@@ -5,15 +5,7 @@
 #include "QtPrint.h"
 #include "StandardTexts.h"
 
-namespace {
-class StandardTexts : public ::testing::Test {
-  protected:
-    void SetUp() override { ResetResourceStrings(); }
-    void TearDown() override { ResetResourceStrings(); }
-};
-}  // namespace
-
-TEST_F(StandardTexts, TableHas66UniqueEntries) {
+TEST(StandardTexts, TableHas66UniqueEntries) {
     const auto& table = HungarianStandardTexts();
     EXPECT_EQ(table.size(), 66u);
     QSet<QString> keys;
@@ -25,15 +17,18 @@ TEST_F(StandardTexts, TableHas66UniqueEntries) {
     }
 }
 
-TEST_F(StandardTexts, EnglishUntilInstalled) {
-    EXPECT_EQ(ResourceString(QStringLiteral("Field '%s' not found")), QStringLiteral("Field '%s' not found"));
-    EXPECT_EQ(ResourceString(QStringLiteral("not a standard text")), QStringLiteral("not a standard text"));
-    EXPECT_EQ(DialogButtonCaption(0), QStringLiteral("&Yes"));
-    EXPECT_EQ(MessageKindCaption(1, QStringLiteral("T")), QStringLiteral("Error"));
+TEST(StandardTexts, EnglishWithoutReplacements) {
+    const TStandardTexts texts;
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("Field '%s' not found")),
+              QStringLiteral("Field '%s' not found"));
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("not a standard text")),
+              QStringLiteral("not a standard text"));
+    EXPECT_EQ(texts.DialogButtonCaption(0), QStringLiteral("&Yes"));
+    EXPECT_EQ(texts.MessageKindCaption(1, QStringLiteral("T")), QStringLiteral("Error"));
 }
 
-TEST_F(StandardTexts, InstalledHungarianTexts) {
-    InstallHungarianTexts();
+TEST(StandardTexts, HungarianTexts) {
+    const TStandardTexts texts = TStandardTexts::Hungarian();
     const std::pair<const char*, const char*> cases[] = {
         {"Warning", "Figyelem"},
         {"Help", "Sugó"},
@@ -55,49 +50,66 @@ TEST_F(StandardTexts, InstalledHungarianTexts) {
         {"False", "Nem"},
     };
     for (auto [english, hungarian] : cases)
-        EXPECT_EQ(ResourceString(QString::fromUtf8(english)), QString::fromUtf8(hungarian)) << english;
+        EXPECT_EQ(texts.ResourceString(QString::fromUtf8(english)), QString::fromUtf8(hungarian)) << english;
 
     // The missing-field text filled in as the data layer does.
-    EXPECT_EQ(ResourceString(QStringLiteral("Field '%s' not found"))
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("Field '%s' not found"))
                   .replace(QStringLiteral("%s"), QStringLiteral("KOD")),
               QStringLiteral(" A 'KOD' mező nem létezik"));
 }
 
-TEST_F(StandardTexts, MessageBoxCaptions) {
-    InstallHungarianTexts();
+TEST(StandardTexts, MessageBoxCaptions) {
+    const TStandardTexts texts = TStandardTexts::Hungarian();
     const char* const kinds[] = {"Figyelem", "Hiba", "Információ", "Jóváhagyás"};
     for (int kind = 0; kind < 4; ++kind)
-        EXPECT_EQ(MessageKindCaption(kind, QStringLiteral("Cím")), QString::fromUtf8(kinds[kind])) << kind;
-    EXPECT_EQ(MessageKindCaption(4, QStringLiteral("Árfolyamlekérdező")),
+        EXPECT_EQ(texts.MessageKindCaption(kind, QStringLiteral("Cím")), QString::fromUtf8(kinds[kind]))
+            << kind;
+    EXPECT_EQ(texts.MessageKindCaption(4, QStringLiteral("Árfolyamlekérdező")),
               QStringLiteral("Árfolyamlekérdező"));
 
     const char* const buttons[] = {"&Igen",  "&Nem",  "OK",        "Mégsem",    "&Megszakít", "Új&ra",
                                    "&Elvet", "&Mind", "Egyik sem", "Mindegyik", "&Segít",     "&Close"};
     for (int bit = 0; bit < 12; ++bit)
-        EXPECT_EQ(DialogButtonCaption(bit), QString::fromUtf8(buttons[bit])) << bit;
-    EXPECT_EQ(DialogButtonCaption(12), QString());
-    EXPECT_EQ(DialogButtonCaption(-1), QString());
+        EXPECT_EQ(texts.DialogButtonCaption(bit), QString::fromUtf8(buttons[bit])) << bit;
+    EXPECT_EQ(texts.DialogButtonCaption(12), QString());
+    EXPECT_EQ(texts.DialogButtonCaption(-1), QString());
 }
 
 // The same English caption means different things on a message box and on a picture button.
-TEST_F(StandardTexts, GroupsKeepTheirOwnTexts) {
-    InstallHungarianTexts();
-    EXPECT_EQ(GroupResourceString(TextGroup::DialogButton, QStringLiteral("&All")), QStringLiteral("&Mind"));
-    EXPECT_EQ(GroupResourceString(TextGroup::PictureButton, QStringLiteral("&All")),
+TEST(StandardTexts, GroupsKeepTheirOwnTexts) {
+    const TStandardTexts texts = TStandardTexts::Hungarian();
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::DialogButton, QStringLiteral("&All")),
+              QStringLiteral("&Mind"));
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::PictureButton, QStringLiteral("&All")),
               QStringLiteral("&Minden"));
-    EXPECT_EQ(GroupResourceString(TextGroup::DialogButton, QStringLiteral("&Close")),
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::DialogButton, QStringLiteral("&Close")),
               QStringLiteral("&Close"));
-    EXPECT_EQ(GroupResourceString(TextGroup::PictureButton, QStringLiteral("&Close")),
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::PictureButton, QStringLiteral("&Close")),
               QStringLiteral("Be&zár"));
-    EXPECT_EQ(GroupResourceString(TextGroup::PictureButton, QStringLiteral("Abort")),
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::PictureButton, QStringLiteral("Abort")),
               QStringLiteral("&Megszakít"));
-    EXPECT_EQ(ResourceString(QStringLiteral("&All")), QStringLiteral("&All"));
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("&All")), QStringLiteral("&All"));
 }
 
-TEST_F(StandardTexts, ChangeResourceStringReplacesOneText) {
-    ChangeResourceString(QStringLiteral("Error"), QStringLiteral("Hiba"));
-    EXPECT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Hiba"));
-    EXPECT_EQ(ResourceString(QStringLiteral("Warning")), QStringLiteral("Warning"));
-    ResetResourceStrings();
-    EXPECT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Error"));
+// Replacing a text changes that table alone: a copy taken before, and a table of its own, still read
+// English. Two runs in one process keep their own texts.
+TEST(StandardTexts, ReplaceChangesOneTextOfOneTable) {
+    TStandardTexts texts;
+    const TStandardTexts before = texts;
+    texts.Replace(QStringLiteral("Error"), QStringLiteral("Hiba"));
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("Error")), QStringLiteral("Hiba"));
+    EXPECT_EQ(texts.ResourceString(QStringLiteral("Warning")), QStringLiteral("Warning"));
+    EXPECT_EQ(texts.GroupResourceString(TextGroup::DialogButton, QStringLiteral("Error")),
+              QStringLiteral("Error"));
+    EXPECT_EQ(before.ResourceString(QStringLiteral("Error")), QStringLiteral("Error"));
+    EXPECT_EQ(TStandardTexts().ResourceString(QStringLiteral("Error")), QStringLiteral("Error"));
+    EXPECT_FALSE(texts == before);
+}
+
+// Every entry of the raw table reads its Hungarian text in its own group of the Hungarian table.
+TEST(StandardTexts, HungarianTableHasEveryEntryInItsGroup) {
+    const TStandardTexts texts = TStandardTexts::Hungarian();
+    for (const TStandardText& t : HungarianStandardTexts())
+        EXPECT_EQ(texts.GroupResourceString(t.group, t.english), t.hungarian) << t.english.toStdString();
+    EXPECT_FALSE(texts == TStandardTexts());
 }

@@ -8,7 +8,6 @@
 #include "AppError.h"
 #include "QtPrint.h"
 #include "ScheduledRun.h"
-#include "StandardTexts.h"
 #include "Startup.h"
 #include "StartupOptions.h"
 
@@ -24,8 +23,11 @@ class SequenceTest : public ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.close();
-        ResetResourceStrings();
-
+        hooks.setStandardTexts = [this](const TStandardTexts& texts) {
+            handedTexts = texts;
+            callsBeforeTexts = calls;
+            ++textsHanded;
+        };
         hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
         hooks.loadServerSettings = [this](const QString& path, const QString& server, const AppKeys& keys) {
             calls << QStringLiteral("settings:%1|%2").arg(path, server);
@@ -59,6 +61,9 @@ class SequenceTest : public ::testing::Test {
     TStartupOptions wizardOptions;          // what start-up handed to the window
     const AppKeys* settingsKeys = nullptr;  // the keys the settings were read with
     std::shared_ptr<const AppKeys> wizardKeys;
+    TStandardTexts handedTexts;    // the standard texts start-up handed on
+    QStringList callsBeforeTexts;  // the hook calls made before them
+    int textsHanded = 0;
     StartupHooks hooks;
     QStringList calls;
 };
@@ -249,10 +254,22 @@ TEST_F(SequenceTest, TitleHookIsOptional) {
     EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("wizard:") + database}));
 }
 
-TEST_F(SequenceTest, HungarianTextsAreInstalledEvenWithoutArguments) {
-    ASSERT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Error"));
-    Run({});
-    EXPECT_EQ(ResourceString(QStringLiteral("Error")), QStringLiteral("Hiba"));
+// The run's standard texts are the Hungarian table, handed on once and before anything else: before the
+// first box, the settings and the window, also when start-up ends with an error box at once.
+TEST_F(SequenceTest, HungarianTextsAreHandedOnFirst) {
+    const QStringList cases[] = {{}, {QStringLiteral("/d") + database}};
+    for (const QStringList& rest : cases) {
+        SCOPED_TRACE(rest.join(' ').toStdString());
+        calls.clear();
+        handedTexts = TStandardTexts();
+        textsHanded = 0;
+        Run(rest);
+        EXPECT_EQ(textsHanded, 1);
+        EXPECT_TRUE(callsBeforeTexts.isEmpty()) << callsBeforeTexts.join(' ').toStdString();
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_TRUE(handedTexts == TStandardTexts::Hungarian());
+        EXPECT_EQ(handedTexts.ResourceString(QStringLiteral("Error")), QStringLiteral("Hiba"));
+    }
 }
 
 TEST(StartupPaths, SettingsFileBesideTheExecutable) {

@@ -18,6 +18,7 @@ class RealSettingsTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         exeDir = dir.path() + QLatin1Char('/');
+        hooks.setStandardTexts = [](const TStandardTexts&) {};  // no boxes here that would read them
         hooks.showErrorBox = [this](const QString& text) { calls << QStringLiteral("box:") + text; };
         hooks.loadServerSettings = [this](const QString& path, const QString& server, const AppKeys& keys) {
             calls << QStringLiteral("settings");

@@ -43,10 +43,12 @@ class WizardTest : public ::testing::Test {
     ScriptedWork work;
     TStartupOptions options;  // the run's command line, as start-up would hand it to the window
     QList<MessageDlgCall> boxes;
+    // The run's boxes with the Hungarian texts start-up hands them: recorded and answered OK.
     TMessageDialogs dialogs{[this](const MessageDlgCall& call) {
-        boxes << call;
-        return mrOk;
-    }};
+                                boxes << call;
+                                return mrOk;
+                            },
+                            TStandardTexts::Hungarian()};
     QTemporaryDir dir;
     std::unique_ptr<TCurrencyExchangeQueryMainForm> form;
 
@@ -62,7 +64,8 @@ class WizardTest : public ::testing::Test {
 
     TCurrencyExchangeQueryMainForm& Create() {
         // The window reads only the options of its context; the work here is scripted.
-        const RunContext context{options, nullptr, ConnectionTargetOf(options, nullptr)};
+        const RunContext context{options, nullptr,
+                                 ConnectionTargetOf(options, nullptr, TStandardTexts::Hungarian())};
         form = std::make_unique<TCurrencyExchangeQueryMainForm>(work, context, dialogs);
         EXPECT_EQ(form->RateSelectionFile(), ProgramIniPath());  // the program's own INI file by default
         form->SetRateSelectionFile(IniPath());

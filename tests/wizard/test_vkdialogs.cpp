@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ProgressSink.h"
+#include "Startup.h"
 #include "VkDialogs.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct KindCase {
 };
 
 TEST(MessageDlgTest, KindSetsCaptionAndIcon) {
-    TMessageDialogs dialogs;
+    TMessageDialogs dialogs({}, TStandardTexts::Hungarian());
     dialogs.SetApplicationTitle(QStringLiteral("Varkeno árfolyam-lekérdező 2025 v20.80 "));
     const KindCase cases[] = {
         {0, "Figyelem", QMessageBox::Warning},
@@ -35,7 +36,8 @@ TEST(MessageDlgTest, KindSetsCaptionAndIcon) {
 }
 
 TEST(MessageDlgTest, ButtonsComeInBitOrderWithHungarianCaptions) {
-    const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("x"), 1, 0xFFF, 0, QString());
+    const TStandardTexts hungarian = TStandardTexts::Hungarian();
+    const MessageDlgCall call = DescribeMessageDlg(QStringLiteral("x"), 1, 0xFFF, 0, QString(), hungarian);
     const QStringList expected = {"&Igen",  "&Nem",  "OK",        "Mégsem",    "&Megszakít", "Új&ra",
                                   "&Elvet", "&Mind", "Egyik sem", "Mindegyik", "&Segít",     "&Close"};
     EXPECT_EQ(call.buttonCaptions, expected);
@@ -43,16 +45,18 @@ TEST(MessageDlgTest, ButtonsComeInBitOrderWithHungarianCaptions) {
                                               mrNoToAll, mrYesToAll, mrHelp, mrClose}));
 
     const MessageDlgCall two = DescribeMessageDlg(
-        QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0, QString());
+        QStringLiteral("x"), 3, MsgDlgButtonBit(mbYes) | MsgDlgButtonBit(mbNo), 0, QString(), hungarian);
     EXPECT_EQ(two.buttonCaptions, (QStringList{"&Igen", "&Nem"}));
 }
 
 TEST(MessageDlgTest, PresenterReceivesTheCallAndItsResult) {
     QList<MessageDlgCall> calls;
-    const TMessageDialogs dialogs([&](const MessageDlgCall& call) {
-        calls << call;
-        return mrNo;
-    });
+    const TMessageDialogs dialogs(
+        [&](const MessageDlgCall& call) {
+            calls << call;
+            return mrNo;
+        },
+        TStandardTexts::Hungarian());
     const int result = dialogs.MessageDlg(QStringLiteral("Legalább egy"), mtError, mbOKOnly, 7);
     dialogs.ShowStartupErrorBox(QStringLiteral("Az adatbázis nem található"));
 
@@ -72,8 +76,8 @@ TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
     owner.activateWindow();
     ShownMessageBox seen;
     PressFirstButtonOfNextMessageBox(&seen);
-    const int result =
-        TMessageDialogs().MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
+    const int result = TMessageDialogs({}, TStandardTexts::Hungarian())
+                           .MessageDlg(QStringLiteral("Valami hiba történt"), mtError, mbOKOnly, 0);
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(seen.caption, QStringLiteral("Hiba"));
     EXPECT_EQ(seen.text, QStringLiteral("Valami hiba történt"));
@@ -85,7 +89,8 @@ TEST(MessageDlgTest, RealErrorBoxShowsHibaStopIconAndOneOk) {
 TEST(MessageDlgTest, RealStartupErrorBoxHasItsOwnCaption) {
     ShownMessageBox seen;
     PressFirstButtonOfNextMessageBox(&seen);
-    TMessageDialogs().ShowStartupErrorBox(QStringLiteral("Nem található az adatbázis"));
+    TMessageDialogs({}, TStandardTexts::Hungarian())
+        .ShowStartupErrorBox(QStringLiteral("Nem található az adatbázis"));
     EXPECT_EQ(seen.caption, QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttonCaptions, QStringList{QStringLiteral("OK")});
@@ -98,17 +103,87 @@ TEST(MessageDlgTest, TwoRunsKeepTheirOwnPresenterAndTitle) {
         first << call.caption + QLatin1Char('|') + call.text;
         return mrOk;
     });
-    TMessageDialogs b([&](const MessageDlgCall& call) {
-        second << call.caption + QLatin1Char('|') + call.text;
-        return mrOk;
-    });
+    TMessageDialogs b(
+        [&](const MessageDlgCall& call) {
+            second << call.caption + QLatin1Char('|') + call.text;
+            return mrOk;
+        },
+        TStandardTexts::Hungarian());
     a.SetApplicationTitle(QStringLiteral("Egyik"));
     b.SetApplicationTitle(QStringLiteral("Másik"));
     a.MessageDlg(QStringLiteral("egy"), 4, mbOKOnly, 0);
     b.MessageDlg(QStringLiteral("kettő"), 4, mbOKOnly, 0);
     b.MessageDlg(QStringLiteral("három"), mtWarning, mbOKOnly, 0);
     EXPECT_EQ(first, QStringList{QStringLiteral("Egyik|egy")});
+    a.MessageDlg(QStringLiteral("négy"), mtWarning, mbOKOnly, 0);
+    EXPECT_EQ(first, (QStringList{QStringLiteral("Egyik|egy"), QStringLiteral("Warning|négy")}));
     EXPECT_EQ(second, (QStringList{QStringLiteral("Másik|kettő"), QStringLiteral("Figyelem|három")}));
+}
+
+// Captions of kinds and buttons are read from the dialogs' standard texts: English without a table, and a
+// text the table does not replace stays English.
+TEST(MessageDlgTest, CaptionsComeFromTheStandardTextsGiven) {
+    TStandardTexts partial;
+    partial.Replace(QStringLiteral("Warning"), QStringLiteral("Vigyázat"));
+    partial.Replace(QStringLiteral("Cancel"), QStringLiteral("Mégse"), TextGroup::DialogButton);
+    const struct {
+        const char* name;
+        TStandardTexts texts;
+        const char* warning;
+        const char* error;
+        QStringList buttons;  // OK and Cancel
+    } cases[] = {
+        {"none", TStandardTexts(), "Warning", "Error", {"OK", "Cancel"}},
+        {"Hungarian", TStandardTexts::Hungarian(), "Figyelem", "Hiba", {"OK", "Mégsem"}},
+        {"two replaced", partial, "Vigyázat", "Error", {"OK", "Mégse"}},
+    };
+    const int okCancel = MsgDlgButtonBit(mbOK) | MsgDlgButtonBit(mbCancel);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageDialogs dialogs;
+        dialogs.SetStandardTexts(c.texts);
+        EXPECT_EQ(dialogs.Describe(QStringLiteral("x"), mtWarning, okCancel, 0).caption,
+                  QString::fromUtf8(c.warning));
+        const MessageDlgCall error = dialogs.Describe(QStringLiteral("x"), mtError, okCancel, 0);
+        EXPECT_EQ(error.caption, QString::fromUtf8(c.error));
+        EXPECT_EQ(error.buttonCaptions, c.buttons);
+    }
+}
+
+// Start-up hands its texts to the run's boxes before the first box: wired as the program wires them, the
+// start-up error box of a command line without "/d" already comes from dialogs that read Hungarian.
+TEST(MessageDlgTest, StartupErrorBoxComesFromDialogsWithTheHungarianTexts) {
+    QList<MessageDlgCall> shown;
+    QList<MessageDlgCall> errorBoxAtThatMoment;  // an error box with every button, described meanwhile
+    TMessageDialogs dialogs;
+    dialogs.SetPresenter([&](const MessageDlgCall& call) {
+        shown << call;
+        errorBoxAtThatMoment << dialogs.Describe(call.text, mtError, 0xFFF, 0);
+        return mrOk;
+    });
+    StartupHooks hooks;
+    hooks.setStandardTexts = [&dialogs](const TStandardTexts& texts) { dialogs.SetStandardTexts(texts); };
+    hooks.showErrorBox = [&dialogs](const QString& text) { dialogs.ShowStartupErrorBox(text); };
+    hooks.loadServerSettings = [](const QString&, const QString&, const AppKeys&) {
+        ADD_FAILURE() << "no settings without \"/d\"";
+    };
+    hooks.runWizard = [](const TStartupOptions&, std::shared_ptr<const AppKeys>) {
+        ADD_FAILURE() << "no window without \"/d\"";
+        return 0;
+    };
+
+    EXPECT_EQ(RunStartup({QStringLiteral("arfolyam")}, QString(), hooks), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, MissingDatabaseSwitchText());
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Varkeno Árfolyamlekérdező - Hiba"));
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(shown[0].buttonCaptions, QStringList{QStringLiteral("OK")});
+    ASSERT_EQ(errorBoxAtThatMoment.size(), 1);
+    EXPECT_EQ(errorBoxAtThatMoment[0].caption, QStringLiteral("Hiba"));
+    EXPECT_EQ(errorBoxAtThatMoment[0].buttonCaptions,
+              (QStringList{"&Igen", "&Nem", "OK", "Mégsem", "&Megszakít", "Új&ra", "&Elvet", "&Mind",
+                           "Egyik sem", "Mindegyik", "&Segít", "&Close"}));
+    EXPECT_TRUE(dialogs.StandardTexts() == TStandardTexts::Hungarian());
 }
 
 }  // namespace
