@@ -157,26 +157,6 @@ def bench_run(runs, memory_only=False):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def bench_startup(runs):
-    servers = Servers()
-    try:
-        info = servers.prepare("startup")
-        env = dict(servers.env, ARFOLYAM_QUIT_AFTER_FIRST_PAINT="1")
-        program, minimal = [], []
-        for r in range(runs):
-            for which in (("program", "minimal") if r % 2 == 0 else ("minimal", "program")):
-                if which == "program":
-                    program.append(measure([info["program"], "/d" + info["db"]], env=env))
-                else:
-                    minimal.append(measure([tool("bench_startup_minimal"), info["connection"], info["user"],
-                                            info["password"]], env=env))
-        p, m = median([x.wall for x in program]), median([x.wall for x in minimal])
-        print(f"start-up to first paint: program median {p * 1000:.0f} ms, minimal attach-and-show "
-              f"{m * 1000:.0f} ms, ratio {p / m:.2f}x (target <= 1.5x)")
-    finally:
-        servers.close()
-
-
 def callgrind_instructions(args, env, folder, name):
     """Instructions the process executed up to its end, all threads, counted by callgrind."""
     out = os.path.join(folder, f"callgrind.{name}")
@@ -189,22 +169,30 @@ def callgrind_instructions(args, env, folder, name):
     sys.exit(f"bench: no instruction total in {out}")
 
 
-def bench_startup_instructions(runs):
-    if not shutil.which("valgrind"):
+def bench_startup(runs, instructions=False):
+    """Wall time of both programs to their first paint, or with instructions their instruction counts."""
+    if instructions and not shutil.which("valgrind"):
         sys.exit("bench: --instructions needs valgrind (apt-get install valgrind)")
     servers = Servers()
     try:
         info = servers.prepare("startup")
         env = dict(servers.env, ARFOLYAM_QUIT_AFTER_FIRST_PAINT="1")
-        program, minimal = [], []
+        commands = {"program": [info["program"], "/d" + info["db"]],
+                    "minimal": [tool("bench_startup_minimal"), info["connection"], info["user"], info["password"]]}
+        figures = {"program": [], "minimal": []}
         for r in range(runs):
-            program.append(callgrind_instructions([info["program"], "/d" + info["db"]], env, servers.tmp,
-                                                  f"program{r}"))
-            minimal.append(callgrind_instructions([tool("bench_startup_minimal"), info["connection"], info["user"],
-                                                   info["password"]], env, servers.tmp, f"minimal{r}"))
-        p, m = median(program), median(minimal)
-        print(f"start-up to first paint in instructions: program median {p / 1e6:.1f} M, minimal attach-and-show "
-              f"{m / 1e6:.1f} M, ratio {p / m:.2f}x (target <= 1.5x)")
+            for which in (("program", "minimal") if r % 2 == 0 else ("minimal", "program")):
+                if instructions:
+                    figures[which].append(callgrind_instructions(commands[which], env, servers.tmp, f"{which}{r}"))
+                else:
+                    figures[which].append(measure(commands[which], env=env).wall)
+        p, m = median(figures["program"]), median(figures["minimal"])
+        if instructions:
+            print(f"start-up to first paint in instructions: program median {p / 1e6:.1f} M, minimal "
+                  f"attach-and-show {m / 1e6:.1f} M, ratio {p / m:.2f}x (target <= 1.5x)")
+        else:
+            print(f"start-up to first paint: program median {p * 1000:.0f} ms, minimal attach-and-show "
+                  f"{m * 1000:.0f} ms, ratio {p / m:.2f}x (target <= 1.5x)")
     finally:
         servers.close()
 
@@ -286,10 +274,8 @@ def main():
         bench_import(args.runs)
     if args.which == "run":
         bench_run(args.runs)
-    if args.which == "startup" and args.instructions:
-        bench_startup_instructions(args.runs)
-    elif args.which in ("startup", "all"):
-        bench_startup(args.runs)
+    if args.which in ("startup", "all"):
+        bench_startup(args.runs, instructions=args.which == "startup" and args.instructions)
     if args.which in ("memory", "all"):
         bench_memory(args.runs)
     if args.which in ("parse", "all"):

@@ -555,6 +555,12 @@ HistoryQueryChoices TCurrencyExchangeQueryMainForm::CurrentHistoryQueryChoices()
     return choices;
 }
 
+bool TCurrencyExchangeQueryMainForm::CrossRatesChosen() const {
+    // A box disabled (not offered, or too few currencies ticked) counts as not ticked.
+    const QCheckBox* box = Settings().cbCreateCrossExchanges;
+    return box->isChecked() && box->isEnabled();
+}
+
 CurrentImportChoices TCurrencyExchangeQueryMainForm::CurrentImportChoicesOfWindow() const {
     CurrentImportChoices choices;
     choices.bank = welcome_.bank->itemIndex();
@@ -563,8 +569,7 @@ CurrentImportChoices TCurrencyExchangeQueryMainForm::CurrentImportChoicesOfWindo
     choices.rateType = welcome_.tipus->itemIndex();
     choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
     choices.createMissingCurrencies = Settings().cbCreateNonExistsCurrencies->isChecked();
-    choices.createCrossRates =
-        Settings().cbCreateCrossExchanges->isChecked() && Settings().cbCreateCrossExchanges->isEnabled();
+    choices.createCrossRates = CrossRatesChosen();
     choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
     choices.silent = options_.Silent;
     choices.reviewRows = Settings().ListView->Rows();
@@ -576,8 +581,7 @@ HistoryImportChoices TCurrencyExchangeQueryMainForm::CurrentHistoryImportChoices
     choices.bank = welcome_.bank->itemIndex();
     choices.bankCode = SelectedBankCode();
     choices.dateChoice = welcome_.datum->itemIndex();
-    choices.createCrossRates =
-        Settings().cbCreateCrossExchanges->isChecked() && Settings().cbCreateCrossExchanges->isEnabled();
+    choices.createCrossRates = CrossRatesChosen();
     choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
     return choices;
 }

@@ -109,6 +109,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     HistoryQueryChoices CurrentHistoryQueryChoices() const;
     CurrentImportChoices CurrentImportChoicesOfWindow() const;
     HistoryImportChoices CurrentHistoryImportChoices() const;
+    bool CrossRatesChosen() const;  // cross rates ticked and offered
     QString SelectedBankCode() const;
     QStringList BankItems() const;
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "BankingCalendar.h"
+#include "FbTestServer.h"
 #include "FormatSettings.h"
 #include "main.h"
 
@@ -141,6 +142,12 @@ QString OtpRateDate() {
     // The download's first row is valid from 07:00: the rate date carries that time.
     return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
                           FormRateDate(Today() + EncodeTime(7, 0, 0), 0));
+}
+
+RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSettings& serverSettings) {
+    return MakeRunContext(options, std::make_shared<const AppKeys>(fbtest::Keys()),
+                          GetDefaultFBServerSpecificConnectSettings(serverSettings),
+                          TStandardTexts::Hungarian());
 }
 
 void RunUnattended(TCurrencyExchangeQueryMainForm& form) {

@@ -12,8 +12,15 @@
 
 #include "BankFixture.h"
 #include "ImportTestSupport.h"
+#include "RunContext.h"
+#include "StartupOptions.h"
+#include "vkNoDBServerSettings.h"
 
 class TCurrencyExchangeQueryMainForm;
+
+// The context start-up builds for a run of these options on these server settings: the build's keys and
+// the Hungarian standard texts.
+RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSettings& serverSettings);
 
 // The day of the central bank's current rates served here: Friday 14 March 2025.
 inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");

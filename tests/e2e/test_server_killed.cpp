@@ -72,11 +72,7 @@ class ServerKilledTest : public ::testing::Test {
     }
 
     // The context start-up builds for the run, with the standard texts it builds.
-    RunContext Context() const {
-        return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
-                              GetDefaultFBServerSpecificConnectSettings(serverSettings_),
-                              TStandardTexts::Hungarian());
-    }
+    RunContext Context() const { return E2eRunContext(options_, serverSettings_); }
 
     TStartupOptions options_;
     TvkRunServerSettings serverSettings_;

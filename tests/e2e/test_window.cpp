@@ -19,7 +19,6 @@
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
-#include "FbTestServer.h"
 #include "IniFile.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
@@ -74,11 +73,7 @@ class WindowTest : public ::testing::Test {
     }
 
     // The context start-up builds for the run, with the standard texts it builds.
-    RunContext Context() const {
-        return MakeRunContext(options_, std::make_shared<const AppKeys>(fbtest::Keys()),
-                              GetDefaultFBServerSpecificConnectSettings(serverSettings_),
-                              TStandardTexts::Hungarian());
-    }
+    RunContext Context() const { return E2eRunContext(options_, serverSettings_); }
 
     static BankServers* banks_;
     TStartupOptions options_;
