@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppKeys.h"
+#include "RunLog.h"
 #include "StandardTexts.h"
 #include "StartupOptions.h"
 
@@ -35,6 +36,8 @@ struct RunContext {
     // The keys the run started with; what the connections need of them is in the target's server settings.
     std::shared_ptr<const AppKeys> keys;
     ConnectionTarget target;
+    // The run's record, which the window completes and writes when the run ends; none: no run log.
+    RunLogger* runLog = nullptr;
 };
 
 // The target of the command line's connection values with the given server settings, standard texts and

@@ -14,6 +14,7 @@
 #include "AppError.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "WrittenRows.h"
 
 // Rate records, kept by the work and read by the review list (sources/CurrencyObjects.h).
 class TCurrencyObjectList;
@@ -26,6 +27,8 @@ struct WorkResult {
     // What the first error is about when the work knows better than the step that ran; Unknown leaves it to
     // the step (a scheduled run reports it in its exit status).
     FailureKind firstErrorKind = FailureKind::Unknown;
+    // What an import wrote and committed; nothing for any other call or a rolled-back import.
+    WrittenRows written;
     bool ok() const { return errors.isEmpty(); }
 };
 

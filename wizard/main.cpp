@@ -68,7 +68,8 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
       work_(work),
       options_(context.options),
       dialogs_(dialogs),
-      rateSelectionFile_(ProgramIniPath()) {
+      rateSelectionFile_(ProgramIniPath()),
+      runLog_(context.runLog) {
     Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("CurrencyExchangeQueryMainForm"));
     setFixedSize(528, 386);
@@ -94,7 +95,9 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
     FormCreate();
 }
 
-TCurrencyExchangeQueryMainForm::~TCurrencyExchangeQueryMainForm() = default;
+TCurrencyExchangeQueryMainForm::~TCurrencyExchangeQueryMainForm() {
+    EndRunLog();
+}
 
 // --- creation and activation ------------------------------------------------------------------------------
 
@@ -376,6 +379,10 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     const FlowState state = Flow();
     const int page = state.page;
     const PageEntry entry = PageEntryOf(state, BankOffersHistory());
+    // The run's outcome is known: its record is written now, so that a log that cannot be written is
+    // still named on the error list.
+    if (page == pgFinished) FinishRunLog(RunOutcome::Finished);
+    if (page == pgErrorFinish) FinishRunLog(RunOutcome::Error);
     // The new page is painted before any work starts.
     ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelButton->isEnabled()));
     QCoreApplication::processEvents();
@@ -443,6 +450,7 @@ void TCurrencyExchangeQueryMainForm::BackButtonClick() {
 }
 
 void TCurrencyExchangeQueryMainForm::CancelButtonClick() {
+    cancelled_ = true;
     close();
 }
 
@@ -519,9 +527,10 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
-    Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                        : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
-           FailureKind::Database);
+    const WorkResult result = HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
+                                           : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+    written_ = result.written;
+    Report(result, FailureKind::Database);
 }
 
 int TCurrencyExchangeQueryMainForm::CountTickedCurrencies() const {
@@ -587,5 +596,6 @@ HistoryImportChoices TCurrencyExchangeQueryMainForm::CurrentHistoryImportChoices
 }
 
 void TCurrencyExchangeQueryMainForm::AddErrorMessage(const QString& text) {
+    listedErrors_ << text;
     ErrorFinish().AddErrorMessage(text);
 }

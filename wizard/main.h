@@ -68,6 +68,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     // Builds the pages not built yet.
     void BuildPages();
 
+    // Writes the run's record when the run ends without Finished or ErrorFinish (the window closed or
+    // cancelled); the destructor calls it. Does nothing without a run log or once the record is written.
+    void EndRunLog();
+
   protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -105,6 +109,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     bool RunFetch();
     void RunImport();
     void ShowFetchedRates(const FetchResult& result);
+    // The run's record, completed from what the run did and written with outcome (MainRunLog.cpp).
+    void FinishRunLog(RunOutcome outcome);
     FetchChoices CurrentFetchChoices() const;
     HistoryQueryChoices CurrentHistoryQueryChoices() const;
     CurrentImportChoices CurrentImportChoicesOfWindow() const;
@@ -132,6 +138,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     QStringList reviewNotices_;                // the last fetch's warnings, shown on the review page
     QString initialFromDate_, initialToDate_;  // the history range the window opens with
     bool laterPagesScheduled_ = false;
+    RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
+    WrittenRows written_;          // what the import wrote and committed
+    QStringList listedErrors_;     // the error list's texts, in order
+    bool cancelled_ = false;       // the Cancel button closed the window
 
     TWindowFrame frame_;
     TWelcomePage welcome_;
