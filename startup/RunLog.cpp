@@ -18,8 +18,12 @@ namespace {
 // Local time with its offset from UTC, to the millisecond ("2026-12-14T02:00:05.120+01:00").
 QJsonValue Timestamp(const QDateTime& time) {
     if (!time.isValid()) return QJsonValue::Null;
+    // The offset is always written out, "+00:00" included, so every line reads the same way.
     const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonValue Day(const std::optional<QDate>& day) {
