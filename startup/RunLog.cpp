@@ -23,7 +23,9 @@ QJsonValue Timestamp(const QDateTime& time) {
     const int offset = local.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonValue Day(const std::optional<QDate>& day) {
@@ -174,7 +176,8 @@ QString RunSummaryLine(const RunRecord& record) {
             line += QStringLiteral("bezárva, ");
             break;
     }
-    return line + QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
+    return line +
+           QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
 }
 
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {

@@ -527,8 +527,9 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
-    const WorkResult result = HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                                           : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+    const WorkResult result = HistoryRun()
+                                  ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
+                                  : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
     written_ = result.written;
     Report(result, FailureKind::Database);
 }

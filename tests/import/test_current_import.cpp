@@ -367,9 +367,8 @@ TEST_F(CurrentImportTest, WrittenRowsCountedByKind) {
     TestBusinessDatabase db("current_counts");
     AddCurrencies(db, {"EUR", "USD"});  // no HUF, no GBP: both created
     SetBookCurrency(db, "EUR");
-    auto mnb = MnbRates({{"EUR", kFriday, 398, 402, 400},
-                         {"USD", kFriday, 358, 362, 360},
-                         {"GBP", kFriday, 468, 472, 470}});
+    auto mnb = MnbRates(
+        {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}, {"GBP", kFriday, 468, 472, 470}});
     CurrentImportChoices choices;
     choices.bank = kBankMNB;
     choices.bankCode = "MNB";
