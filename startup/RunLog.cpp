@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "ProgramPaths.h"
 #include "StartupOptions.h"
 
@@ -90,6 +94,8 @@ RunRecord BeginRunRecord(const QStringList& args) {
     record.server = GetSwitchValue(args, QStringLiteral("/server"));
     record.database = GetSwitchValue(args, QStringLiteral("/d"));
     record.unattended = HasSwitch(args, QStringLiteral("/silent"));
+    // What the run was asked to do, for a run that ends before the window says more.
+    if (record.unattended && HasSwitch(args, QStringLiteral("/history"))) record.kind = RunKind::History;
     return record;
 }
 
@@ -135,19 +141,41 @@ QString RunLogPath() {
     return QFileInfo(ProgramIniPath()).dir().filePath(QStringLiteral("arfolyam-runs.jsonl"));
 }
 
+namespace {
+QString CannotWrite(const QString& path, const QString& reason) {
+    return QStringLiteral("A futásnapló nem írható (%1): %2").arg(QDir::toNativeSeparators(path), reason);
+}
+}  // namespace
+
+#ifdef Q_OS_WIN
+// Qt opens a file for appending on Windows by seeking to its end, which another run may pass between the
+// seek and the write; a handle with append access alone has every write land at the end as one piece.
 QString AppendRunLogLine(const QString& path, const QByteArray& line) {
-    // Unbuffered: the whole line reaches the system in one write, which appends it as one piece even while
-    // another run appends to the same file.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return QStringLiteral("A futásnapló nem írható (%1): %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    const qint64 count = file.write(line);
-    if (count != line.size())
-        return QStringLiteral("A futásnapló nem írható (%1): %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return CannotWrite(path, qt_error_string(int(GetLastError())));
+    DWORD written = 0;
+    const bool ok = WriteFile(file, line.constData(), DWORD(line.size()), &written, nullptr) &&
+                    written == DWORD(line.size());
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok) return CannotWrite(path, qt_error_string(int(error)));
     return {};
 }
+#else
+QString AppendRunLogLine(const QString& path, const QByteArray& line) {
+    // Unbuffered: the whole line reaches the system in one write, which appends it as one piece even while
+    // another run appends to the same file (O_APPEND).
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return CannotWrite(path, file.errorString());
+    const qint64 count = file.write(line);
+    if (count != line.size()) return CannotWrite(path, file.errorString());
+    return {};
+}
+#endif
 
 QString RunSummaryLine(const RunRecord& record) {
     QString range;

@@ -151,6 +151,10 @@ TEST(RunLog, CommandLineGivesUserAndDatabaseButNeverThePassword) {
     r.end = QDateTime::currentDateTime();
     EXPECT_FALSE(RunRecordLine(r).contains("Titok-123"));
 
+    EXPECT_EQ(r.kind, RunKind::Current);
+    EXPECT_EQ(BeginRunRecord({"arfolyam", "/dceg.fdb", "/silent", "/history"}).kind, RunKind::History);
+    EXPECT_EQ(BeginRunRecord({"arfolyam", "/dceg.fdb", "/history"}).kind, RunKind::Current);  // no /silent
+
     const RunRecord interactive = BeginRunRecord({"arfolyam", "/dceg.fdb"});
     EXPECT_FALSE(interactive.unattended);
     EXPECT_EQ(interactive.systemUser, "SYSDBA");  // the options' default
