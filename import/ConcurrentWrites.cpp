@@ -17,14 +17,21 @@ bool IsConcurrentWriteConflict(const std::exception& e) {
     return false;
 }
 
+int ConcurrentWriteAttempts() {
+    bool ok = false;
+    const int attempts = qEnvironmentVariableIntValue("ARFOLYAM_WRITE_ATTEMPTS", &ok);
+    return ok && attempts > 0 ? attempts : 20;
+}
+
 void RetryOnConcurrentWrites(const std::function<void()>& attempt) {
+    const int attempts = ConcurrentWriteAttempts();
     for (int made = 1;; ++made) {
         try {
             attempt();
             return;
         } catch (const std::exception& e) {
             if (!IsConcurrentWriteConflict(e)) throw;
-            if (made >= kConcurrentWriteAttempts)
+            if (made >= attempts)
                 throw AppError(
                     QStringLiteral("Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, "
                                    "ezért %1 próbálkozás után sem sikerült a beírás. A szerver üzenete: ")

@@ -15,6 +15,7 @@ bool IsConcurrentWriteConflict(const std::exception& e);
 // run was writing the same rates, followed by the server's text. A termination signal ends the waiting.
 void RetryOnConcurrentWrites(const std::function<void()>& attempt);
 
-// Attempts made before giving up, and the longest pause between two, in milliseconds.
-inline constexpr int kConcurrentWriteAttempts = 20;
+// Attempts made before giving up: ARFOLYAM_WRITE_ATTEMPTS, else 20 (about a minute of pauses in all).
+int ConcurrentWriteAttempts();
+// The longest pause between two attempts, in milliseconds.
 inline constexpr int kConcurrentWriteLongestPauseMs = 3000;

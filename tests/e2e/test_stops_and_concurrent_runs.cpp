@@ -211,6 +211,31 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
     }
 }
 
+TEST(ConcurrentRunsTest, ARunThatMeetsAnotherWriterEveryTimeSaysSoInHungarian) {
+    BankServers banks;
+    TestBusinessDatabase db("e2e_concurrent_lasting");
+    PrepareConcurrent(db);
+    const auto before = db.snapshot();
+    // Another writer that never finishes while the run is trying.
+    fbtest::HeldTransaction holder(db.path());
+    holder.exec(QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND BANK = 'MNB' AND "
+                               "DKOD = 'EUR' AND DKKOD = 'HUF'")
+                    .arg(kMnbCurrentDay));
+    const ProgramRun run = RunProgram(db.path(), kScheduledCurrentRun, banks,
+                                      {{}, {{"ARFOLYAM_WRITE_ATTEMPTS", "3"}}, 60000});
+    holder.rollback();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(run.errors.contains(
+        "Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, ezért 3 próbálkozás után "
+        "sem sikerült a beírás. A szerver üzenete: "))
+        << OneLine(run.errors);
+    // The server's own text follows.
+    EXPECT_TRUE(run.errors.contains("update conflicts with concurrent update")) << OneLine(run.errors);
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_TRUE(NoRegistrationLeft(db));
+}
+
 TEST(ConcurrentRunsTest, TwoRunsOnADatabaseWithoutTheLockTablesBothEndWell) {
     BankServers banks;
     TestBusinessDatabase reference("e2e_nolock_ref");
