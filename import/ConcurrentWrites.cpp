@@ -33,8 +33,9 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt) {
             if (!IsConcurrentWriteConflict(e)) throw;
             if (made >= attempts)
                 throw AppError(
-                    QStringLiteral("Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, "
-                                   "ezért %1 próbálkozás után sem sikerült a beírás. A szerver üzenete: ")
+                    QStringLiteral(
+                        "Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, "
+                        "ezért %1 próbálkozás után sem sikerült a beírás. A szerver üzenete: ")
                             .arg(made) +
                         ExceptionMessage(e),
                     FailureKind::Database);

@@ -3,8 +3,8 @@
 // run that meets the other's uncommitted rows fails at once; it then rolls back, waits a little longer each
 // time and does its whole transaction again, until the other has committed. Internal to the import library.
 
-#include <functional>
 #include <exception>
+#include <functional>
 
 // Whether a failure is another transaction's write getting in the way: an update conflict, a deadlock, a
 // lock conflict or timeout, or a key that a concurrent run stored first.

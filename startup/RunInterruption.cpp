@@ -7,7 +7,8 @@
 namespace {
 
 std::atomic<const char*> requestedSignal{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "a signal handler may only use lock-free atomics");
+static_assert(std::atomic<const char*>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
 
 QList<InterruptionHook*>& Hooks() {
     static QList<InterruptionHook*> hooks;

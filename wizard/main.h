@@ -143,8 +143,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     QStringList reviewNotices_;                // the last fetch's warnings, shown on the review page
     QString initialFromDate_, initialToDate_;  // the history range the window opens with
     bool laterPagesScheduled_ = false;
-    int workDepth_ = 0;                // calls of the work now running
-    bool errorsWritten_ = false;       // a scheduled run's error list is on standard error
+    int workDepth_ = 0;                 // calls of the work now running
+    bool errorsWritten_ = false;        // a scheduled run's error list is on standard error
     bool interruptionHandled_ = false;  // EndIfInterrupted has ended the run
 
     TWindowFrame frame_;

@@ -44,7 +44,10 @@ int CountRequests(const bankfixture::MnbFixtureServer& mnb, const QString& opera
 
 // Connections of the programs (they log in as the tests' user; the helpers here as SYSDBA).
 int ProgramAttachments(const TestBusinessDatabase& db) {
-    return db.query("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = 'IMPTEST'").value(0).value(0).toInt();
+    return db.query("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = 'IMPTEST'")
+        .value(0)
+        .value(0)
+        .toInt();
 }
 
 // A program's output for a failure message (its error list ends lines with a carriage return).
@@ -57,8 +60,8 @@ bool NoRegistrationLeft(const TestBusinessDatabase& db) {
 }
 
 const QStringList kScheduledHistoryRun = {"/silent", "/exitcode", "/history", "/bMNB", "/cross", "/reversed"};
-const QStringList kScheduledCurrentRun = {"/silent", "/exitcode", "/bMNB", "/ct0", "/middle", "/cross",
-                                          "/reversed"};
+const QStringList kScheduledCurrentRun = {"/silent", "/exitcode", "/bMNB",    "/ct0",
+                                          "/middle", "/cross",    "/reversed"};
 
 // --- termination signals ----------------------------------------------------------------------------------
 
@@ -70,7 +73,8 @@ const SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP
 
 void ExpectStoppedBySignal(const ProgramRun& run, const char* name) {
     ASSERT_TRUE(run.finished) << "the run did not end after the signal";
-    EXPECT_EQ(run.status, QProcess::NormalExit) << "the signal killed the program instead of stopping the run";
+    EXPECT_EQ(run.status, QProcess::NormalExit)
+        << "the signal killed the program instead of stopping the run";
     EXPECT_EQ(run.exitCode, 1) << OneLine(run.output);
     EXPECT_TRUE(run.errors.contains(QStringLiteral("A futás megszakadt (%1).").arg(QLatin1String(name))))
         << run.errors.toStdString();
@@ -82,7 +86,8 @@ TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
     banks.mnb.setAnswer(bankfixture::Answer::NoAnswer);
     for (const SignalCase& signal : kSignals) {
         SCOPED_TRACE(signal.name);
-        TestBusinessDatabase db(QStringLiteral("e2e_stop_bank_%1").arg(QString::fromLatin1(signal.name).toLower()));
+        TestBusinessDatabase db(
+            QStringLiteral("e2e_stop_bank_%1").arg(QString::fromLatin1(signal.name).toLower()));
         Prepare(db);
         const auto before = db.snapshot();
         banks.mnb.clearRequests();
@@ -106,8 +111,9 @@ TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
     Prepare(db);
     // A rate of the history's second day, held by a transaction of the test's own: the import writes the
     // first day's rows and then cannot commit while the test holds it.
-    db.exec("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-            "VALUES ('2025-01-03', 'MNB', 'USD', 'HUF', 1, 1, 1)");
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+        "VALUES ('2025-01-03', 'MNB', 'USD', 'HUF', 1, 1, 1)");
     const auto before = db.snapshot();
     fbtest::HeldTransaction holder(db.path());
     holder.exec("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '2025-01-03' AND DKOD = 'USD' AND DKKOD = 'HUF'");
@@ -116,9 +122,8 @@ TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
     StartedProgram program(db.path(), kScheduledHistoryRun, banks, {{}, {}, 60000});
     ASSERT_TRUE(program.started());
     // The rates have arrived and the import's connection is open: the import is writing.
-    ASSERT_TRUE(WaitUntil([&] {
-        return CountRequests(banks.mnb, "GetExchangeRates") > 0 && ProgramAttachments(db) > 0;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountRequests(banks.mnb, "GetExchangeRates") > 0 && ProgramAttachments(db) > 0; }));
     QThread::msleep(700);
     ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), SIGTERM), 0);
     const ProgramRun run = program.wait();
@@ -221,14 +226,15 @@ TEST(ConcurrentRunsTest, ARunThatMeetsAnotherWriterEveryTimeSaysSoInHungarian) {
     holder.exec(QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND BANK = 'MNB' AND "
                                "DKOD = 'EUR' AND DKKOD = 'HUF'")
                     .arg(kMnbCurrentDay));
-    const ProgramRun run = RunProgram(db.path(), kScheduledCurrentRun, banks,
-                                      {{}, {{"ARFOLYAM_WRITE_ATTEMPTS", "3"}}, 60000});
+    const ProgramRun run =
+        RunProgram(db.path(), kScheduledCurrentRun, banks, {{}, {{"ARFOLYAM_WRITE_ATTEMPTS", "3"}}, 60000});
     holder.rollback();
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 4);
-    EXPECT_TRUE(run.errors.contains(
-        "Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, ezért 3 próbálkozás után "
-        "sem sikerült a beírás. A szerver üzenete: "))
+    EXPECT_TRUE(
+        run.errors.contains("Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, "
+                            "ezért 3 próbálkozás után "
+                            "sem sikerült a beírás. A szerver üzenete: "))
         << OneLine(run.errors);
     // The server's own text follows.
     EXPECT_TRUE(run.errors.contains("update conflicts with concurrent update")) << OneLine(run.errors);
