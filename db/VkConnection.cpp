@@ -2,10 +2,10 @@
 
 #include <ibase.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <QThread>
 #include <cstdio>
 #include <utility>
 
@@ -43,17 +43,15 @@ QString GetLocalComputerName() {
 }
 
 namespace {
-int QuitOnSignal(const int reason, const int, void*) {
-    if (reason != fb_shutrsn_signal) return 0;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-    return 1;  // refused: keep the client working until the program has closed its connections
+int RefuseSignalShutdown(const int reason, const int, void*) {
+    // Refused: the program stops the run itself (RunInterruption) and closes its connections in order.
+    return reason == fb_shutrsn_signal ? 1 : 0;
 }
 }  // namespace
 
-void QuitApplicationOnTerminationSignal() {
+void KeepDatabaseClientThroughTerminationSignals() {
     ISC_STATUS_ARRAY status{};
-    fb_shutdown_callback(status, QuitOnSignal, fb_shut_confirmation, nullptr);
+    fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
 // --- TvkConnection ------------------------------------------------------------------------------------
@@ -292,6 +290,23 @@ void TvkConnection::Impl::connectStatements() {
 }
 
 void TvkConnection::Impl::ensureLockTables() {
+    // Two programs connecting to a database without the lock tables both try to create them; the one that
+    // comes second fails (the table's name is taken, or the other's creation is not committed yet) and finds
+    // the tables in place when it looks again.
+    // About 15 seconds in all: the other's creation is normally committed within milliseconds.
+    const int attempts = 20;
+    for (int made = 1;; ++made) {
+        try {
+            createOrUpgradeLockTables();
+            return;
+        } catch (const DatabaseError&) {
+            if (made >= attempts) throw;
+        }
+        QThread::msleep(static_cast<unsigned long>(qMin(100 * made, 1000)));
+    }
+}
+
+void TvkConnection::Impl::createOrUpgradeLockTables() {
     QStringList tables;
     {
         TvkQuery q;

@@ -115,6 +115,7 @@ class TvkDatabase : public TvkConnection {
 };
 
 // The client library catches termination signals (SIGTERM, SIGINT) and would shut itself down, leaving the
-// program running without a database. Instead, the signal asks the program to quit (a queued call of
-// QCoreApplication::quit()), and the connections close in order as the window goes.
-void QuitApplicationOnTerminationSignal();
+// program running without a database. This makes it refuse; call it before WatchTerminationSignals(), whose
+// handlers then take the signals over, so that a signal stops the run at a safe point and the connections
+// close in order (rolling back what was not committed, removing the LOCKUSER registration).
+void KeepDatabaseClientThroughTerminationSignals();

@@ -80,6 +80,7 @@ class TvkConnection::Impl {
     void connectStatements();  // steps after the attachment: temporary tables, lock tables, registration
     void registerInLockUser();
     void ensureLockTables();
+    void createOrUpgradeLockTables();  // one try of ensureLockTables
     void releaseServerParts();
 
     // Runs one statement in the transaction layer its kind asks for and buffers what it returns.

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "AppError.h"
+#include "ConcurrentWrites.h"
+#include "RunInterruption.h"
 #include "WizardWork.h"
 
 FixedBank FixedBankOf(int bank) {
@@ -27,6 +29,7 @@ void RequireRateDay(TDateTime rateDay, const QString& code) {
 }
 
 void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind) {
+    ThrowIfInterrupted();
     q_.setSQL(sql);
     if (bind) bind(q_);
     q_.execSQL(false);
@@ -90,6 +93,8 @@ void RateStatements::CreateCurrency(const QString& code) {
 }
 
 bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay) {
+    // Every row is a safe point to stop at: the transaction is rolled back on the way out.
+    ThrowIfInterrupted();
     if (!deleteRow_) {
         deleteRow_ = std::make_unique<TvkQuery>();
         deleteRow_->setDatabase(&db_);
@@ -208,16 +213,20 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
     if (!business.connected) return;
 
     // Nothing of a failed run may stay: the whole import is one transaction, kept only when every statement
-    // succeeded. The guard rolls back on any way out, before the connection is closed.
+    // succeeded. The guard rolls back on any way out, before the connection is closed. A run that met
+    // another's writes does it all again once the other has committed.
     TvkDatabase& db = *business.database;
-    {
+    RetryOnConcurrentWrites([&] {
         std::optional<TvkTransactionGuard> transaction;
         WrittenRows written;
         try {
+            ThrowIfInterrupted();
             transaction.emplace(db, logItem);
             RateStatements statements(db, *business.query);
             body(statements);
             written = statements.Written();
+            // The last safe point: once committed, the run has written its rates.
+            ThrowIfInterrupted();
         } catch (...) {
             ShowClosingSteps(progress);
             if (transaction) RollBackAndRethrow(*transaction);
@@ -226,7 +235,7 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
         ShowClosingSteps(progress);
         transaction->commit();
         report.written = written;
-    }
+    });
     business.query->Close();
     db.setConnected(false);
 }

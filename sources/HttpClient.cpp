@@ -15,6 +15,7 @@
 
 #include "IniFile.h"
 #include "ProgramPaths.h"
+#include "RunInterruption.h"
 
 namespace {
 const QString kProxySection = QStringLiteral("Proxy Settings");
@@ -62,6 +63,7 @@ HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest
     const qint64 cap = HttpMaxAnswerBytes();
     QNetworkRequest req(request);
     req.setTransferTimeout(HttpTransferTimeoutMs());
+    ThrowIfInterrupted();
 
     HttpOutcome outcome;
     QNetworkReply* reply = verb == "POST" ? manager.post(req, payload) : manager.get(req);
@@ -109,8 +111,16 @@ HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] { stop(Failure::Deadline); });
     deadline.start(HttpDeadlineMs());
+    // A termination signal aborts the call; the run stops with the signal as its reason, not with what the
+    // cut answer would look like.
+    bool interrupted = false;
+    const InterruptionHook onSignal([&] {
+        interrupted = true;
+        reply->abort();
+    });
     if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    if (interrupted) throw RunInterrupted();
     drain();  // what arrived together with the end
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -5,8 +5,9 @@
 #include <exception>
 
 // What a failure is about. A scheduled run ("/exitcode") reports the kind of its first failure in its
-// exit status; Unknown leaves the kind to the step that was running.
-enum class FailureKind { Unknown, Settings, Bank, Database, Data };
+// exit status; Unknown leaves the kind to the step that was running. Interrupted: a termination signal
+// stopped the run.
+enum class FailureKind { Unknown, Settings, Bank, Database, Data, Interrupted };
 
 class AppError : public std::exception {
   public:

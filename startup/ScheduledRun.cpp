@@ -12,6 +12,7 @@ int ExitStatusOf(FailureKind kind) {
             return esDatabase;
         case FailureKind::Data:
             return esData;
+        case FailureKind::Interrupted:
         case FailureKind::Unknown:
             break;
     }

@@ -12,6 +12,7 @@
 #include "RateWork.h"
 #include "RunContext.h"
 #include "RunLog.h"
+#include "RunInterruption.h"
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -42,7 +43,8 @@ class QuitAfterFirstPaint : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QuitApplicationOnTerminationSignal();
+    KeepDatabaseClientThroughTerminationSignals();
+    WatchTerminationSignals();
 
     // What start-up makes for the run and hands on: its standard texts (given to the boxes at once, before
     // the first one), its boxes and, once loaded, its server settings.

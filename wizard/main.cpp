@@ -57,6 +57,17 @@ bool IsUserInput(QEvent::Type type) {
 }
 }  // namespace
 
+template <typename Call>
+auto TCurrencyExchangeQueryMainForm::CallWork(Call&& call) {
+    ++workDepth_;
+    auto result = call();
+    --workDepth_;
+    // The run's outcome is reported first (the signal is then its error); ending it waits for the window's
+    // current step to unwind.
+    if (InterruptionRequested()) QTimer::singleShot(0, this, [this] { EndIfInterrupted(); });
+    return result;
+}
+
 QPixmap TCurrencyExchangeQueryMainForm::StepImage(int index) {
     return ::StepImage(index);
 }
@@ -124,7 +135,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
 
     welcome_.banks->clear();
     TPageProgress progress(nullptr, nullptr, dialogs_);
-    const ListResult bankList = work_.LoadBankList(progress);
+    const ListResult bankList = CallWork([&] { return work_.LoadBankList(progress); });
     // An error skips the rest of the creation; the window opens on ErrorFinish.
     if (!Report(bankList, FailureKind::Database)) return;
     welcome_.banks->addItems(bankList.items);
@@ -264,6 +275,8 @@ void TCurrencyExchangeQueryMainForm::FormActivate() {
 }
 
 void TCurrencyExchangeQueryMainForm::EndScheduledRunOnError() {
+    if (errorsWritten_) return;  // a termination signal has ended the run already
+    errorsWritten_ = true;
     WriteToStandardError(ErrorFinish().ErrorMemo->toPlainText());
     frame_.CancelButton->setEnabled(false);
     WaitProcessingEvents(2500);
@@ -482,6 +495,35 @@ void TCurrencyExchangeQueryMainForm::secureSetFocus(QWidget* control) {
 
 // --- work -------------------------------------------------------------------------------------------------
 
+void TCurrencyExchangeQueryMainForm::OnInterruption() {
+    if (workDepth_ > 0) return;
+    EndIfInterrupted();
+}
+
+void TCurrencyExchangeQueryMainForm::EndIfInterrupted() {
+    if (!InterruptionRequested() || interruptionHandled_) return;
+    interruptionHandled_ = true;
+    // A run that finished or failed before the signal keeps its outcome.
+    if (PageIndex() != pgFinished && !(PageIndex() == pgErrorFinish && errorFinish_.errorCount > 0)) {
+        WorkResult stopped;
+        stopped.errors << InterruptionMessage();
+        stopped.firstErrorKind = FailureKind::Interrupted;
+        Report(stopped, FailureKind::Interrupted);
+    }
+    if (PageIndex() == pgErrorFinish) {
+        if (options_.ExitCodes) {
+            if (!errorsWritten_) WriteToStandardError(ErrorFinish().ErrorMemo->toPlainText());
+            errorsWritten_ = true;
+        } else if (firstFailureKind_ == FailureKind::Interrupted) {
+            WriteToStandardError(InterruptionMessage());
+        }
+    }
+    // A box still waiting for an answer would keep the run from ending.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != this && widget->isModal() && widget->isVisible()) widget->close();
+    close();
+}
+
 bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKind stepKind) {
     if (!result.ok() && errorFinish_.errorCount == 0)
         firstFailureKind_ = result.firstErrorKind != FailureKind::Unknown ? result.firstErrorKind : stepKind;
@@ -494,14 +536,16 @@ bool TCurrencyExchangeQueryMainForm::Report(const WorkResult& result, FailureKin
 void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
     HistorySettings().SetCurrencies({});
     TPageProgress progress(&HistorySettings().steps, nullptr, dialogs_);
-    const ListResult currencies = work_.LoadHistoryCurrencyList(progress);
+    const ListResult currencies = CallWork([&] { return work_.LoadHistoryCurrencyList(progress); });
     if (Report(currencies, FailureKind::Database)) HistorySettings().SetCurrencies(currencies.items);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
     TPageProgress progress(&Connect().steps, nullptr, dialogs_);
-    const FetchResult result = HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
-                                            : work_.FetchCurrentRates(progress, CurrentFetchChoices());
+    const FetchResult result = CallWork([&] {
+        return HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
+                            : work_.FetchCurrentRates(progress, CurrentFetchChoices());
+    });
     ShowFetchedRates(result);
     reviewNotices_ = result.notices;
     return Report(result, FailureKind::Bank);
@@ -527,9 +571,10 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
-    const WorkResult result = HistoryRun()
-                                  ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                                  : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+    const WorkResult result = CallWork([&] {
+        return HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
+                            : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+    });
     written_ = result.written;
     Report(result, FailureKind::Database);
 }

@@ -17,6 +17,7 @@
 
 #include "PageFlow.h"
 #include "RunContext.h"
+#include "RunInterruption.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
 #include "WizardWork.h"
@@ -101,6 +102,16 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     // A scheduled run that ended on ErrorFinish: the error list to standard error, then closed like a
     // finished unattended run.
     void EndScheduledRunOnError();
+    // A termination signal: work in progress stops at its own next safe point and returns the signal as its
+    // error; otherwise the run ends at once.
+    void OnInterruption();
+    // Ends the run after a termination signal: one that has not finished or failed yet ends on ErrorFinish
+    // with the signal as its error ("A futás megszakadt (SIGTERM).", also on standard error); then the
+    // window closes.
+    void EndIfInterrupted();
+    // Runs one call of the work, marked as running for OnInterruption.
+    template <typename Call>
+    auto CallWork(Call&& call);
 
     // Page work: each runs one call of the work and reports its errors (numbered list, ErrorFinish); an
     // error whose kind the work did not name is of the step's kind.
@@ -142,6 +153,9 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     WrittenRows written_;          // what the import wrote and committed
     QStringList listedErrors_;     // the error list's texts, in order
     bool cancelled_ = false;       // the Cancel button closed the window
+    int workDepth_ = 0;                 // calls of the work now running
+    bool errorsWritten_ = false;        // a scheduled run's error list is on standard error
+    bool interruptionHandled_ = false;  // EndIfInterrupted has ended the run
 
     TWindowFrame frame_;
     TWelcomePage welcome_;
@@ -152,4 +166,5 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     mutable TDatabaseInsertPage databaseInsert_;
     mutable TFinishedPage finished_;
     mutable TErrorFinishPage errorFinish_;
+    InterruptionHook interruptionHook_{[this] { OnInterruption(); }};
 };

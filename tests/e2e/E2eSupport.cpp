@@ -68,22 +68,22 @@ void BankServers::ExportToThisProcess() const {
     qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
 }
 
-ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
-                      const ProgramSetup& setup) {
-    QTemporaryDir folder;
+StartedProgram::StartedProgram(const QString& databasePath, const QStringList& switches,
+                               const BankServers& banks, const ProgramSetup& setup)
+    : hangGuardMs_(setup.hangGuardMs) {
     const QString bin = Env("ARFOLYAM_BIN_DIR");
-    const QString exe = folder.filePath(QStringLiteral("arfolyam"));
+    const QString exe = folder_.filePath(QStringLiteral("arfolyam"));
     if (!QFile::copy(bin + QStringLiteral("/arfolyam"), exe) ||
         !QFile::copy(bin + QStringLiteral("/arfolyam-keys.ini"),
-                     folder.filePath(QStringLiteral("arfolyam-keys.ini"))))
+                     folder_.filePath(QStringLiteral("arfolyam-keys.ini"))))
         throw std::runtime_error("cannot copy the program from ARFOLYAM_BIN_DIR");
-    WriteTestZwinIni(folder.filePath(QStringLiteral("zwin2025.ini")));
+    WriteTestZwinIni(folder_.filePath(QStringLiteral("zwin2025.ini")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
-    if (setup.prepare) setup.prepare(folder.path());
+    if (setup.prepare) setup.prepare(folder_.path());
     for (const auto& [name, value] : setup.environment) {
         if (value.isEmpty())
             env.remove(name);
@@ -91,26 +91,35 @@ ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, 
             env.insert(name, value);
     }
 
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder.path());
-    p.start(exe, QStringList{QStringLiteral("/d") + databasePath} + switches);
+    process_.setProcessEnvironment(env);
+    process_.setWorkingDirectory(folder_.path());
+    process_.start(exe, QStringList{QStringLiteral("/d") + databasePath} + switches);
+    started_ = process_.waitForStarted(30000);
+    if (!started_) startError_ = process_.errorString();
+}
+
+ProgramRun StartedProgram::wait() {
     ProgramRun run;
-    if (!p.waitForStarted(30000)) {
-        run.output = p.errorString();
+    if (!started_) {
+        run.output = startError_;
         return run;
     }
     // A hang guard, not a measure: an unattended run that never ends is a failure.
-    run.finished = p.waitForFinished(setup.hangGuardMs);
+    run.finished = process_.waitForFinished(hangGuardMs_);
     if (!run.finished) {
-        p.kill();
-        p.waitForFinished(10000);
+        process_.kill();
+        process_.waitForFinished(10000);
     }
-    run.status = p.exitStatus();
-    run.exitCode = p.exitCode();
-    run.errors = QString::fromUtf8(p.readAllStandardError());
-    run.output = QString::fromUtf8(p.readAllStandardOutput()) + run.errors;
+    run.status = process_.exitStatus();
+    run.exitCode = process_.exitCode();
+    run.errors = QString::fromUtf8(process_.readAllStandardError());
+    run.output = QString::fromUtf8(process_.readAllStandardOutput()) + run.errors;
     return run;
+}
+
+ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
+                      const ProgramSetup& setup) {
+    return StartedProgram(databasePath, switches, banks, setup).wait();
 }
 
 QString RateLine(const QString& dat, const QString& bank, const QString& dkod, const QString& dkkod,

@@ -62,6 +62,24 @@ struct ProgramSetup {
 ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
                       const ProgramSetup& setup = {});
 
+// The same run, started and not waited for: for signals sent to it and for runs side by side.
+class StartedProgram {
+  public:
+    StartedProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
+                   const ProgramSetup& setup = {});
+    bool started() const { return started_; }
+    qint64 pid() const { return process_.processId(); }
+    // Waits until it ends by itself (killed after setup's hang guard) and gives what it left.
+    ProgramRun wait();
+
+  private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    int hangGuardMs_ = 180000;
+    bool started_ = false;
+    QString startError_;
+};
+
 // Business rows as compact text lines, for exact comparisons.
 QStringList RateLines(const TestBusinessDatabase& db);
 QStringList CurrencyLines(const TestBusinessDatabase& db);

@@ -50,13 +50,16 @@ QString FromWin1250(const char* data, qsizetype size) {
 // One attachment as SYSDBA with a transaction of its own; rolled back unless committed.
 class Session {
   public:
-    Session(const QString& dbPath, bool create) : status_(Master()->getStatus()) {
+    Session(const QString& dbPath, bool create, const QString& user = QStringLiteral("SYSDBA"),
+            const QString& password = QString())
+        : status_(Master()->getStatus()) {
         const Server& server = Server::Get();
         IXpbBuilder* dpb =
             Master()->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
         try {
-            dpb->insertString(&status_, isc_dpb_user_name, "SYSDBA");
-            dpb->insertString(&status_, isc_dpb_password, server.sysdbaPassword.toUtf8().constData());
+            dpb->insertString(&status_, isc_dpb_user_name, user.toUtf8().constData());
+            dpb->insertString(&status_, isc_dpb_password,
+                              (password.isEmpty() ? server.sysdbaPassword : password).toUtf8().constData());
             dpb->insertString(&status_, isc_dpb_lc_ctype, "WIN1250");
             dpb->insertInt(&status_, isc_dpb_sql_dialect, 3);
             if (create) dpb->insertString(&status_, isc_dpb_set_db_charset, "WIN1250");
@@ -516,6 +519,32 @@ void WriteZwinIni(const QString& iniPath, const ZwinLocal& local, const QString&
     QSaveFile f(iniPath);
     if (!f.open(QIODevice::WriteOnly) || f.write(ToWin1250(text)) < 0 || !f.commit())
         throw AppError(QStringLiteral("fbtest: cannot write ") + iniPath);
+}
+
+}  // namespace fbtest
+
+namespace fbtest {
+
+struct HeldTransaction::Impl {
+    Impl(const QString& dbPath, const QString& user, const QString& password)
+        : session(dbPath, false, user, password) {}
+    Session session;
+};
+
+HeldTransaction::HeldTransaction(const QString& dbPath, const QString& user, const QString& password)
+    : d(std::make_unique<Impl>(dbPath, user, password)) {}
+HeldTransaction::~HeldTransaction() = default;
+
+void HeldTransaction::exec(const QString& sql) {
+    d->session.exec(sql);
+}
+
+void HeldTransaction::commit() {
+    d->session.commit();
+}
+
+void HeldTransaction::rollback() {
+    d.reset();  // the session rolls back and detaches
 }
 
 }  // namespace fbtest

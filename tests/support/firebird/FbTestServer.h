@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "AppKeys.h"
 
@@ -61,6 +62,25 @@ void Exec(const QString& dbPath, const QString& sql);
 // shortest exact form, TIMESTAMP "yyyy-MM-dd hh:mm:ss" (".zzzz" added when there is a fraction),
 // DATE "yyyy-MM-dd", TIME "hh:mm:ss".
 QList<QStringList> Query(const QString& dbPath, const QString& sql);
+
+// A transaction of a test's own (as SYSDBA, or as user with its server password), held open while a
+// program runs: its row locks and uncommitted tables stand in the program's way until commit() or
+// rollback(); rolled back when it goes. Nothing can be done with it after either.
+class HeldTransaction {
+  public:
+    explicit HeldTransaction(const QString& dbPath, const QString& user = QStringLiteral("SYSDBA"),
+                             const QString& password = QString());
+    ~HeldTransaction();
+    HeldTransaction(const HeldTransaction&) = delete;
+    HeldTransaction& operator=(const HeldTransaction&) = delete;
+    void exec(const QString& sql);
+    void commit();
+    void rollback();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Creates or alters a Srp user (name: letters, digits, "_").
 void CreateUser(const QString& name, const QString& password);

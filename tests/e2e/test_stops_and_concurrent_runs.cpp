@@ -1,0 +1,283 @@
+// The real program stopped by a termination signal, and two real programs writing one database at once,
+// against the private Firebird server and the bank stand-ins.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "BankingCalendar.h"
+#include "E2eSupport.h"
+#include "FbTestServer.h"
+
+namespace {
+
+// DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; the central bank registered.
+void Prepare(const TestBusinessDatabase& db) {
+    for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+        db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                    .arg(code, QString::fromLatin1(code).toLower()));
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+}
+
+// Waits (processing nothing; the stand-ins have threads of their own) until ready() or a minute has passed.
+bool WaitUntil(const std::function<bool()>& ready) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.hasExpired(60000)) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+int CountRequests(const bankfixture::MnbFixtureServer& mnb, const QString& operation) {
+    int count = 0;
+    for (const bankfixture::RecordedRequest& request : mnb.requests())
+        if (bankfixture::MnbFixtureServer::OperationOf(request) == operation) ++count;
+    return count;
+}
+
+// Connections of the programs (they log in as the tests' user; the helpers here as SYSDBA).
+int ProgramAttachments(const TestBusinessDatabase& db) {
+    return db.query("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = 'IMPTEST'")
+        .value(0)
+        .value(0)
+        .toInt();
+}
+
+// A program's output for a failure message (its error list ends lines with a carriage return).
+std::string OneLine(const QString& output) {
+    return QString(output).replace(QLatin1Char('\r'), QLatin1Char(' ')).toStdString();
+}
+
+bool NoRegistrationLeft(const TestBusinessDatabase& db) {
+    return db.query("SELECT USERID FROM LOCKUSER").isEmpty();
+}
+
+const QStringList kScheduledHistoryRun = {"/silent", "/exitcode", "/history", "/bMNB", "/cross", "/reversed"};
+const QStringList kScheduledCurrentRun = {"/silent", "/exitcode", "/bMNB",    "/ct0",
+                                          "/middle", "/cross",    "/reversed"};
+
+// --- termination signals ----------------------------------------------------------------------------------
+
+struct SignalCase {
+    int number;
+    const char* name;
+};
+const SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
+void ExpectStoppedBySignal(const ProgramRun& run, const char* name) {
+    ASSERT_TRUE(run.finished) << "the run did not end after the signal";
+    EXPECT_EQ(run.status, QProcess::NormalExit)
+        << "the signal killed the program instead of stopping the run";
+    EXPECT_EQ(run.exitCode, 1) << OneLine(run.output);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("A futás megszakadt (%1).").arg(QLatin1String(name))))
+        << run.errors.toStdString();
+}
+
+TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
+    BankServers banks;
+    // The central bank's service takes the request and never answers: the call stays in progress.
+    banks.mnb.setAnswer(bankfixture::Answer::NoAnswer);
+    for (const SignalCase& signal : kSignals) {
+        SCOPED_TRACE(signal.name);
+        TestBusinessDatabase db(
+            QStringLiteral("e2e_stop_bank_%1").arg(QString::fromLatin1(signal.name).toLower()));
+        Prepare(db);
+        const auto before = db.snapshot();
+        banks.mnb.clearRequests();
+        StartedProgram program(db.path(), kScheduledCurrentRun, banks, {{}, {}, 60000});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(WaitUntil([&] { return CountRequests(banks.mnb, "GetCurrentExchangeRates") > 0; }));
+        ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), signal.number), 0);
+        const ProgramRun run = program.wait();
+        ExpectStoppedBySignal(run, signal.name);
+        // The aborted call is not reported as the bank's failure.
+        EXPECT_FALSE(run.errors.contains("Premature end of document")) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains("HTTP/1.1 0")) << run.errors.toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+        EXPECT_TRUE(NoRegistrationLeft(db));
+    }
+}
+
+TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
+    BankServers banks;
+    TestBusinessDatabase db("e2e_stop_import");
+    Prepare(db);
+    // A rate of the history's second day, held by a transaction of the test's own: the import writes the
+    // first day's rows and then cannot commit while the test holds it.
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+        "VALUES ('2025-01-03', 'MNB', 'USD', 'HUF', 1, 1, 1)");
+    const auto before = db.snapshot();
+    fbtest::HeldTransaction holder(db.path());
+    holder.exec("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '2025-01-03' AND DKOD = 'USD' AND DKKOD = 'HUF'");
+
+    banks.mnb.clearRequests();
+    StartedProgram program(db.path(), kScheduledHistoryRun, banks, {{}, {}, 60000});
+    ASSERT_TRUE(program.started());
+    // The rates have arrived and the import's connection is open: the import is writing.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountRequests(banks.mnb, "GetExchangeRates") > 0 && ProgramAttachments(db) > 0; }));
+    QThread::msleep(700);
+    ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), SIGTERM), 0);
+    const ProgramRun run = program.wait();
+    holder.rollback();
+
+    ExpectStoppedBySignal(run, "SIGTERM");
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_TRUE(NoRegistrationLeft(db));
+}
+
+// --- two runs at once -------------------------------------------------------------------------------------
+
+// The central bank's rates of every banking day of 2025 up to its current day, for EUR, USD and JPY; on the
+// current day they are the current rates the stand-in serves, so that the rows both kinds of run write
+// agree whichever commits last.
+QString HistoryUpToTheCurrentDay() {
+    QList<bankfixture::RateEntry> rates;
+    int dayIndex = 0;
+    const QDate last = QDate::fromString(kMnbCurrentDay, Qt::ISODate);
+    for (QDate day(2025, 1, 1); day < last; day = day.addDays(1)) {
+        if (!IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) continue;
+        ++dayIndex;
+        const QString d = day.toString(Qt::ISODate);
+        auto text = [&](double rate) {
+            return QString::number(rate * (1 + dayIndex / 1000.0), 'f', 4).replace('.', ',');
+        };
+        rates.append({d, "EUR", "1", text(400)});
+        rates.append({d, "USD", "1", text(360)});
+        rates.append({d, "JPY", "100", text(254)});
+    }
+    rates.append({kMnbCurrentDay, "EUR", "1", "400,12"});
+    rates.append({kMnbCurrentDay, "USD", "1", "360,5"});
+    rates.append({kMnbCurrentDay, "JPY", "100", "254,12345"});
+    return bankfixture::MnbFixtureServer::BuildRatesDocument(rates, true, QStringLiteral("MNBExchangeRates"));
+}
+
+// A row both kinds of run write (the central bank's EUR rate of its current day), there before them.
+void PrepareConcurrent(const TestBusinessDatabase& db) {
+    Prepare(db);
+    db.exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+                           "VALUES ('%1', 'MNB', 'EUR', 'HUF', 1, 1, 1)")
+                .arg(kMnbCurrentDay));
+}
+
+struct ConcurrentCase {
+    const char* name;
+    QStringList first, second;
+};
+
+TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
+    const ConcurrentCase cases[] = {{"history and history", kScheduledHistoryRun, kScheduledHistoryRun},
+                                    {"current and history", kScheduledCurrentRun, kScheduledHistoryRun}};
+    int n = 0;
+    for (const ConcurrentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        // What the two runs write one after the other.
+        TestBusinessDatabase reference(QStringLiteral("e2e_concurrent_ref%1").arg(n));
+        PrepareConcurrent(reference);
+        ASSERT_EQ(RunProgram(reference.path(), c.first, banks).exitCode, 0);
+        ASSERT_EQ(RunProgram(reference.path(), c.second, banks).exitCode, 0);
+
+        TestBusinessDatabase db(QStringLiteral("e2e_concurrent%1").arg(n));
+        PrepareConcurrent(db);
+        // The shared row is held until both imports have met it, so that they write at the same time.
+        auto holder = std::make_unique<fbtest::HeldTransaction>(db.path());
+        holder->exec(QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND BANK = 'MNB' AND "
+                                    "DKOD = 'EUR' AND DKKOD = 'HUF'")
+                         .arg(kMnbCurrentDay));
+        banks.mnb.clearRequests();
+        StartedProgram first(db.path(), c.first, banks, {{}, {}, 120000});
+        StartedProgram second(db.path(), c.second, banks, {{}, {}, 120000});
+        ASSERT_TRUE(first.started() && second.started());
+        ASSERT_TRUE(WaitUntil([&] {
+            const int fetches = CountRequests(banks.mnb, "GetExchangeRates") +
+                                CountRequests(banks.mnb, "GetCurrentExchangeRates");
+            return fetches >= 2 && ProgramAttachments(db) >= 2;
+        }));
+        QThread::msleep(700);
+        holder.reset();
+        const ProgramRun one = first.wait(), two = second.wait();
+        for (const ProgramRun* run : {&one, &two}) {
+            EXPECT_TRUE(run->finished);
+            EXPECT_EQ(run->exitCode, 0) << OneLine(run->output);
+        }
+        EXPECT_EQ(RateLines(db), RateLines(reference));
+        EXPECT_TRUE(NoRegistrationLeft(db));
+    }
+}
+
+TEST(ConcurrentRunsTest, ARunThatMeetsAnotherWriterEveryTimeSaysSoInHungarian) {
+    BankServers banks;
+    TestBusinessDatabase db("e2e_concurrent_lasting");
+    PrepareConcurrent(db);
+    const auto before = db.snapshot();
+    // Another writer that never finishes while the run is trying.
+    fbtest::HeldTransaction holder(db.path());
+    holder.exec(QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND BANK = 'MNB' AND "
+                               "DKOD = 'EUR' AND DKKOD = 'HUF'")
+                    .arg(kMnbCurrentDay));
+    const ProgramRun run =
+        RunProgram(db.path(), kScheduledCurrentRun, banks, {{}, {{"ARFOLYAM_WRITE_ATTEMPTS", "3"}}, 60000});
+    holder.rollback();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_TRUE(
+        run.errors.contains("Egy másik futás ugyanekkor ugyanezeket az árfolyamokat írta az adatbázisba, "
+                            "ezért 3 próbálkozás után "
+                            "sem sikerült a beírás. A szerver üzenete: "))
+        << OneLine(run.errors);
+    // The server's own text follows.
+    EXPECT_TRUE(run.errors.contains("update conflicts with concurrent update")) << OneLine(run.errors);
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_TRUE(NoRegistrationLeft(db));
+}
+
+TEST(ConcurrentRunsTest, TwoRunsOnADatabaseWithoutTheLockTablesBothEndWell) {
+    BankServers banks;
+    TestBusinessDatabase reference("e2e_nolock_ref");
+    Prepare(reference);
+    ASSERT_EQ(RunProgram(reference.path(), kScheduledCurrentRun, banks).exitCode, 0);
+
+    TestBusinessDatabase db("e2e_nolock");
+    Prepare(db);
+    // As a company database before any program of the business system connected: no lock tables, and the
+    // right to create them.
+    db.exec("DROP TABLE LOCK");
+    db.exec("DROP TABLE LOCKUSER");
+    db.exec("GRANT CREATE TABLE TO USER IMPTEST");
+    // Another program of the same login creating LOCKUSER and not committed yet: both runs find the table
+    // missing and cannot create it until this one commits.
+    fbtest::HeldTransaction creator(db.path(), QStringLiteral("IMPTEST"),
+                                    fbtest::DerivedFb40Password(TestLoginPassword()));
+    creator.exec(
+        "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, REMOTEADDR "
+        "VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT PK_LOCKUSER PRIMARY KEY "
+        "(USERID))");
+    StartedProgram first(db.path(), kScheduledCurrentRun, banks, {{}, {}, 60000});
+    StartedProgram second(db.path(), kScheduledCurrentRun, banks, {{}, {}, 60000});
+    ASSERT_TRUE(first.started() && second.started());
+    ASSERT_TRUE(WaitUntil([&] { return ProgramAttachments(db) >= 3; }));
+    QThread::msleep(300);
+    creator.commit();
+    const ProgramRun one = first.wait(), two = second.wait();
+    for (const ProgramRun* run : {&one, &two}) {
+        EXPECT_TRUE(run->finished);
+        EXPECT_EQ(run->exitCode, 0) << OneLine(run->output);
+    }
+    EXPECT_EQ(RateLines(db), RateLines(reference));
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('LOCK', 'LOCKUSER')"),
+              QList<QStringList>({{"2"}}));
+    EXPECT_TRUE(NoRegistrationLeft(db));
+}
+
+}  // namespace
