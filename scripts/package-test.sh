@@ -1,0 +1,235 @@
+#!/bin/bash
+# The Debian package as an administrator gets it: builds it (scripts/package.sh), checks it with lintian,
+# installs it with apt-get, runs the installed program unattended as an ordinary user against a private
+# Firebird server and the local bank stand-ins, checks the rows it wrote and the files it left in the
+# user's data folder, and purges the package again.
+#
+# Run as root on a machine where no other arfolyam package matters (CI): the package is purged at the end.
+# Needs a build with the tests' tools (bankfixture; scripts/build.sh). PACKAGE_TEST_USER names the ordinary
+# user (default arfolyamtest; made, and removed again, when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BIN=$ROOT/${BUILD_DIR:-build}/bin
+TEST_USER=${PACKAGE_TEST_USER:-arfolyamtest}
+INSTALLED=/opt/arfolyam
+
+[ "$(id -u)" = 0 ] || { echo "package-test: needs root (apt-get install, a user of its own)" >&2; exit 1; }
+[ -x "$BIN/bankfixture" ] || { echo "package-test: $BIN/bankfixture is missing; run scripts/build.sh first" >&2; exit 1; }
+if dpkg -s arfolyam >/dev/null 2>&1; then
+    echo "package-test: an arfolyam package is installed already; this test would purge it" >&2
+    exit 1
+fi
+
+fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
+step() { echo "package-test: $*"; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/arfolyam-package.XXXXXX")
+FBDIR=$WORK/fbserver
+BANKS_PID=
+fb_started=0
+user_made=0
+group_added=0
+installed=0
+
+stop_pid() {
+    kill -TERM "$1" 2>/dev/null || return 0
+    for _ in $(seq 20); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
+cleanup() {
+    set +e
+    [ -n "$BANKS_PID" ] && stop_pid "$BANKS_PID"
+    [ $fb_started = 1 ] && "$ROOT/scripts/fbserver.sh" stop "$FBDIR" >/dev/null
+    rm -f "$INSTALLED/zwin2025.ini"
+    [ $installed = 1 ] && apt-get purge -y -qq arfolyam >/dev/null
+    [ $group_added = 1 ] && [ $user_made = 0 ] && gpasswd -d "$TEST_USER" arfolyam >/dev/null
+    [ $user_made = 1 ] && userdel -r "$TEST_USER" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the package -------------------------------------------------------------------------------------------
+DEB=$(sh scripts/package.sh | tail -n 1)
+[ -f "$DEB" ] || fail "scripts/package.sh made no package"
+step "built $DEB"
+dpkg-deb --info "$DEB" | sed -n 's/^ \(Version\|Depends\): /  \1: /p'
+[ "$(dpkg-deb --field "$DEB" Version)" = "$(sed -n 's/^project(arfolyam VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
+    || fail "the package's version is not the project's"
+dpkg-deb --field "$DEB" Depends | grep -q 'libfbclient2' || fail "the dependencies miss the Firebird client"
+
+step "lintian"
+lintian --fail-on error --no-tag-display-limit "$DEB" | tee "$WORK/lintian.txt" || fail "lintian reports errors"
+
+# --- install -----------------------------------------------------------------------------------------------
+step "apt-get install"
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(readlink -f "$DEB")" >/dev/null
+[ "$(readlink /usr/bin/arfolyam)" = "$INSTALLED/arfolyam" ] || fail "/usr/bin/arfolyam is not a link to $INSTALLED/arfolyam"
+[ "$(readlink /usr/bin/zwincred)" = "$INSTALLED/zwincred" ] || fail "/usr/bin/zwincred is not a link to $INSTALLED/zwincred"
+[ "$(stat -c '%U:%G %a' "$INSTALLED/arfolyam-keys.ini")" = "root:arfolyam 640" ] \
+    || fail "keys file is $(stat -c '%U:%G %a' "$INSTALLED/arfolyam-keys.ini"), not root:arfolyam 640"
+# A minimal image may tell dpkg to leave manual pages and documentation out (path-exclude).
+excluded_by_dpkg() {
+    local pattern
+    while read -r pattern; do
+        # shellcheck disable=SC2254
+        case $1 in $pattern) return 0 ;; esac
+    done < <(sed -n 's/^path-exclude=\{0,1\}[[:space:]]*//p' /etc/dpkg/dpkg.cfg.d/* 2>/dev/null)
+    return 1
+}
+for f in /usr/share/man/man1/arfolyam.1.gz /usr/share/man/man1/zwincred.1.gz \
+         /usr/share/doc/arfolyam/examples/arfolyam.service /usr/share/doc/arfolyam/examples/arfolyam.timer \
+         /usr/share/doc/arfolyam/examples/arfolyam.cron /usr/share/doc/arfolyam/copyright \
+         /usr/share/applications/arfolyam.desktop /usr/share/icons/hicolor/48x48/apps/arfolyam.png; do
+    dpkg-deb --contents "$DEB" | grep -q " \.$f\$" || fail "the package lacks $f"
+    if [ ! -f "$f" ]; then
+        excluded_by_dpkg "$f" || fail "$f was not installed"
+        step "$f left out by dpkg's path-exclude here"
+    fi
+done
+if [ -f /usr/share/man/man1/arfolyam.1.gz ]; then
+    man -w arfolyam >/dev/null && man -w zwincred >/dev/null || fail "man finds no page"
+    man arfolyam 2>/dev/null | grep -q 'EXIT STATUS' || fail "man arfolyam shows no exit statuses"
+fi
+
+# --- an ordinary user in the group arfolyam ----------------------------------------------------------------
+if ! id "$TEST_USER" >/dev/null 2>&1; then
+    useradd --create-home --shell /bin/sh "$TEST_USER"
+    user_made=1
+fi
+USER_HOME=$(getent passwd "$TEST_USER" | cut -d: -f6)
+USER_DATA=$USER_HOME/.local/share/arfolyam
+if ! id -nG "$TEST_USER" | tr ' ' '\n' | grep -qx arfolyam; then
+    usermod -aG arfolyam "$TEST_USER"
+    group_added=1
+fi
+rm -rf "$USER_DATA"
+as_user() {
+    runuser -u "$TEST_USER" -- env -i HOME="$USER_HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        QT_QPA_PLATFORM=offscreen "$@"
+}
+
+# Outside the group the keys file stays closed.
+if id nobody >/dev/null 2>&1; then
+    if printf 'x\n' | runuser -u nobody -- /usr/bin/zwincred encipher >/dev/null 2>&1; then
+        fail "a user outside the group arfolyam read the keys file"
+    fi
+fi
+
+# --- a business database on a private server, and the banks ------------------------------------------------
+"$ROOT/scripts/fbserver.sh" start "$FBDIR"
+fb_started=1
+PORT=$(cat "$FBDIR/port")
+SYSDBA_PASSWORD=$(cat "$FBDIR/sysdba-password")
+USER_NAME=PKGTEST
+PLAIN_PASSWORD=pkg-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+SALT=$(sed -n 's/^Fb40PasswordSalt=//p' "$INSTALLED/arfolyam-keys.ini" | tr -d '\r')
+sha256hex() { printf '%s' "$1" | sha256sum | cut -d' ' -f1; }
+DERIVED_PASSWORD=$(sha256hex "$(sha256hex "$PLAIN_PASSWORD")$SALT")
+# The program checks that a local database file exists: the user must see the folder.
+DB=$WORK/ceg/ceg.fdb
+mkdir -p "$(dirname "$DB")"
+chmod 755 "$WORK" "$(dirname "$DB")"
+
+isql-fb -q -user SYSDBA -password "$SYSDBA_PASSWORD" <<SQL
+CREATE DATABASE '127.0.0.1/$PORT:$WORK/scratch.fdb';
+CREATE OR ALTER USER $USER_NAME PASSWORD '$DERIVED_PASSWORD' USING PLUGIN Srp;
+GRANT CREATE DATABASE TO USER $USER_NAME;
+COMMIT;
+SQL
+isql-fb -q -user "$USER_NAME" -password "$DERIVED_PASSWORD" <<SQL
+CREATE DATABASE '127.0.0.1/$PORT:$DB' DEFAULT CHARACTER SET WIN1250;
+COMMIT;
+SQL
+{
+    cat "$ROOT/tests/business-schema.sql"
+    cat <<'SQL'
+COMMIT;
+INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank');
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('EUR', 'euró', 2);
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('USD', 'amerikai dollár', 2);
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('HUF', 'Magyar forint', 2);
+INSERT INTO CNFKOZOS (ID, CEGNEV, KONYVDEV) VALUES (1, 'Csomagteszt Kft.', 'HUF');
+COMMIT;
+SQL
+} | isql-fb -q -ch UTF8 -user "$USER_NAME" -password "$DERIVED_PASSWORD" "127.0.0.1/$PORT:$DB"
+
+# The administrator's part: the settings file beside the program, written with the installed zwincred.
+encipher() { printf '%s\n' "$1" | /usr/bin/zwincred encipher; }
+printf '[Local InterBase]\nUse=1\nUserName40=%s\nPassWord40=%s\nPortfb40=%s\n' \
+    "$(encipher "$(echo "$USER_NAME" | tr 'A-Z' 'a-z')")" "$(encipher "$PLAIN_PASSWORD")" "$PORT" \
+    >"$INSTALLED/zwin2025.ini"
+chgrp arfolyam "$INSTALLED/zwin2025.ini"
+chmod 640 "$INSTALLED/zwin2025.ini"
+
+"$BIN/bankfixture" --dir "$WORK/banks" &
+BANKS_PID=$!
+for _ in $(seq 100); do
+    [ -s "$WORK/banks/env" ] && break
+    kill -0 "$BANKS_PID" 2>/dev/null || fail "bankfixture ended"
+    sleep 0.1
+done
+[ -s "$WORK/banks/env" ] || fail "bankfixture wrote no env file"
+chmod -R a+rX "$WORK/banks"
+# shellcheck disable=SC1091
+. "$WORK/banks/env"
+
+# --- the installed program, unattended, as the ordinary user -----------------------------------------------
+step "unattended run as $TEST_USER"
+status=0
+(cd "$USER_HOME" && as_user ARFOLYAM_MNB_URL="$ARFOLYAM_MNB_URL" ARFOLYAM_OTP_URL="$ARFOLYAM_OTP_URL" \
+    ARFOLYAM_CA_FILE="$ARFOLYAM_CA_FILE" arfolyam "/d$DB" /silent /bMNB /reversed /exitcode) \
+    >"$WORK/run.out" 2>"$WORK/run.err" || status=$?
+cat "$WORK/run.out" "$WORK/run.err"
+[ $status = 0 ] || fail "the installed program ended with status $status"
+
+rows=$(isql-fb -q -ch UTF8 -user "$USER_NAME" -password "$DERIVED_PASSWORD" "127.0.0.1/$PORT:$DB" <<'SQL'
+SET HEADING OFF;
+SELECT DKOD || '/' || DKKOD || '=' || CAST(KOZEP AS NUMERIC(18,4)) FROM ARFOLYAM WHERE BANK = 'MNB'
+ORDER BY DKOD, DKKOD;
+SQL
+)
+echo "$rows" | sed '/^[[:space:]]*$/d; s/^/  /'
+echo "$rows" | grep -qx 'EUR/HUF=400.9800' || fail "no EUR row of 400.98 HUF (the fixture's central-bank rate)"
+echo "$rows" | grep -qx 'USD/HUF=.*' || fail "no USD row"
+echo "$rows" | grep -q '^HUF/EUR=' || fail "no reversed row for EUR"
+
+# The program's own INI goes to the user's data folder, not beside the installed program.
+[ ! -e "$INSTALLED/arfolyam.ini" ] || fail "the run wrote $INSTALLED/arfolyam.ini"
+[ -f "$USER_DATA/arfolyam.ini" ] || fail "no $USER_DATA/arfolyam.ini"
+[ "$(stat -c %U "$USER_DATA/arfolyam.ini")" = "$TEST_USER" ] || fail "$USER_DATA/arfolyam.ini is not the user's"
+grep -q 'EUR' "$USER_DATA/arfolyam.ini" || fail "the remembered ticks lack EUR: $(cat "$USER_DATA/arfolyam.ini")"
+
+# The run log, where this build keeps one: its default place is beside the program's own INI.
+if grep -qa ARFOLYAM_RUN_LOG "$INSTALLED/arfolyam"; then
+    LOG=$USER_DATA/arfolyam-runs.jsonl
+    [ -s "$LOG" ] || fail "no run log at $LOG"
+    tail -n 1 "$LOG" | python3 -c 'import json, sys; r = json.loads(sys.stdin.read()); assert "MNB" in json.dumps(r), r' \
+        || fail "the run log's last line is not the run's record: $(tail -n 1 "$LOG")"
+    step "run log: $(tail -n 1 "$LOG")"
+else
+    step "run log: not in this build, not checked"
+fi
+
+# Started without a database (as the desktop entry does), a scheduled run says why and exits 2.
+status=0
+as_user arfolyam /silent /exitcode >/dev/null 2>"$WORK/nodb.err" || status=$?
+[ $status = 2 ] || fail "without /d the status is $status, not 2"
+grep -q '(/d)' "$WORK/nodb.err" || fail "without /d: $(cat "$WORK/nodb.err")"
+
+# --- remove ------------------------------------------------------------------------------------------------
+rm -f "$INSTALLED/zwin2025.ini"
+step "apt-get purge"
+apt-get purge -y -qq arfolyam >/dev/null
+installed=0
+[ ! -e "$INSTALLED" ] || fail "$INSTALLED is still there after the purge: $(ls -A "$INSTALLED")"
+[ ! -e /usr/bin/arfolyam ] && [ ! -e /usr/bin/zwincred ] || fail "the links are still there after the purge"
+! dpkg-statoverride --list "$INSTALLED/arfolyam-keys.ini" >/dev/null || fail "the keys file's override outlived the purge"
+step "passed"
