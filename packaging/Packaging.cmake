@@ -20,6 +20,10 @@ set(pkgsrc ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 file(MAKE_DIRECTORY ${pkgdir})
 
 install(TARGETS arfolyam zwincred RUNTIME DESTINATION opt/arfolyam)
+# Relocations resolved and made read-only at start, as Debian builds its own programs.
+foreach(program arfolyam zwincred)
+  target_link_options(${program} PRIVATE -Wl,-z,relro,-z,now)
+endforeach()
 # Holds the built-in secrets the stored credentials are enciphered with: root and the group arfolyam only
 # (the group is made and given the file in postinst).
 install(FILES startup/arfolyam-keys.ini DESTINATION opt/arfolyam
@@ -61,11 +65,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_PACKAGE_CONTACT "Varkeno arfolyam <arfolyam@varkeno.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "foreign-exchange rates into the Varkeno business database")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "foreign-exchange rates into the Varkeno business database
- A wizard that fetches foreign-exchange rates from the Hungarian central bank
- (MNB) and OTP Bank, shows them for review and writes them into the Firebird
- database of the Varkeno business system, interactively or unattended.")
+# The summary is the first line of the package's description; this is the rest.
+set(CPACK_PACKAGE_DESCRIPTION
+    "A wizard that fetches foreign-exchange rates from the Hungarian central bank
+(MNB) and OTP Bank, shows them for review and writes them into the Firebird
+database of the Varkeno business system, interactively or unattended.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,7 +2,7 @@
 # The Debian package as an administrator gets it: builds it (scripts/package.sh), checks it with lintian,
 # installs it with apt-get, runs the installed program unattended as an ordinary user against a private
 # Firebird server and the local bank stand-ins, checks the rows it wrote and the files it left in the
-# user's data folder, and purges the package again.
+# user's data folder (the program's own INI), and purges the package again.
 #
 # Run as root on a machine where no other arfolyam package matters (CI): the package is purged at the end.
 # Needs a build with the tests' tools (bankfixture; scripts/build.sh). PACKAGE_TEST_USER names the ordinary
@@ -46,7 +46,7 @@ cleanup() {
     set +e
     [ -n "$BANKS_PID" ] && stop_pid "$BANKS_PID"
     [ $fb_started = 1 ] && "$ROOT/scripts/fbserver.sh" stop "$FBDIR" >/dev/null
-    rm -f "$INSTALLED/zwin2025.ini"
+    rm -f "$INSTALLED/zwin2025.ini" "$INSTALLED/arfolyam.ini"
     [ $installed = 1 ] && apt-get purge -y -qq arfolyam >/dev/null
     [ $group_added = 1 ] && [ $user_made = 0 ] && gpasswd -d "$TEST_USER" arfolyam >/dev/null
     [ $user_made = 1 ] && userdel -r "$TEST_USER" 2>/dev/null
@@ -65,7 +65,7 @@ dpkg-deb --info "$DEB" | sed -n 's/^ \(Version\|Depends\): /  \1: /p'
 dpkg-deb --field "$DEB" Depends | grep -q 'libfbclient2' || fail "the dependencies miss the Firebird client"
 
 step "lintian"
-lintian --fail-on error --no-tag-display-limit "$DEB" | tee "$WORK/lintian.txt" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$DEB" | tee "$WORK/lintian.txt" || fail "lintian reports errors"
 
 # --- install -----------------------------------------------------------------------------------------------
 step "apt-get install"
@@ -75,6 +75,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(readlink -f "$DEB")" >/
 [ "$(readlink /usr/bin/zwincred)" = "$INSTALLED/zwincred" ] || fail "/usr/bin/zwincred is not a link to $INSTALLED/zwincred"
 [ "$(stat -c '%U:%G %a' "$INSTALLED/arfolyam-keys.ini")" = "root:arfolyam 640" ] \
     || fail "keys file is $(stat -c '%U:%G %a' "$INSTALLED/arfolyam-keys.ini"), not root:arfolyam 640"
+dpkg-deb --contents "$DEB" >"$WORK/contents.txt"
 # A minimal image may tell dpkg to leave manual pages and documentation out (path-exclude).
 excluded_by_dpkg() {
     local pattern
@@ -88,7 +89,7 @@ for f in /usr/share/man/man1/arfolyam.1.gz /usr/share/man/man1/zwincred.1.gz \
          /usr/share/doc/arfolyam/examples/arfolyam.service /usr/share/doc/arfolyam/examples/arfolyam.timer \
          /usr/share/doc/arfolyam/examples/arfolyam.cron /usr/share/doc/arfolyam/copyright \
          /usr/share/applications/arfolyam.desktop /usr/share/icons/hicolor/48x48/apps/arfolyam.png; do
-    dpkg-deb --contents "$DEB" | grep -q " \.$f\$" || fail "the package lacks $f"
+    grep -q " \.$f\$" "$WORK/contents.txt" || fail "the package lacks $f"
     if [ ! -f "$f" ]; then
         excluded_by_dpkg "$f" || fail "$f was not installed"
         step "$f left out by dpkg's path-exclude here"
@@ -182,13 +183,46 @@ chmod -R a+rX "$WORK/banks"
 . "$WORK/banks/env"
 
 # --- the installed program, unattended, as the ordinary user -----------------------------------------------
-step "unattended run as $TEST_USER"
+# run_as_user <bank>
+run_as_user() {
+    (cd "$USER_HOME" && as_user ARFOLYAM_MNB_URL="$ARFOLYAM_MNB_URL" ARFOLYAM_OTP_URL="$ARFOLYAM_OTP_URL" \
+        ARFOLYAM_CA_FILE="$ARFOLYAM_CA_FILE" arfolyam "/d$DB" /silent "/b$1" /reversed /exitcode) \
+        >"$WORK/run.out" 2>"$WORK/run.err"
+}
+count_rows() {
+    isql-fb -q -user "$USER_NAME" -password "$DERIVED_PASSWORD" "127.0.0.1/$PORT:$DB" <<'SQL' | tr -d ' \n'
+SET HEADING OFF;
+SELECT COUNT(*) FROM ARFOLYAM;
+SQL
+}
+
+# An administrator's INI beside the installed program, which users may only read, names a proxy that is
+# not there: the user's first run must read it (a copy in the user's data folder) and fail on OTP's download
+# (the page download takes the INI's proxy; the central bank's service the system's).
+CLOSED_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '[Proxy Settings]\nProxyServer=127.0.0.1\nProxyPort=%s\n' "$CLOSED_PORT" >"$INSTALLED/arfolyam.ini"
+chmod 644 "$INSTALLED/arfolyam.ini"
+step "unattended run as $TEST_USER through the administrator's proxy, which is not there"
 status=0
-(cd "$USER_HOME" && as_user ARFOLYAM_MNB_URL="$ARFOLYAM_MNB_URL" ARFOLYAM_OTP_URL="$ARFOLYAM_OTP_URL" \
-    ARFOLYAM_CA_FILE="$ARFOLYAM_CA_FILE" arfolyam "/d$DB" /silent /bMNB /reversed /exitcode) \
-    >"$WORK/run.out" 2>"$WORK/run.err" || status=$?
+run_as_user OTP || status=$?
+cat "$WORK/run.out" "$WORK/run.err"
+[ $status = 3 ] || fail "through a proxy that is not there the status is $status, not 3 (bank)"
+[ "$(count_rows)" = 0 ] || fail "a failed run wrote rows"
+[ -f "$USER_DATA/arfolyam.ini" ] || fail "the administrator's INI was not copied to $USER_DATA/arfolyam.ini"
+cmp -s "$INSTALLED/arfolyam.ini" "$USER_DATA/arfolyam.ini" || fail "the user's INI is not the administrator's"
+[ "$(stat -c '%U %a' "$USER_DATA/arfolyam.ini")" = "$TEST_USER 600" ] \
+    || fail "$USER_DATA/arfolyam.ini is $(stat -c '%U %a' "$USER_DATA/arfolyam.ini"), not the user's own 600"
+
+# The user's own INI counts from now on: without the proxy the run reaches the bank.
+as_user sh -c ': >"$0"' "$USER_DATA/arfolyam.ini"
+step "unattended run as $TEST_USER, the user's INI without a proxy"
+status=0
+run_as_user MNB || status=$?
 cat "$WORK/run.out" "$WORK/run.err"
 [ $status = 0 ] || fail "the installed program ended with status $status"
+cmp -s "$INSTALLED/arfolyam.ini" <(printf '[Proxy Settings]\nProxyServer=127.0.0.1\nProxyPort=%s\n' "$CLOSED_PORT") \
+    || fail "the run changed $INSTALLED/arfolyam.ini"
+rm -f "$INSTALLED/arfolyam.ini"
 
 rows=$(isql-fb -q -ch UTF8 -user "$USER_NAME" -password "$DERIVED_PASSWORD" "127.0.0.1/$PORT:$DB" <<'SQL'
 SET HEADING OFF;
@@ -196,16 +230,13 @@ SELECT DKOD || '/' || DKKOD || '=' || CAST(KOZEP AS NUMERIC(18,4)) FROM ARFOLYAM
 ORDER BY DKOD, DKKOD;
 SQL
 )
-echo "$rows" | sed '/^[[:space:]]*$/d; s/^/  /'
+rows=$(echo "$rows" | sed 's/[[:space:]]*$//')
+echo "$rows" | sed '/^$/d; s/^/  /'
 echo "$rows" | grep -qx 'EUR/HUF=400.9800' || fail "no EUR row of 400.98 HUF (the fixture's central-bank rate)"
-echo "$rows" | grep -qx 'USD/HUF=.*' || fail "no USD row"
+echo "$rows" | grep -q '^USD/HUF=' || fail "no USD row"
 echo "$rows" | grep -q '^HUF/EUR=' || fail "no reversed row for EUR"
-
-# The program's own INI goes to the user's data folder, not beside the installed program.
+# An unattended run stores no ticks (only an interactive one does); nothing may land beside the program.
 [ ! -e "$INSTALLED/arfolyam.ini" ] || fail "the run wrote $INSTALLED/arfolyam.ini"
-[ -f "$USER_DATA/arfolyam.ini" ] || fail "no $USER_DATA/arfolyam.ini"
-[ "$(stat -c %U "$USER_DATA/arfolyam.ini")" = "$TEST_USER" ] || fail "$USER_DATA/arfolyam.ini is not the user's"
-grep -q 'EUR' "$USER_DATA/arfolyam.ini" || fail "the remembered ticks lack EUR: $(cat "$USER_DATA/arfolyam.ini")"
 
 # The run log, where this build keeps one: its default place is beside the program's own INI.
 if grep -qa ARFOLYAM_RUN_LOG "$INSTALLED/arfolyam"; then

@@ -15,7 +15,7 @@
 namespace {
 void Write(const QString& path, const QByteArray& text) {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(text);
 }
 
@@ -97,7 +97,7 @@ TEST(ExecutableDir, ALinkLeadsToTheRealExecutablesFolder) {
     QTemporaryDir linkDir;
     ASSERT_TRUE(linkDir.isValid());
     const QString real = qEnvironmentVariable("ARFOLYAM_BIN_DIR") + QStringLiteral("/zwincred");
-    ASSERT_TRUE(QFileInfo(real).isExecutable()) << real;
+    ASSERT_TRUE(QFileInfo(real).isExecutable()) << real.toStdString();
     const QString link = linkDir.filePath(QStringLiteral("zwincred"));
     ASSERT_TRUE(QFile::link(real, link));
 
