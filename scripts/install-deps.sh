@@ -13,4 +13,4 @@ apt-get install -y -qq --no-install-recommends \
     fonts-dejavu-core \
     xvfb x11-apps xauth \
     clang-14 libclang-rt-14-dev llvm-14 \
-    dpkg-dev lintian man-db adduser passwd
+    dpkg-dev lintian man-db adduser passwd xdotool

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The Debian package as an administrator gets it: builds it (scripts/package.sh), checks it with lintian,
-# installs it with apt-get, runs the installed program unattended as an ordinary user against a private
-# Firebird server and the local bank stand-ins, checks the rows it wrote and the files it left in the
-# user's data folder (the program's own INI), and purges the package again.
+# installs it with apt-get, runs the installed program as an ordinary user against a private Firebird
+# server and the local bank stand-ins (unattended, and once interactively on a virtual display), checks
+# the rows it wrote and the files it left in the user's data folder (the program's own INI), and purges
+# the package again.
 #
 # Run as root on a machine where no other arfolyam package matters (CI): the package is purged at the end.
 # Needs a build with the tests' tools (bankfixture; scripts/build.sh). PACKAGE_TEST_USER names the ordinary
@@ -27,6 +28,8 @@ step() { echo "package-test: $*"; }
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/arfolyam-package.XXXXXX")
 FBDIR=$WORK/fbserver
 BANKS_PID=
+GUI_PID=
+XVFB_PID=
 fb_started=0
 user_made=0
 group_added=0
@@ -38,16 +41,18 @@ stop_pid() {
         kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
 }
 
 cleanup() {
     set +e
+    [ -n "$GUI_PID" ] && stop_pid "$GUI_PID"
+    [ -n "$XVFB_PID" ] && stop_pid "$XVFB_PID"
     [ -n "$BANKS_PID" ] && stop_pid "$BANKS_PID"
     [ $fb_started = 1 ] && "$ROOT/scripts/fbserver.sh" stop "$FBDIR" >/dev/null
     rm -f "$INSTALLED/zwin2025.ini" "$INSTALLED/arfolyam.ini"
-    [ $installed = 1 ] && apt-get purge -y -qq arfolyam >/dev/null
+    [ $installed = 1 ] && apt-get purge -y -qq -o DPkg::Lock::Timeout=600 arfolyam >/dev/null
     [ $group_added = 1 ] && [ $user_made = 0 ] && gpasswd -d "$TEST_USER" arfolyam >/dev/null
     [ $user_made = 1 ] && userdel -r "$TEST_USER" 2>/dev/null
     rm -rf "$WORK"
@@ -70,7 +75,7 @@ lintian --fail-on error --tag-display-limit 0 "$DEB" | tee "$WORK/lintian.txt" |
 # --- install -----------------------------------------------------------------------------------------------
 step "apt-get install"
 installed=1
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(readlink -f "$DEB")" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$(readlink -f "$DEB")" >/dev/null
 [ "$(readlink /usr/bin/arfolyam)" = "$INSTALLED/arfolyam" ] || fail "/usr/bin/arfolyam is not a link to $INSTALLED/arfolyam"
 [ "$(readlink /usr/bin/zwincred)" = "$INSTALLED/zwincred" ] || fail "/usr/bin/zwincred is not a link to $INSTALLED/zwincred"
 [ "$(stat -c '%U:%G %a' "$INSTALLED/arfolyam-keys.ini")" = "root:arfolyam 640" ] \
@@ -238,6 +243,48 @@ echo "$rows" | grep -q '^HUF/EUR=' || fail "no reversed row for EUR"
 # An unattended run stores no ticks (only an interactive one does); nothing may land beside the program.
 [ ! -e "$INSTALLED/arfolyam.ini" ] || fail "the run wrote $INSTALLED/arfolyam.ini"
 
+# --- an interactive run of the installed program remembers its ticks in the user's INI ---------------------
+# On a virtual display; xdotool clicks where the window's fixed layout puts its controls: the bank MNB at
+# (100, 136), "Tovább >" at (384, 366), the check box of the review list's first row at (19, 148).
+D=90
+while [ -e "/tmp/.X$D-lock" ] || [ -e "/tmp/.X11-unix/X$D" ]; do D=$((D + 1)); done
+Xvfb ":$D" -screen 0 1024x768x24 -nolisten tcp -ac >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$D" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$D" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+step "interactive run as $TEST_USER on display :$D"
+: >"$WORK/banks/mnb-requests.log"
+(cd "$USER_HOME" && as_user DISPLAY=":$D" QT_QPA_PLATFORM=xcb ARFOLYAM_MNB_URL="$ARFOLYAM_MNB_URL" \
+    sh -c 'echo $$ >"$HOME/arfolyam.pid"; exec arfolyam "$0"' "/d$DB") >"$WORK/gui.out" 2>&1 &
+RUNUSER_PID=$!
+for _ in $(seq 100); do [ -s "$USER_HOME/arfolyam.pid" ] && break; sleep 0.1; done
+GUI_PID=$(cat "$USER_HOME/arfolyam.pid")
+x() { DISPLAY=":$D" xdotool "$@"; }
+WID=$(x search --sync --onlyvisible --pid "$GUI_PID" 2>/dev/null | head -n 1) || true
+[ -n "$WID" ] || fail "no window of the installed program: $(cat "$WORK/gui.out")"
+sleep 1
+x windowfocus --sync "$WID"
+x mousemove --window "$WID" 100 136 click 1              # the bank: Magyar Nemzeti Bank (MNB)
+sleep 0.5
+x mousemove --window "$WID" 384 366 click 1              # Welcome -> the fetch -> the review list
+for _ in $(seq 100); do [ -s "$WORK/banks/mnb-requests.log" ] && break; sleep 0.1; done
+[ -s "$WORK/banks/mnb-requests.log" ] || fail "the interactive run asked the central bank nothing"
+sleep 2
+x mousemove --window "$WID" 19 148 click 1               # tick the first currency (AUD)
+sleep 0.5
+x mousemove --window "$WID" 384 366 click 1              # stores the ticks, writes the rates
+for _ in $(seq 150); do grep -q '=1' "$USER_DATA/arfolyam.ini" 2>/dev/null && break; sleep 0.2; done
+stop_pid "$GUI_PID"
+GUI_PID=
+wait "$RUNUSER_PID" 2>/dev/null || true
+stop_pid "$XVFB_PID"
+XVFB_PID=
+step "remembered: $(grep -c '=0$' "$USER_DATA/arfolyam.ini") unticked, ticked: $(grep '=1$' "$USER_DATA/arfolyam.ini" | tr '\n' ' ')"
+grep -q '^\[Magyar Nemzeti Bank\]' "$USER_DATA/arfolyam.ini" && grep -qx 'AUD=1' "$USER_DATA/arfolyam.ini" \
+    && [ "$(grep -c '=1$' "$USER_DATA/arfolyam.ini")" = 1 ] \
+    || fail "the interactive run did not remember its one tick in $USER_DATA/arfolyam.ini: $(cat "$WORK/gui.out")"
+[ ! -e "$INSTALLED/arfolyam.ini" ] || fail "the interactive run wrote $INSTALLED/arfolyam.ini"
+
 # The run log, where this build keeps one: its default place is beside the program's own INI.
 if grep -qa ARFOLYAM_RUN_LOG "$INSTALLED/arfolyam"; then
     LOG=$USER_DATA/arfolyam-runs.jsonl
@@ -258,7 +305,7 @@ grep -q '(/d)' "$WORK/nodb.err" || fail "without /d: $(cat "$WORK/nodb.err")"
 # --- remove ------------------------------------------------------------------------------------------------
 rm -f "$INSTALLED/zwin2025.ini"
 step "apt-get purge"
-apt-get purge -y -qq arfolyam >/dev/null
+apt-get purge -y -qq -o DPkg::Lock::Timeout=600 arfolyam >/dev/null
 installed=0
 [ ! -e "$INSTALLED" ] || fail "$INSTALLED is still there after the purge: $(ls -A "$INSTALLED")"
 [ ! -e /usr/bin/arfolyam ] && [ ! -e /usr/bin/zwincred ] || fail "the links are still there after the purge"
