@@ -285,13 +285,19 @@ grep -q '^\[Magyar Nemzeti Bank\]' "$USER_DATA/arfolyam.ini" && grep -qx 'AUD=1'
     || fail "the interactive run did not remember its one tick in $USER_DATA/arfolyam.ini: $(cat "$WORK/gui.out")"
 [ ! -e "$INSTALLED/arfolyam.ini" ] || fail "the interactive run wrote $INSTALLED/arfolyam.ini"
 
-# The run log, where this build keeps one: its default place is beside the program's own INI.
+# The run log, where this build keeps one (the program then knows ARFOLYAM_RUN_LOG): by default beside the
+# program's own INI, so in the user's data folder, one JSON record per run.
 if grep -qa ARFOLYAM_RUN_LOG "$INSTALLED/arfolyam"; then
     LOG=$USER_DATA/arfolyam-runs.jsonl
     [ -s "$LOG" ] || fail "no run log at $LOG"
-    tail -n 1 "$LOG" | python3 -c 'import json, sys; r = json.loads(sys.stdin.read()); assert "MNB" in json.dumps(r), r' \
-        || fail "the run log's last line is not the run's record: $(tail -n 1 "$LOG")"
-    step "run log: $(tail -n 1 "$LOG")"
+    [ "$(stat -c %U "$LOG")" = "$TEST_USER" ] || fail "$LOG is not the user's"
+    python3 - "$LOG" <<'PY' || fail "the run log does not record the runs: $(cat "$LOG")"
+import json, sys
+records = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8") if line.strip()]
+assert len(records) >= 2, "a record for each unattended run: %d" % len(records)
+assert any("MNB" in json.dumps(r) for r in records), records
+PY
+    step "run log: $(wc -l <"$LOG") records in $LOG"
 else
     step "run log: not in this build, not checked"
 fi
