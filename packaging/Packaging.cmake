@@ -5,6 +5,11 @@
 # which is "/" unless given, so `cmake --install build --prefix <stage>` lays out the same tree under
 # <stage>.
 
+# A Debian package and its layout; other systems install nothing yet.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX "/" CACHE PATH "Installation prefix" FORCE)
 endif()
