@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs everything the build, the tests, the benchmarks and the demo need on Debian 12 (run as root).
+# Installs everything the build, the tests, the benchmarks, the demo and the Debian package (its build,
+# lintian, the installed-package test) need on Debian 12 (run as root).
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -11,4 +12,5 @@ apt-get install -y -qq --no-install-recommends \
     googletest libgtest-dev libbenchmark-dev python3 \
     fonts-dejavu-core \
     xvfb x11-apps xauth \
-    clang-14 libclang-rt-14-dev llvm-14
+    clang-14 libclang-rt-14-dev llvm-14 \
+    dpkg-dev lintian man-db adduser passwd xdotool

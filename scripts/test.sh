@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs, builds and runs the whole test suite, then the same suite built with AddressSanitizer and
+# Installs, builds and runs the whole test suite; as root, then the Debian package's test
+# (scripts/package-test.sh: build, lintian, install, an unattended run as an ordinary user, purge;
+# ARFOLYAM_SKIP_PACKAGE=1 leaves it out); then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize.sh; ARFOLYAM_SKIP_SANITIZE=1 leaves it out). The tests
 # start their own Firebird server and bank fixture servers on 127.0.0.1 and stop them again.
 set -eu
@@ -8,4 +10,11 @@ if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
 export QT_QPA_PLATFORM=offscreen
 sh scripts/build.sh
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 --timeout 600)
+if [ "${ARFOLYAM_SKIP_PACKAGE:-0}" != 1 ]; then
+    if [ "$(id -u)" = 0 ]; then
+        bash scripts/package-test.sh
+    else
+        echo "test: the package test needs root (it installs the package); left out" >&2
+    fi
+fi
 if [ "${ARFOLYAM_SKIP_SANITIZE:-0}" != 1 ]; then sh scripts/sanitize.sh; fi

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString ExecutableDir() {
     QString dir = QCoreApplication::applicationDirPath();
@@ -10,9 +12,28 @@ QString ExecutableDir() {
     return dir;
 }
 
+QString ProgramIniPathFor(const QString& executablePath, const QString& userDataDir) {
+    const QFileInfo exe(executablePath);
+    const QString name = exe.completeBaseName() + QStringLiteral(".ini");
+    const QFileInfo beside(exe.dir().filePath(name));
+    if (beside.exists() ? beside.isWritable() : QFileInfo(exe.absolutePath()).isWritable())
+        return beside.filePath();
+
+    const QString own = QDir(userDataDir).filePath(name);
+    if (beside.exists() && !QFileInfo::exists(own)) {
+        // A failed copy leaves the user's file to be made on the first save, without those settings.
+        if (QDir().mkpath(userDataDir) && QFile::copy(beside.filePath(), own))
+            QFile(own).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return own;
+}
+
 QString ProgramIniPath() {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.dir().filePath(exe.completeBaseName() + QStringLiteral(".ini"));
+    const QString userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = ProgramIniPathFor(QCoreApplication::applicationFilePath(), userDataDir);
+    // The folder must be there for the first save (and for anything else put beside the INI).
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
 }
 
 QString ExecutableFileNameLower() {
