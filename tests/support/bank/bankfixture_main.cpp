@@ -1,7 +1,9 @@
-// Both bank stand-ins as one process, for end-to-end runs and offline demonstrations:
-//   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE]
+// The bank stand-ins as one process, for end-to-end runs and offline demonstrations:
+//   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE] [--ecb-dir DIR]
 // writes <outdir>/env with the export lines that point the program at them, logs every request to
-// <outdir>/mnb-requests.log and <outdir>/otp-requests.log, and runs until SIGTERM or SIGINT.
+// <outdir>/mnb-requests.log, <outdir>/otp-requests.log and <outdir>/ecb-requests.log, and runs until
+// SIGTERM or SIGINT. The European Central Bank's files are daily.xml, hist-90d.xml and hist.xml of DIR
+// (tests/fixtures/ecb unless given), served over HTTPS with OTP's certificate.
 
 #include <unistd.h>
 
@@ -46,7 +48,8 @@ QByteArray ShellQuoted(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local central-bank and OTP stand-ins on 127.0.0.1"));
+    parser.setApplicationDescription(
+        QStringLiteral("Local central-bank, OTP and European Central Bank stand-ins on 127.0.0.1"));
     parser.addHelpOption();
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Output folder"),
                                        QStringLiteral("dir"));
@@ -59,7 +62,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption csvOption(QStringLiteral("otp-csv"),
                                        QStringLiteral("OTP download (###TODAY### is replaced)"),
                                        QStringLiteral("file"));
-    parser.addOptions({dirOption, currentOption, historyOption, csvOption});
+    const QCommandLineOption ecbOption(QStringLiteral("ecb-dir"),
+                                       QStringLiteral("Folder of the European Central Bank's files"),
+                                       QStringLiteral("dir"));
+    parser.addOptions({dirOption, currentOption, historyOption, csvOption, ecbOption});
     parser.process(app);
     if (!parser.isSet(dirOption)) {
         std::fprintf(stderr, "bankfixture: --dir is required\n");
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
                                                             : fixtures + QStringLiteral("/mnb/history.xml");
     const QString csvFile =
         parser.isSet(csvOption) ? parser.value(csvOption) : fixtures + QStringLiteral("/otp/rates.csv");
+    const QString ecbDir =
+        parser.isSet(ecbOption) ? parser.value(ecbOption) : fixtures + QStringLiteral("/ecb");
 
     if (::pipe(g_signalPipe) != 0) return 1;
     std::signal(SIGTERM, OnSignal);
@@ -90,14 +98,19 @@ int main(int argc, char** argv) {
         bankfixture::OtpFixtureServer otp(true, out.filePath(QStringLiteral("certs")));
         otp.setCsv(ReadFileOrDie(csvFile));
         otp.setRequestLog(out.filePath(QStringLiteral("otp-requests.log")));
+        bankfixture::EcbFixtureServer ecb(true, out.filePath(QStringLiteral("certs")));
+        ecb.setFixtureFiles(ecbDir);
+        ecb.setRequestLog(out.filePath(QStringLiteral("ecb-requests.log")));
 
         QSaveFile env(out.filePath(QStringLiteral("env")));
         if (!env.open(QIODevice::WriteOnly)) return 1;
         env.write("export ARFOLYAM_MNB_URL=" + ShellQuoted(mnb.url()) + '\n');
         env.write("export ARFOLYAM_OTP_URL=" + ShellQuoted(otp.url()) + '\n');
+        env.write("export ARFOLYAM_ECB_URL=" + ShellQuoted(ecb.url()) + '\n');
         env.write("export ARFOLYAM_CA_FILE=" + ShellQuoted(otp.caFile()) + '\n');
         if (!env.commit()) return 1;
-        std::printf("bankfixture: MNB %s, OTP %s\n", qPrintable(mnb.url()), qPrintable(otp.baseUrl()));
+        std::printf("bankfixture: MNB %s, OTP %s, ECB %s\n", qPrintable(mnb.url()), qPrintable(otp.baseUrl()),
+                    qPrintable(ecb.url()));
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {
