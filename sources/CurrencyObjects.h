@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "FetchedRate.h"
 #include "FormatSettings.h"
 
 // One central-bank rate; the prices are already per one unit.
@@ -74,13 +75,6 @@ enum BankIndex { kBankMNB = 0, kBankOTP = 1 };
 // Rate types of OTP, the items of the "Árfolyam-típus" group.
 enum RateType { kRateDeviza = 0, kRateValuta = 1, kRateCsekk = 2 };
 
-struct UnitRates {
-    double sell = 0;
-    double buy = 0;
-    double middle = 0;
-    // A record counts as priced when all three rates are non-zero.
-    bool priced() const { return sell != 0 && buy != 0 && middle != 0; }
-};
 
 // OTP's selling and buying rate of a rate type, per PriceQty units as quoted; an unknown type gives zeros.
 struct QuotedPair {
