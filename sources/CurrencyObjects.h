@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "FetchedRate.h"
@@ -55,7 +56,8 @@ class TCurrencyObjectList {
 
 // One row of OTP's download; prices are per PriceQty units, exactly as the bank gave them.
 struct TOTPCurrencyRecord {
-    TDateTime DateTime = 0;
+    TDateTime DateTime = 0;  // the row's own validity ("Érvényesség") where it reads as one, else the file's
+    std::optional<int> Version;  // "Verzió", where the row gives one
     QString Code;
     QString Name;
     uint16_t PriceQty = 0;
@@ -69,8 +71,6 @@ struct TOTPCurrencyRecord {
 };
 
 using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
-
-enum BankIndex { kBankMNB = 0, kBankOTP = 1 };
 
 // Rate types of OTP, the items of the "Árfolyam-típus" group.
 enum RateType { kRateDeviza = 0, kRateValuta = 1, kRateCsekk = 2 };

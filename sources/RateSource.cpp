@@ -30,8 +30,9 @@ const RateSource* RateSources::ForSwitch(const QString& value) const {
     return sources_.isEmpty() ? nullptr : sources_.first().get();
 }
 
-const RateSources& SourcesOf(const RunContext& context) {
-    if (context.sources) return *context.sources;
-    static const RateSources standard = StandardRateSources();  // built once, never changed
+std::shared_ptr<const RateSources> SourcesOf(const RunContext& context) {
+    if (context.sources) return context.sources;
+    // Built once and never changed afterwards.
+    static const auto standard = std::make_shared<const RateSources>(StandardRateSources());
     return standard;
 }

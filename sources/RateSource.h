@@ -105,4 +105,4 @@ class RateSources {
 // The program's own sources: the central bank and OTP.
 RateSources StandardRateSources();
 // The sources of a run: the context's own, or the program's when it was given none.
-const RateSources& SourcesOf(const RunContext& context);
+std::shared_ptr<const RateSources> SourcesOf(const RunContext& context);
