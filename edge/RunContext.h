@@ -13,6 +13,7 @@
 #include "StartupOptions.h"
 
 class TvkDbServerSpecificConnectSettings;  // db/vkNoDBServerSettings.h
+class RateSources;                        // sources/RateSource.h
 
 // Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
 // the business system's settings file that turn them into the final path and login.
@@ -35,6 +36,8 @@ struct RunContext {
     // The keys the run started with; what the connections need of them is in the target's server settings.
     std::shared_ptr<const AppKeys> keys;
     ConnectionTarget target;
+    // The banks the run offers, found by code; none given: the program's own (SourcesOf).
+    std::shared_ptr<const RateSources> sources = {};
 };
 
 // The target of the command line's connection values with the given server settings, standard texts and

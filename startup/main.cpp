@@ -9,6 +9,7 @@
 #include <QEvent>
 
 #include "AppVersion.h"
+#include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
 #include "ScheduledRun.h"
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
                 return mrOk;
             });
         // The access layer's one box: registration in LOCKUSER failed every time.
-        const RunContext context = MakeRunContext(
+        RunContext context = MakeRunContext(
             options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
             [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
+        context.sources = std::make_shared<const RateSources>(StandardRateSources());
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;
