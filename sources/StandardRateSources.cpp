@@ -1,3 +1,4 @@
+#include "EcbSource.h"
 #include "MnbSource.h"
 #include "OtpSource.h"
 #include "RateSource.h"
@@ -8,5 +9,6 @@ RateSources StandardRateSources() {
     RateSources sources;
     sources.Add(std::make_shared<MnbSource>());
     sources.Add(std::make_shared<OtpSource>());
+    sources.Add(std::make_shared<EcbSource>());
     return sources;
 }

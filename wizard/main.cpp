@@ -104,6 +104,8 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     FirstActivate = true;
     QStringList bankCaptions;
     for (const auto& source : sources_->All()) bankCaptions << source->Info().caption;
+    // The banks stand in one row, however many there are.
+    welcome_.bank->setColumns(qMax(2, static_cast<int>(bankCaptions.size())));
     welcome_.bank->setItems(bankCaptions);
     welcome_.cbQueryExchangeHistory->setVisible(true);
     welcome_.tipus->setItems({});

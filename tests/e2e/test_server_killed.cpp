@@ -65,7 +65,7 @@ class ServerKilledTest : public ::testing::Test {
         o.Silent = true;
         o.ExitCodes = true;
         o.QueryHistory = true;
-        o.BankIndex = 0;
+        o.BankCode = QStringLiteral("MNB");
         o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates = true;
         options_ = o;
         serverSettings_ = db.serverSettings();

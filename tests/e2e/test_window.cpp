@@ -188,7 +188,7 @@ TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
         banks_->otp.setAnswer(bankfixture::Answer::Ok);
     });
     SetOptions(db, true);
-    options_.BankIndex = 1;
+    options_.BankCode = QStringLiteral("OTP");
     const RunContext context = Context();
     RateWork work(context);
     TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
