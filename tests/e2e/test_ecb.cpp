@@ -1,10 +1,23 @@
-// The real program, unattended, taking the European Central Bank's reference rates from its stand-in:
-// today's file and a range of the history, with cross and reversed rates.
+// The European Central Bank's reference rates from its stand-in: the real program unattended (today's file
+// and a range of the history, with cross and reversed rates), and the window driven through a history
+// query.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
 #include "E2eSupport.h"
 #include "EcbReader.h"
+#include "RadioGroup.h"
+#include "RateWork.h"
+#include "VkDialogs.h"
+#include "main.h"
 
 namespace {
 
@@ -101,6 +114,79 @@ TEST_F(EcbProgramTest, DayWithoutForintIsAnErrorAndNothingIsWritten) {
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains(EcbReader::NoForintText(day))) << run.output.toStdString();
     EXPECT_TRUE(RateLines(db).isEmpty());
+}
+
+TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
+    BankServers banks;
+    banks.ExportToThisProcess();
+    TestBusinessDatabase db("window_ecb");
+    for (const char* code : {"EUR", "USD", "HUF"})
+        db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                    .arg(code, QString::fromLatin1(code).toLower()));
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");
+    TStartupOptions options;
+    options.DatabaseName = db.path();
+    options.UserName = "SYSDBA";
+    options.Password = "brovelin";
+    const RunContext context = E2eRunContext(options, db.serverSettings());
+    QStringList boxes;
+    TMessageDialogs dialogs(
+        [&](const MessageDlgCall& call) {
+            boxes << call.text;
+            return static_cast<int>(mrOk);
+        },
+        TStandardTexts::Hungarian());
+    QTemporaryDir dir;
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs);
+    form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
+    form.show();
+    QApplication::processEvents();
+
+    auto* bank = form.findChild<TRadioGroup*>("bank");
+    ASSERT_EQ(bank->items(),
+              QStringList({"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)", "Európai Központi Bank (EKB)"}));
+    // One row of banks: the third stands beside the other two.
+    EXPECT_EQ(bank->button(2)->y(), bank->button(0)->y());
+    EXPECT_GT(bank->button(2)->x(), bank->button(1)->x());
+    bank->setItemIndex(2);
+    EXPECT_EQ(form.findChild<TRadioGroup*>("tipus")->items(), QStringList({"Referencia"}));
+    auto* middle = form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate");
+    EXPECT_TRUE(middle->isChecked());
+    EXPECT_FALSE(middle->isEnabled());
+    auto* history = form.findChild<QCheckBox*>("cbQueryExchangeHistory");
+    ASSERT_TRUE(history->isEnabled());
+    history->setChecked(true);
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgHistorySettings) << ErrorMemo(form).toStdString();
+
+    const QList<TDateTime> days = BankServers::EcbDays();
+    form.findChild<QLineEdit*>("meFromDate")->setText(DateToStr(days[1]));
+    form.findChild<QLineEdit*>("meToDate")->setText(DateToStr(days[0]));
+    banks.ecb.clearRequests();
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
+    ASSERT_EQ(banks.ecb.requestCount(), 1);
+    EXPECT_EQ(bankfixture::EcbFixtureServer::FileOf(banks.ecb.requests().first()), "eurofxref-hist-90d.xml");
+
+    // EUR and USD of both days, the older first; the review list shows what will be written.
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), DateToStr(days[1]));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "402.00");
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
+
+    auto row = [](TDateTime day, const char* dkod, double v) {
+        return RateLine(FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day), "EKB", dkod, "HUF", v, v,
+                        v);
+    };
+    EXPECT_EQ(RateLines(db), QStringList({row(days[1], "EUR", 402), row(days[1], "USD", 335),
+                                          row(days[0], "EUR", 400), row(days[0], "USD", 320)}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    form.close();
 }
 
 }  // namespace
