@@ -281,7 +281,8 @@ def ecb_element_tree(data):
 
 
 def bench_parse_ecb(tmp, runs):
-    """The bank's whole history through EcbReader against ElementTree, alternating, medians compared."""
+    """The bank's whole history through EcbReader against ElementTree, alternating, medians compared. Both
+    are timed in CPU time of their own process: wall time on a shared machine measures the neighbours."""
     history = os.path.join(tmp, "eurofxref-hist.xml")
     subprocess.run([tool("bench_rates"), "--write-ecb-history", history], check=True)
     with open(history, "rb") as f:
@@ -295,15 +296,16 @@ def bench_parse_ecb(tmp, runs):
                                       "--benchmark_repetitions=3", "--benchmark_format=json"],
                                      check=True, capture_output=True, text=True,
                                      env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
-                runs_ms = [b["real_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+                runs_ms = [b["cpu_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
                 program.append(median(runs_ms) / 1000.0)
             else:
-                start = time.perf_counter()
+                start = time.process_time()
                 count = len(ecb_element_tree(data))
-                tree.append(time.perf_counter() - start)
+                tree.append(time.process_time() - start)
     p, t = median(program), median(tree)
-    print(f"European Central Bank's whole history ({len(data) / 1e6:.1f} MB, {count} rates): EcbReader median "
-          f"{p * 1000:.1f} ms, ElementTree {t * 1000:.1f} ms, ElementTree / EcbReader {t / p:.2f}x (target >= 1.0x)")
+    print(f"European Central Bank's whole history ({len(data) / 1e6:.1f} MB, {count} rates), CPU time: EcbReader "
+          f"median {p * 1000:.1f} ms, ElementTree {t * 1000:.1f} ms, ElementTree / EcbReader {t / p:.2f}x "
+          f"(target >= 1.0x)")
 
 
 def main():
