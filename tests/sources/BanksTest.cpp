@@ -8,7 +8,7 @@ namespace {
 
 TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
     const RateSources sources = StandardRateSources();
-    ASSERT_EQ(sources.All().size(), 2);
+    ASSERT_EQ(sources.All().size(), 3);
     const SourceInfo& mnb = sources.All()[0]->Info();
     EXPECT_EQ(mnb.caption, QStringLiteral("Magyar Nemzeti Bank (MNB)"));
     EXPECT_EQ(mnb.code, QStringLiteral("MNB"));
@@ -32,13 +32,25 @@ TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
     EXPECT_FALSE(otp.middleRatesOnly);
     EXPECT_FALSE(otp.offersHistory);
     EXPECT_EQ(otp.addressVariable, QStringLiteral("ARFOLYAM_OTP_URL"));
+
+    const SourceInfo& ecb = sources.All()[2]->Info();
+    EXPECT_EQ(ecb.caption, QStringLiteral("Európai Központi Bank (EKB)"));
+    EXPECT_EQ(ecb.code, QStringLiteral("EKB"));
+    EXPECT_EQ(ecb.registeredName, QStringLiteral("Európai Központi Bank"));
+    EXPECT_EQ(ecb.selectionSection, QStringLiteral("Európai Központi Bank"));
+    EXPECT_EQ(ecb.rateTypes, QStringList{"Referencia"});
+    EXPECT_TRUE(ecb.middleRatesOnly);
+    EXPECT_TRUE(ecb.offersHistory);
+    EXPECT_EQ(ecb.addressVariable, QStringLiteral("ARFOLYAM_ECB_URL"));
+    EXPECT_TRUE(ecb.otherSwitchCodes.isEmpty());
 }
 
 TEST(BanksTest, FindKnowsOnlyTheCodesOfTheTable) {
     const RateSources sources = StandardRateSources();
     EXPECT_EQ(sources.Find("MNB"), sources.All()[0].get());
     EXPECT_EQ(sources.Find("otp"), sources.All()[1].get());
-    for (const char* code : {"", "CITI", "OTPX", "EKB"}) EXPECT_EQ(sources.Find(code), nullptr) << code;
+    EXPECT_EQ(sources.Find("ekb"), sources.All()[2].get());
+    for (const char* code : {"", "CITI", "OTPX", "ECB"}) EXPECT_EQ(sources.Find(code), nullptr) << code;
 }
 
 // "/b": a bank's code picks it, the other banks served by OTP's download pick OTP, anything else the first.
@@ -46,10 +58,11 @@ TEST(BanksTest, SwitchCodes) {
     const RateSources sources = StandardRateSources();
     const RateSource* mnb = sources.All()[0].get();
     const RateSource* otp = sources.All()[1].get();
+    const RateSource* ecb = sources.All()[2].get();
     const std::pair<const char*, const RateSource*> cases[] = {
         {"MNB", mnb}, {"mnb", mnb}, {"OTP", otp},  {"otp", otp},  {"BB", otp}, {"CiTi", otp}, {"khb", otp},
         {"MKB", otp}, {"XYZ", mnb}, {"", mnb},     {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb}, {"OTPX", mnb},
-        {"1", mnb},
+        {"1", mnb},   {"EKB", ecb}, {"Ekb", ecb},  {"ECB", mnb},
     };
     for (auto [code, source] : cases) EXPECT_EQ(sources.ForSwitch(code), source) << code;
 }
@@ -59,7 +72,7 @@ TEST(BanksTest, AddReplacesByCodeOrAppends) {
     RateSources sources = StandardRateSources();
     auto mnb = std::make_shared<MnbSource>(QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx"));
     sources.Add(mnb);
-    ASSERT_EQ(sources.All().size(), 2);
+    ASSERT_EQ(sources.All().size(), 3);
     EXPECT_EQ(sources.All()[0].get(), mnb.get());
     EXPECT_EQ(sources.Find("MNB"), mnb.get());
 }

@@ -17,7 +17,8 @@ TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
     EXPECT_EQ(form->size(), QSize(528, 386));
     EXPECT_FALSE(form->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                                         Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
-    EXPECT_EQ(Bank()->items(), (QStringList{"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)"}));
+    EXPECT_EQ(Bank()->items(),
+              (QStringList{"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)", "Európai Központi Bank (EKB)"}));
     EXPECT_EQ(Bank()->itemIndex(), -1);
     EXPECT_EQ(Tipus()->count(), 0);
     EXPECT_EQ(Find<TRadioGroup>("datum")->itemIndex(), 2);

@@ -2,13 +2,15 @@
 //   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE] [--ecb-dir DIR]
 // writes <outdir>/env with the export lines that point the program at them, logs every request to
 // <outdir>/mnb-requests.log, <outdir>/otp-requests.log and <outdir>/ecb-requests.log, and runs until
-// SIGTERM or SIGINT. The European Central Bank's files are daily.xml, hist-90d.xml and hist.xml of DIR
-// (tests/fixtures/ecb unless given), served over HTTPS with OTP's certificate.
+// SIGTERM or SIGINT. The European Central Bank's files are daily.xml, hist-90d.xml and hist.xml of DIR,
+// served over HTTPS with OTP's certificate; without DIR, daily.xml of tests/fixtures/ecb and made-up history
+// files whose weekdays reach up to today.
 
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -100,6 +102,14 @@ int main(int argc, char** argv) {
         otp.setRequestLog(out.filePath(QStringLiteral("otp-requests.log")));
         bankfixture::EcbFixtureServer ecb(true, out.filePath(QStringLiteral("certs")));
         ecb.setFixtureFiles(ecbDir);
+        if (!parser.isSet(ecbOption)) {
+            // History files that reach up to today, so that a range of this year finds its days.
+            const QDate today = QDate::currentDate();
+            ecb.setFile(QStringLiteral("eurofxref-hist-90d.xml"),
+                        bankfixture::EcbFixtureServer::SyntheticHistory(today, 64, 31));
+            ecb.setFile(QStringLiteral("eurofxref-hist.xml"),
+                        bankfixture::EcbFixtureServer::SyntheticHistory(today, 520, 31));
+        }
         ecb.setRequestLog(out.filePath(QStringLiteral("ecb-requests.log")));
 
         QSaveFile env(out.filePath(QStringLiteral("env")));
