@@ -120,8 +120,9 @@ TEST_F(SourcesTest, ScriptedSourceOfTheTestsOwnWalksTheWindowToFinished) {
         form.show();
         QApplication::processEvents();
         auto* bank = form.findChild<TRadioGroup*>("bank");
-        ASSERT_EQ(bank->count(), 3);
-        bank->setItemIndex(2);
+        // The program's own banks, then the test's as the last.
+        ASSERT_EQ(bank->count(), sources->All().size());
+        bank->setItemIndex(bank->count() - 1);
         EXPECT_FALSE(form.findChild<QCheckBox*>("cbQueryExchangeHistory")->isEnabled());
         EXPECT_TRUE(form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate")->isChecked());
         // The business system's row of the bank is found by the source's code.
