@@ -5,17 +5,23 @@
 // envelope to rate objects as the client does; BM_XmlScanOnly, its baseline, only reads the same bytes
 // with QXmlStreamReader (the envelope, then the rates document it carries). BM_ReadOtpDownload reads OTP's
 // download into records; BM_SplitOnly, its baseline, only splits the same lines at the semicolons.
+// BM_EcbHistoryToRates reads the European Central Bank's whole history (6,000 banking days of 31 quotes,
+// about 7.5 MB, the size of the bank's own file) into forint rates, from a file on disk as the program
+// does; bench/run.py parse compares it with Python's ElementTree on the same bytes.
 //
 //   bench_rates [Google Benchmark flags]     bench_rates --write-envelope FILE   (for bench/run.py parse)
+//   bench_rates --write-ecb-history FILE     (the same history file, for bench/run.py parse)
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cstring>
 
 #include "BankFixture.h"
+#include "EcbReader.h"
 #include "FormatSettings.h"
 #include "MagyarNemzetiBankAPI.h"
 #include "MagyarNemzetiBankObject.h"
@@ -124,6 +130,25 @@ void BM_SplitOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SplitOnly)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+QByteArray EcbHistory() {
+    return bankfixture::EcbFixtureServer::SyntheticHistory(QDate(2026, 12, 14), 6000, 31);
+}
+
+void BM_EcbHistoryToRates(benchmark::State& state) {
+    QTemporaryFile file;
+    if (!file.open() || file.write(EcbHistory()) <= 0 || !file.flush()) {
+        state.SkipWithError("cannot write the history file");
+        return;
+    }
+    for (auto _ : state) {
+        file.seek(0);
+        const EcbRates rates = EcbReader::Read(file);
+        benchmark::DoNotOptimize(rates.rates.size());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_EcbHistoryToRates)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +157,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-envelope") == 0) {
         QFile f(QString::fromLocal8Bit(argv[2]));
         return f.open(QIODevice::WriteOnly) && f.write(HistoryEnvelope()) > 0 ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--write-ecb-history") == 0) {
+        QFile f(QString::fromLocal8Bit(argv[2]));
+        return f.open(QIODevice::WriteOnly) && f.write(EcbHistory()) > 0 ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,8 +8,9 @@
                                                the same in instructions counted by valgrind's callgrind,
                                                which the machine's load does not disturb
     python3 bench/run.py memory   [--runs N]   peak resident memory of a current and a history run vs the same
-    python3 bench/run.py parse                 central-bank answer and OTP download to records vs bare scans,
-                                               and the same answer through Python's ElementTree
+    python3 bench/run.py parse    [--runs N]   central-bank answer and OTP download to records vs bare scans,
+                                               and the same answer through Python's ElementTree; the
+                                               European Central Bank's whole history vs ElementTree
     python3 bench/run.py all      [--runs N]
 
 Needs a build configured with -DARFOLYAM_BENCH=ON (BUILD_DIR, default build). Starts its own private
@@ -18,6 +19,7 @@ figure is a median of alternating runs, and only the ratios are compared with th
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -230,7 +232,7 @@ def bench_memory(runs):
           f"(+{cur - base:.1f}), unattended history year run {hist:.1f} MiB (+{hist - base:.1f}, target <= +25)")
 
 
-def bench_parse():
+def bench_parse(runs):
     tmp = tempfile.mkdtemp(prefix="arfolyam-parse.")
     try:
         envelope = os.path.join(tmp, "envelope.xml")
@@ -258,8 +260,52 @@ def bench_parse():
             times.append(time.perf_counter() - start)
         print(f"ElementTree, the same envelope to {count} rate tuples: median {median(times) * 1000:.1f} ms "
               f"(compare with BM_MnbEnvelopeToRates_median above)")
+        bench_parse_ecb(tmp, runs)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def ecb_element_tree(data):
+    """The European Central Bank's file to (day, code, forints per unit) tuples, as EcbReader makes them."""
+    cube = "{http://www.ecb.int/vocabulary/2002-08-01/eurofxref}Cube"
+    rates = []
+    for day in ET.fromstring(data).iter(cube):
+        time_ = day.get("time")
+        if time_ is None:
+            continue
+        quotes = [(c.get("currency"), float(c.get("rate"))) for c in day]
+        huf = next(r for code, r in quotes if code == "HUF")
+        rates.append((time_, "EUR", huf))
+        rates.extend((time_, code, huf / r) for code, r in quotes if code != "HUF")
+    return rates
+
+
+def bench_parse_ecb(tmp, runs):
+    """The bank's whole history through EcbReader against ElementTree, alternating, medians compared. Both
+    are timed in CPU time of their own process: wall time on a shared machine measures the neighbours."""
+    history = os.path.join(tmp, "eurofxref-hist.xml")
+    subprocess.run([tool("bench_rates"), "--write-ecb-history", history], check=True)
+    with open(history, "rb") as f:
+        data = f.read()
+    program, tree = [], []
+    count = 0
+    for r in range(max(runs, 3)):
+        for which in (("program", "tree") if r % 2 == 0 else ("tree", "program")):
+            if which == "program":
+                out = subprocess.run([tool("bench_rates"), "--benchmark_filter=^BM_EcbHistoryToRates$",
+                                      "--benchmark_repetitions=3", "--benchmark_format=json"],
+                                     check=True, capture_output=True, text=True,
+                                     env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+                runs_ms = [b["cpu_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+                program.append(median(runs_ms) / 1000.0)
+            else:
+                start = time.process_time()
+                count = len(ecb_element_tree(data))
+                tree.append(time.process_time() - start)
+    p, t = median(program), median(tree)
+    print(f"European Central Bank's whole history ({len(data) / 1e6:.1f} MB, {count} rates), CPU time: EcbReader "
+          f"median {p * 1000:.1f} ms, ElementTree {t * 1000:.1f} ms, ElementTree / EcbReader {t / p:.2f}x "
+          f"(target >= 1.0x)")
 
 
 def main():
@@ -279,7 +325,7 @@ def main():
     if args.which in ("memory", "all"):
         bench_memory(args.runs)
     if args.which in ("parse", "all"):
-        bench_parse()
+        bench_parse(args.runs)
 
 
 if __name__ == "__main__":

@@ -8,10 +8,29 @@
 // Message kinds of the modal message box.
 enum MessageKind { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
+// The step marks of the pages' indicators, by what each stands for. The Connect page's fetch:
+enum FetchStep : int {
+    kFetchConnect = 1,    // "Csatlakozás a bank szerveréhez..."
+    kFetchDownload = 2,   // "Árfolyaminformációkat tartalmazó oldal letöltése..."
+    kFetchRead = 3,       // "... oldal elemzése...."
+    kFetchList = 4,       // "Árfolyam-táblázat létrehozása ..."
+    kFetchDisconnect = 5  // "Bank szerverével létrehozott kapcsolat bontása..."
+};
+// The DatabaseInsert page's import:
+enum ImportStep : int {
+    kImportConnect = 1,          // connecting to the business database
+    kImportCheckCurrencies = 2,  // "Devizanemek ellenőrzése..."
+    kImportCreateCurrencies = 3, // "Nemlétező devizanemek létrehozása..."
+    kImportWriteRates = 4,       // "Kiválasztott árfolyamok létrehozása..."
+    kImportDisconnect = 5        // "Adatbáziskapcsolat megszüntetése..."
+};
+// The HistorySettings page's currency list:
+enum CurrencyListStep : int { kCurrencyListLoad = 1 };
+
 class ProgressSink {
   public:
     virtual ~ProgressSink() = default;
-    // Step marks of the current page's indicator, numbered from 1.
+    // Step marks of the current page's indicator (FetchStep, ImportStep, CurrencyListStep).
     virtual void ShowStepRunning(int step) = 0;
     virtual void ShowStepDone(int step) = 0;
     // The DatabaseInsert page's progress bar: made visible at position 0 of maximum, then advanced by one.

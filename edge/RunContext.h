@@ -14,6 +14,7 @@
 #include "StartupOptions.h"
 
 class TvkDbServerSpecificConnectSettings;  // db/vkNoDBServerSettings.h
+class RateSources;                        // sources/RateSource.h
 
 // Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
 // the business system's settings file that turn them into the final path and login.
@@ -38,6 +39,8 @@ struct RunContext {
     ConnectionTarget target;
     // The run's record, which the window completes and writes when the run ends; none: no run log.
     RunLogger* runLog = nullptr;
+    // The banks the run offers, found by code; none given: the program's own (SourcesOf).
+    std::shared_ptr<const RateSources> sources = {};
 };
 
 // The target of the command line's connection values with the given server settings, standard texts and

@@ -3,7 +3,8 @@
 //
 // The window hands each call its choices as parsed values and a ProgressSink; the call returns one result:
 // the error texts of the ErrorFinish page's numbered list (none on success) and what the window is to show
-// next. Only the window changes pages, fills its lists and processes window events. Neither side sees a
+// next. The fetched rates travel in the result and back in the import's choices. Only the window changes
+// pages, fills its lists and processes window events. Neither side sees a
 // widget or a database of the other.
 
 #include <QList>
@@ -12,14 +13,10 @@
 #include <exception>
 
 #include "AppError.h"
+#include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
 #include "WrittenRows.h"
-
-// Rate records, kept by the work and read by the review list (sources/CurrencyObjects.h).
-class TCurrencyObjectList;
-struct TOTPCurrencyRecord;
-using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
 struct WorkResult {
@@ -58,8 +55,11 @@ enum class ReviewRates { None, Current, History };
 
 struct FetchResult : WorkResult {
     ReviewRates review = ReviewRates::None;
-    QString dateTimeCaption;  // DateTimeLabel's text; empty leaves the label as it is
-    QStringList notices;      // warnings shown when the review page is entered
+    QList<FetchedRate> rates;  // what the review list shows, and what the import is handed back
+    QString dateTimeCaption;   // DateTimeLabel's text; empty leaves the label as it is
+    QStringList notices;       // warnings shown when the review page is entered
+    // A line above the review list ("Nem érkezett árfolyam: CHF, GBP"); standard error when unattended.
+    QString reviewNote;
 };
 
 // A row of a list with tick boxes (review list, history currency list).
@@ -69,8 +69,8 @@ struct TickedItem {
 };
 
 struct FetchChoices {
-    int bank = -1;            // 0 MNB, 1 OTP
-    int rateType = -1;        // RateType; the selected item of "tipus"
+    QString bank;             // the source's code ("MNB")
+    QString rateType;         // one of the source's rate types ("Deviza")
     bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate
 };
 
@@ -81,18 +81,17 @@ inline TDateTime FirstDayOfHistoryRange(TDateTime today) {
 }
 
 struct HistoryQueryChoices {
-    int bank = 0;
+    QString bank;  // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
     QStringList currencies;  // codes to ask for, in list order
 };
 
 struct CurrentImportChoices {
-    int bank = -1;
+    QString bank;        // the source's code
     QString bankCode;    // code of the selected "banks" item; empty when none
-    int dateChoice = 2;  // item index of "datum"
-    int rateType = -1;
-    bool onlyMiddle = false;
+    int dateOffset = 0;  // days from the rate day to the date written (T-2 ... T+2)
+    QList<FetchedRate> rates;  // the fetch's rates, as reviewed
     bool createMissingCurrencies = false;
     bool createCrossRates = false;  // ticked and enabled
     bool createReversedRates = false;
@@ -101,9 +100,10 @@ struct CurrentImportChoices {
 };
 
 struct HistoryImportChoices {
-    int bank = 0;
+    QString bank;  // the source's code
     QString bankCode;
-    int dateChoice = 2;
+    int dateOffset = 0;
+    QList<FetchedRate> rates;
     bool createCrossRates = false;
     bool createReversedRates = false;
 };
@@ -121,8 +121,4 @@ class WizardWork {
     // The DatabaseInsert page's work.
     virtual WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) = 0;
     virtual WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) = 0;
-
-    // What the fetches left behind, for the review list.
-    virtual const TCurrencyObjectList* CurrencyObjectList() const = 0;  // nullptr before any MNB query
-    virtual const TOTPCurrencyList& CurrencyList() const = 0;
 };

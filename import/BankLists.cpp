@@ -21,7 +21,7 @@ QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report) {
 
 QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,
                                     WorkResult& report) {
-    progress.ShowStepRunning(1);
+    progress.ShowStepRunning(kCurrencyListLoad);
     BusinessDatabase business = OpenBusinessDatabase(target, report, true);
     TvkQuery& q = *business.query;
     QStringList codes;
@@ -33,6 +33,6 @@ QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink
     }
     q.Close();
     q.clearSQL();
-    progress.ShowStepDone(1);
+    progress.ShowStepDone(kCurrencyListLoad);
     return codes;
 }

@@ -39,21 +39,6 @@ bool IsBankingDay(TDateTime date) {
     return dow != Qt::Saturday && dow != Qt::Sunday;
 }
 
-int DateOffsetOfChoice(int itemIndex) {
-    switch (itemIndex) {
-        case 0:
-            return -2;
-        case 1:
-            return -1;
-        case 3:
-            return 1;
-        case 4:
-            return 2;
-        default:
-            return 0;
-    }
-}
-
 TDateTime FormRateDate(TDateTime rateDay, int offset) {
     int k = offset;
     while (!IsBankingDay(rateDay + k)) ++k;

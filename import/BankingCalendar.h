@@ -8,7 +8,5 @@ TDateTime EasterMonday(int year);
 // False on the ten fixed and movable public holidays and on weekends. Only the date part counts, so a
 // rate day carrying a publication time on a holiday is not a banking day either.
 bool IsBankingDay(TDateTime date);
-// Day offset of the "Dátum képzés" choice: T-2 ... T+2 for items 0 to 4, 0 for anything else.
-int DateOffsetOfChoice(int itemIndex);
 // The first banking day on or after rateDay + offset; the time of day of rateDay is kept.
 TDateTime FormRateDate(TDateTime rateDay, int offset);

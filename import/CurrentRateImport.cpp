@@ -26,15 +26,13 @@ QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>&
     QList<PlannedRate> planned;
     for (const QString& code : codes) {
         if (IsHuf(code)) continue;
+        // One record per currency: the one the review list showed.
         const FetchedRate* found = nullptr;
-        TDateTime rateDay = 0;
-        for (const FetchedRate& rate : fetched) {
-            rateDay = rate.day;  // the list's last record gives the day, as all carry the same
+        for (const FetchedRate& rate : fetched)
             if (rate.code.compare(code, Qt::CaseInsensitive) == 0) found = &rate;
-        }
         if (!found || !found->rates.priced()) continue;
-        RequireStorableRate({code, rateDay, found->rates, found->unitKnown});
-        planned.append({code, FormRateDate(rateDay, offset), found->rates});
+        RequireStorableRate({code, found->day, found->rates, found->unitKnown()});
+        planned.append({code, FormRateDate(found->day, offset), found->rates});
     }
     return planned;
 }
@@ -42,16 +40,13 @@ QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>&
 }  // namespace
 
 void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
-                        const CurrentImportChoices& choices, const TCurrencyObjectList* mnbRates,
-                        const TOTPCurrencyList& otpRates) {
-    const int offset = DateOffsetOfChoice(choices.dateChoice);
-    const FixedBank fixed = FixedBankOf(choices.bank);
+                        const CurrentImportChoices& choices, const FixedBank& fixed) {
+    const int offset = choices.dateOffset;
     // Unattended runs store under the bank's own code; an interactive run under the picked item's code.
     // The wizard offers Next only with an item picked, so an empty code can only mean there is none to
     // pick: the fixed code is used then too, the one the registration writes.
     const QString bankCode = choices.silent || choices.bankCode.isEmpty() ? fixed.code : choices.bankCode;
-    const QList<FetchedRate> fetched =
-        FetchedRatesOf(choices.bank, choices.rateType, choices.onlyMiddle, mnbRates, otpRates);
+    const QList<FetchedRate>& fetched = choices.rates;
 
     RunImportTransaction(
         target, progress, report, QStringLiteral("InsertCurrentRates"), [&](RateStatements& sql) {
@@ -86,18 +81,18 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
                         RequireStorableRate({rate.code,
                                              rate.day,
                                              {rate.rates.middle, rate.rates.middle, rate.rates.middle},
-                                             rate.unitKnown});
+                                             rate.unitKnown()});
                         break;
                     }
 
             sql.RegisterBank(bankCode, fixed);
-            progress.ShowStepDone(2);
-            progress.ShowStepRunning(3);
+            progress.ShowStepDone(kImportCheckCurrencies);
+            progress.ShowStepRunning(kImportCreateCurrencies);
             if (!hufExists) sql.CreateHuf();
             for (const QString& code : missing) sql.CreateCurrency(code);
 
-            progress.ShowStepDone(3);
-            progress.ShowStepRunning(4);
+            progress.ShowStepDone(kImportCreateCurrencies);
+            progress.ShowStepRunning(kImportWriteRates);
             // A forint book-keeping has no cross rates: a HUF rate in the bank's answer must not give any.
             const double crossBase = IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched);
             for (const PlannedRate& rate : planned) {

@@ -8,14 +8,13 @@
 #include "RateStatements.h"
 
 void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
-                        const HistoryImportChoices& choices, const TCurrencyObjectList* mnbRates) {
-    const int offset = DateOffsetOfChoice(choices.dateChoice);
-    const FixedBank fixed = FixedBankOf(choices.bank);
-    // An unattended history run picks the bank item by the prefix "MNB"; a database without such a bank
+                        const HistoryImportChoices& choices, const FixedBank& fixed) {
+    const int offset = choices.dateOffset;
+    // An unattended history run picks the bank item by the source's code; a database without such a bank
     // gives no item. The rates then go under the code that the registration writes, so that every rate row
     // has its VHELY row.
     const QString bankCode = choices.bankCode.isEmpty() ? fixed.code : choices.bankCode;
-    const QList<FetchedRate> fetched = FetchedRatesOf(mnbRates);
+    const QList<FetchedRate>& fetched = choices.rates;
     const int count = static_cast<int>(fetched.size());
 
     RunImportTransaction(
@@ -28,16 +27,16 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             RequireStorableBankCode(bankCode);
             for (const FetchedRate& rate : fetched)
                 if (rate.rates.priced())
-                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown});
+                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown()});
 
             sql.RegisterBank(bankCode, fixed);
 
-            progress.ShowStepDone(2);
-            progress.ShowStepRunning(3);
+            progress.ShowStepDone(kImportCheckCurrencies);
+            progress.ShowStepRunning(kImportCreateCurrencies);
             if (!hufExists) sql.CreateHuf();
 
-            progress.ShowStepDone(3);
-            progress.ShowStepRunning(4);
+            progress.ShowStepDone(kImportCreateCurrencies);
+            progress.ShowStepRunning(kImportWriteRates);
             progress.SetProgressRange(count);
 
             // The book currency's middle rate of each day, looked up once per day rather than once per rate.

@@ -8,17 +8,6 @@
 #include "RunInterruption.h"
 #include "WizardWork.h"
 
-FixedBank FixedBankOf(int bank) {
-    switch (bank) {
-        case kBankMNB:
-            return {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")};
-        case kBankOTP:
-            return {QStringLiteral("OTP"), QStringLiteral("Országos TakarékPénztár")};
-        default:
-            throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
-    }
-}
-
 void RequireRateDay(TDateTime rateDay, const QString& code) {
     if (rateDay != 0) return;
     throw AppError(
@@ -177,8 +166,8 @@ namespace {
 
 // Step 4 done and 5 running: the import's statements are over, whichever way they ended.
 void ShowClosingSteps(ProgressSink& progress) {
-    progress.ShowStepDone(4);
-    progress.ShowStepRunning(5);
+    progress.ShowStepDone(kImportWriteRates);
+    progress.ShowStepRunning(kImportDisconnect);
 }
 
 // Called while a failure is being handled: rolls back and passes the failure on; a rollback that fails as
@@ -206,10 +195,10 @@ void ShowClosingSteps(ProgressSink& progress) {
 
 void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                           const QString& logItem, const std::function<void(RateStatements&)>& body) {
-    progress.ShowStepRunning(1);
+    progress.ShowStepRunning(kImportConnect);
     BusinessDatabase business = OpenBusinessDatabase(target, report, false);
-    progress.ShowStepDone(1);
-    progress.ShowStepRunning(2);
+    progress.ShowStepDone(kImportConnect);
+    progress.ShowStepRunning(kImportCheckCurrencies);
     if (!business.connected) return;
 
     // Nothing of a failed run may stay: the whole import is one transaction, kept only when every statement

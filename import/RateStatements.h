@@ -20,7 +20,6 @@ struct FixedBank {
     QString code;
     QString name;
 };
-FixedBank FixedBankOf(int bank);  // AppError for an index other than MNB's or OTP's
 
 // A rate whose day the bank's data did not give (day 0) cannot be stored: moved onto a banking day it
 // would land in January 1900, out of reach of the zero-date cleanup. Raises AppError naming the currency.

@@ -3,8 +3,10 @@
 #include "BankLists.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
+#include "AppError.h"
 
-RateWork::RateWork(const RunContext& context) : target_(context.target) {}
+RateWork::RateWork(const RunContext& context)
+    : target_(context.target), sources_(SourcesOf(context)), session_(sources_) {}
 RateWork::~RateWork() = default;
 
 ListResult RateWork::LoadBankList(ProgressSink&) {
@@ -27,20 +29,18 @@ FetchResult RateWork::QueryHistory(ProgressSink& progress, const HistoryQueryCho
 
 WorkResult RateWork::InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) {
     return CollectErrors<WorkResult>([&](WorkResult& r) {
-        ::InsertCurrentRates(target_, progress, r, choices, session_.CurrencyObjectList(),
-                             session_.CurrencyList());
+        ::InsertCurrentRates(target_, progress, r, choices, RegistrationOf(choices.bank));
     });
 }
 
 WorkResult RateWork::InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) {
     return CollectErrors<WorkResult>([&](WorkResult& r) {
-        ::InsertHistoryRates(target_, progress, r, choices, session_.CurrencyObjectList());
+        ::InsertHistoryRates(target_, progress, r, choices, RegistrationOf(choices.bank));
     });
 }
 
-const TCurrencyObjectList* RateWork::CurrencyObjectList() const {
-    return session_.CurrencyObjectList();
-}
-const TOTPCurrencyList& RateWork::CurrencyList() const {
-    return session_.CurrencyList();
+FixedBank RateWork::RegistrationOf(const QString& code) const {
+    const RateSource* source = sources_->Find(code);
+    if (!source) throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
+    return {source->Info().code, source->Info().registeredName};
 }

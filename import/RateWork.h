@@ -4,6 +4,7 @@
 
 #include "BusinessDatabase.h"
 #include "RateSession.h"
+#include "RateStatements.h"
 #include "RunContext.h"
 #include "WizardWork.h"
 
@@ -19,10 +20,12 @@ class RateWork : public WizardWork {
     WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) override;
     WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) override;
 
-    const TCurrencyObjectList* CurrencyObjectList() const override;
-    const TOTPCurrencyList& CurrencyList() const override;
+    // The VHELY row written for the source of code when no row carries its code; AppError for a code of
+    // no source.
+    FixedBank RegistrationOf(const QString& code) const;
 
   private:
     const ConnectionTarget target_;
+    const std::shared_ptr<const RateSources> sources_;
     RateSession session_;
 };

@@ -6,8 +6,10 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "FetchedRate.h"
 #include "FormatSettings.h"
 
 // One central-bank rate; the prices are already per one unit.
@@ -54,7 +56,8 @@ class TCurrencyObjectList {
 
 // One row of OTP's download; prices are per PriceQty units, exactly as the bank gave them.
 struct TOTPCurrencyRecord {
-    TDateTime DateTime = 0;
+    TDateTime DateTime = 0;  // the row's own validity ("Érvényesség") where it reads as one, else the file's
+    std::optional<int> Version;  // "Verzió", where the row gives one
     QString Code;
     QString Name;
     uint16_t PriceQty = 0;
@@ -69,18 +72,9 @@ struct TOTPCurrencyRecord {
 
 using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
 
-enum BankIndex { kBankMNB = 0, kBankOTP = 1 };
-
 // Rate types of OTP, the items of the "Árfolyam-típus" group.
 enum RateType { kRateDeviza = 0, kRateValuta = 1, kRateCsekk = 2 };
 
-struct UnitRates {
-    double sell = 0;
-    double buy = 0;
-    double middle = 0;
-    // A record counts as priced when all three rates are non-zero.
-    bool priced() const { return sell != 0 && buy != 0 && middle != 0; }
-};
 
 // OTP's selling and buying rate of a rate type, per PriceQty units as quoted; an unknown type gives zeros.
 struct QuotedPair {

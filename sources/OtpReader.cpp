@@ -246,10 +246,26 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
     QList<Column> columns;
     for (const ColumnDef& def : kColumns) columns.append({FindColumn(QString::fromUtf8(def.header)), &def});
 
+    const int validityColumn = FindColumn(QStringLiteral("Érvényesség"));
+    const int versionColumn = FindColumn(QStringLiteral("Verzió"));
     for (qsizetype row = 1; row < FLines.size(); ++row) {
         const QStringList cells = Row(row);
         TOTPCurrencyRecord record;
         record.DateTime = rateDateTime;
+        // Each version of a day's rates is dated by its own validity, "yyyy.MM.dd HH:mm".
+        if (validityColumn >= 0) {
+            const QString validity = cells[validityColumn].trimmed();
+            TDateTime date = 0, time = 0;
+            if (validity.size() == 16 && validity[10] == QLatin1Char(' ') &&
+                TryStrToDate(validity.left(10), date, QLatin1Char('.')) &&
+                TryStrToTime(validity.mid(11), time, QLatin1Char(':')))
+                record.DateTime = date + time;
+        }
+        if (versionColumn >= 0) {
+            bool ok = false;
+            const int version = cells[versionColumn].trimmed().toInt(&ok);
+            if (ok) record.Version = version;
+        }
         for (const Column& column : columns) {
             if (column.index < 0) continue;
             const QString& cell = cells[column.index];

@@ -1,9 +1,8 @@
 #include "RateSession.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
+#include "AppError.h"
 #include "ProgramPaths.h"
 
 const QString RateSession::kSslLibraryMessage =
@@ -25,27 +24,29 @@ const QString RateSession::kCutShortMessage =
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
+const QString kNothingWritten = QStringLiteral(" Az adatbázis nem változott.");
 
+bool AnyPriced(const QList<FetchedRate>& rates) {
+    for (const FetchedRate& rate : rates)
+        if (rate.rates.priced()) return true;
+    return false;
+}
 }  // namespace
 
-RateSession::RateSession()
-    : RateSession(std::make_unique<HttpClient>(), std::make_unique<TMagyarNemzetiBankObject>()) {}
+RateSession::RateSession(std::shared_ptr<const RateSources> sources)
+    : RateSession(std::make_unique<HttpClient>(), std::move(sources)) {}
 
-RateSession::RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagyarNemzetiBankObject> mnb)
-    : FHttp(std::move(http)),
-      FMnb(std::move(mnb)),
-      FOTPCurrencySampleList(OtpReader::SampleList()),
-      FTempDir(QDir::tempPath()) {
-    FDownload = [this](const QString& address, QIODevice& target,
-                       const std::optional<QSslConfiguration>& tls) {
-        return FHttp->Get(address, target, tls);
+RateSession::RateSession(std::unique_ptr<HttpClient> http, std::shared_ptr<const RateSources> sources)
+    : http_(std::move(http)), sources_(std::move(sources)), tempDir_(QDir::tempPath()) {
+    download_ = [this](const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls) {
+        return http_->Get(address, target, tls);
     };
 }
 
 RateSession::~RateSession() = default;
 
 QString RateSession::TempFilePath() const {
-    return QDir(FTempDir).filePath(kTempFileName);
+    return QDir(tempDir_).filePath(kTempFileName);
 }
 
 QString RateSession::DateTimeCaption(TDateTime value) {
@@ -63,9 +64,10 @@ QString RateSession::DownloadErrorText(const QString& address, const QString& re
            ExecutableFileNameLower() + QStringLiteral(") számára engedélyezett-e a webhozzáférés.");
 }
 
-QString RateSession::NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies) {
-    QString text = QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
-                       .arg(DateToStr(start), DateToStr(end));
+QString RateSession::NoHistoryRatesText(const QString& bank, TDateTime start, TDateTime end,
+                                        const QString& currencies) {
+    QString text = QStringLiteral("Az %1 nem küldött árfolyamot a lekérdezett időszakra: %2 - %3")
+                       .arg(bank, DateToStr(start), DateToStr(end));
     if (!currencies.isEmpty()) text += QStringLiteral(" (devizák: %1)").arg(currencies);
     return text + QStringLiteral(".") + kBreak +
            QStringLiteral(
@@ -73,123 +75,116 @@ QString RateSession::NoHistoryRatesText(TDateTime start, TDateTime end, const QS
                "vagy a bank nem jegyzi a kért devizákat. Az adatbázis nem változott.");
 }
 
-bool RateSession::AnyPriced(const FetchChoices& choices) const {
-    if (choices.bank == kBankMNB) {
-        for (int i = 0; i < FCurrencyObjectList->ListCount(); ++i)
-            if (RatesOfUnit(*FCurrencyObjectList->GetCurrency(i)).priced()) return true;
-        return false;
-    }
-    for (const TOTPCurrencyRecord& record : FCurrencyList)
-        if (RatesOfUnit(record, choices.rateType, choices.onlyMiddle).priced()) return true;
-    return false;
+QString RateSession::DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end) {
+    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
+                          "időszakon (%2 - %3), ezért az árfolyamok nem írhatók be.")
+               .arg(DateToStr(day), DateToStr(start), DateToStr(end)) +
+           kNothingWritten;
+}
+
+QString RateSession::DayAfterTodayText(TDateTime day, TDateTime today) {
+    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely a mai nap (%2) utáni, ezért az "
+                          "árfolyamok nem írhatók be.")
+               .arg(DateToStr(day), DateToStr(today)) +
+           kNothingWritten;
+}
+
+QString RateSession::MissingRatesNote(const QStringList& codes) {
+    return QStringLiteral("Nem érkezett árfolyam: %1").arg(codes.join(QStringLiteral(", ")));
+}
+
+const RateSource& RateSession::SourceOf(const QString& code) const {
+    if (const RateSource* source = sources_->Find(code)) return *source;
+    throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem kérdezhetők le.").arg(code));
+}
+
+FetchTools RateSession::Tools(ProgressSink& progress) {
+    // Each fetch gets its own TLS settings.
+    return {progress, *http_, download_, http_->MakeTlsConfiguration(), tempDir_, Today()};
 }
 
 void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices,
                                     FetchResult& result) {
-    const QSslConfiguration tls = FHttp->MakeTlsConfiguration();  // this fetch's own TLS settings
-    progress.ShowStepRunning(1);
-    progress.ShowStepDone(1);
-    progress.ShowStepRunning(2);
+    const RateSource& source = SourceOf(choices.bank);
+    FetchTools tools = Tools(progress);
+    progress.ShowStepRunning(kFetchConnect);
+    progress.ShowStepDone(kFetchConnect);
+    progress.ShowStepRunning(kFetchDownload);
+    const SourceAnswer answer = source.FetchCurrent(tools, {choices.rateType, choices.onlyMiddle});
+    progress.ShowStepDone(kFetchDownload);
+    progress.ShowStepRunning(kFetchRead);
 
-    // The file is removed (a planted link itself, never its target) and made anew below, exclusively.
-    QDir().mkpath(FTempDir);
-    const QString tempPath = TempFilePath();
-    QFile::remove(tempPath);
-
-    FCurrencyList.clear();  // what an earlier fetch of this window left is never reviewed or written again
-    const TDateTime today = Today();
-    QFile temp(tempPath);
-    bool tempCreated = false;
-    bool closeDelimited = false;
-    QString address;
-    if (choices.bank == kBankMNB) {
-        FMnb->GetCurrentExchangeRates();
-        FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
-    } else {
-        address = OtpReader::Address(today);
-        const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-        try {
-            if (!temp.open(QIODevice::ReadWrite | QIODevice::NewOnly,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-                throw HttpDownloadError(HttpDownloadError::Kind::Failed,
-                                        QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
-                                            .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
-            tempCreated = true;
-            closeDelimited =
-                FDownload(address, temp, useTls ? std::optional<QSslConfiguration>(tls) : std::nullopt)
-                    .closeDelimited;
-        } catch (const HttpDownloadError& e) {
-            if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
-                progress.MessageDlg(kSslLibraryMessage, mtError);
-            else
-                result.errors << DownloadErrorText(address, e.message());
+    result.errors << answer.errors;
+    if (answer.dateTime != 0) result.dateTimeCaption = DateTimeCaption(answer.dateTime);
+    if (answer.errors.isEmpty()) {
+        // Today's rates cannot be dated after today: such an answer is not an answer to the question.
+        const TDateTime today = DatePart(tools.today);
+        for (const FetchedRate& rate : answer.rates)
+            if (DatePart(rate.day) > today) {
+                result.errors << DayAfterTodayText(rate.day, today);
+                return;
+            }
+        if (!AnyPriced(answer.rates)) {
+            progress.MessageDlg(kNoRatesYetMessage, mtWarning);
+            result.errors << kNoRatesYetMessage;
         }
     }
 
-    progress.ShowStepDone(2);
-    progress.ShowStepRunning(3);
-
-    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.
-    TDateTime rateDateTime = 0;
-    if (tempCreated) {
-        temp.flush();
-        temp.seek(0);
-        const std::optional<OtpReader::DateResult> date = FReader.ReadDate(temp, today);
-        temp.close();
-        if (date && closeDelimited && FReader.EndsInsideRow()) {
-            // Only the server's close ended this body, and it ended inside a row: the rest is missing.
-            result.errors << DownloadErrorText(address, kCutShortMessage);
-        } else if (date) {
-            FCurrencyRatesCurrent = date->current;
-            rateDateTime = date->dateTime;
-            FReader.ReadRows(FOTPCurrencySampleList, rateDateTime, FCurrencyList);
-        }
-    }
-    if (rateDateTime != 0) result.dateTimeCaption = DateTimeCaption(rateDateTime);
-
-    if (choices.bank == kBankMNB && FCurrencyObjectList->ListCount() == 0) {
-        result.errors << kWebserviceErrorMessage + kBreak + kBreak;
-    } else if (choices.bank != kBankMNB && FCurrencyList.isEmpty()) {
-        result.errors << kAnalysisErrorMessage + kBreak + kBreak + OtpReader::PublicRatesPage();
-    } else if (!AnyPriced(choices)) {
-        progress.MessageDlg(kNoRatesYetMessage, mtWarning);
-        result.errors << kNoRatesYetMessage;
-    }
-
-    progress.ShowStepDone(3);
-    progress.ShowStepRunning(4);
+    progress.ShowStepDone(kFetchRead);
+    progress.ShowStepRunning(kFetchList);
     result.review = ReviewRates::Current;
-    progress.ShowStepDone(4);
-    progress.ShowStepRunning(5);
-    progress.ShowStepDone(5);
-    if (!FCurrencyRatesCurrent) result.notices << kStaleRatesMessage;
+    result.rates = answer.rates;
+    progress.ShowStepDone(kFetchList);
+    progress.ShowStepRunning(kFetchDisconnect);
+    progress.ShowStepDone(kFetchDisconnect);
+    if (!answer.current) result.notices << kStaleRatesMessage;
+    result.notices << answer.notices;
 }
 
 void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices,
                                FetchResult& result) {
-    if (choices.bank != kBankMNB) return;
-    progress.ShowStepRunning(1);
-    progress.ShowStepDone(1);
-    progress.ShowStepRunning(2);
+    const RateSource& source = SourceOf(choices.bank);
+    if (!source.Info().offersHistory) return;
+    FetchTools tools = Tools(progress);
+    progress.ShowStepRunning(kFetchConnect);
+    progress.ShowStepDone(kFetchConnect);
+    progress.ShowStepRunning(kFetchDownload);
 
     const TDateTime start = choices.from, end = choices.to;
-    QString currencies;
-    for (const QString& code : choices.currencies) currencies += code.toUpper() + QLatin1Char(',');
-    if (currencies.endsWith(QLatin1Char(','))) currencies.chop(1);
-
-    FMnb->GetExchangeRates(start, end, currencies);
-    FCurrencyObjectList = &FMnb->GetCurrencyObjectList();
+    QStringList asked;
+    for (const QString& code : choices.currencies) asked << code.toUpper();
+    const SourceAnswer answer = source.FetchRange(tools, {start, end, asked});
+    result.errors << answer.errors;
+    if (!answer.errors.isEmpty()) return;
     // An answer without a rate is no success: nothing would be written, and the run would say it was.
-    if (FCurrencyObjectList->ListCount() == 0) {
-        result.errors << NoHistoryRatesText(start, end, currencies);
+    if (answer.rates.isEmpty()) {
+        result.errors << NoHistoryRatesText(source.Info().code, start, end, asked.join(QLatin1Char(',')));
         return;
     }
+    for (const FetchedRate& rate : answer.rates)
+        if (DatePart(rate.day) < DatePart(start) || DatePart(rate.day) > DatePart(end)) {
+            result.errors << DayOutsideRangeText(rate.day, start, end);
+            return;
+        }
+    QStringList missing;
+    for (const QString& code : asked) {
+        bool arrived = false;
+        for (const FetchedRate& rate : answer.rates)
+            if (rate.code.compare(code, Qt::CaseInsensitive) == 0) {
+                arrived = true;
+                break;
+            }
+        if (!arrived) missing << code;
+    }
+    if (!missing.isEmpty()) result.reviewNote = MissingRatesNote(missing);
 
-    progress.ShowStepDone(2);
-    progress.ShowStepDone(3);
-    progress.ShowStepRunning(4);
+    progress.ShowStepDone(kFetchDownload);
+    progress.ShowStepDone(kFetchRead);
+    progress.ShowStepRunning(kFetchList);
     result.review = ReviewRates::History;
-    progress.ShowStepDone(4);
-    progress.ShowStepRunning(5);
-    progress.ShowStepDone(5);
+    result.rates = answer.rates;
+    progress.ShowStepDone(kFetchList);
+    progress.ShowStepRunning(kFetchDisconnect);
+    progress.ShowStepDone(kFetchDisconnect);
+    result.notices << answer.notices;
 }

@@ -1,45 +1,35 @@
 #pragma once
-// The rate-fetching work of one wizard run: the current-rate fetch step (OTP download or the central
-// bank's current rates) and the central bank's history query, with the clients and lists they fill.
+// The fetch step of one wizard run: the Connect page's current rates and history query, over the run's
+// sources. It marks the page's steps, asks the chosen source, and checks every answer alike before its
+// rates go to the review list: a day the question did not ask for is refused, currencies that did not
+// arrive are named, a list without a priced rate is no list to review.
 
 #include <QString>
-#include <functional>
 #include <memory>
-#include <optional>
 
-#include "CurrencyObjects.h"
 #include "HttpClient.h"
-#include "MagyarNemzetiBankObject.h"
-#include "OtpReader.h"
-#include "SampleFuncs.h"
+#include "RateSource.h"
 #include "WizardWork.h"
 
 class RateSession {
   public:
-    RateSession();  // HTTP client over the program's INI file, service on its default endpoint
-    RateSession(std::unique_ptr<HttpClient> http, std::unique_ptr<TMagyarNemzetiBankObject> mnb);
+    // HTTP client over the program's INI file.
+    explicit RateSession(std::shared_ptr<const RateSources> sources);
+    RateSession(std::unique_ptr<HttpClient> http, std::shared_ptr<const RateSources> sources);
     ~RateSession();
 
-    // The Connect page's current-rate fetch: the rates can be reviewed when result holds no error. Errors of
-    // the central bank's service escape as AppError; what was reported before stays in result. The lists
-    // hold this fetch's rates alone.
+    // The Connect page's current-rate fetch: the rates can be reviewed when result holds no error. A
+    // source's thrown errors escape as AppError; what was reported before stays in result.
     void FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices, FetchResult& result);
-    // The central bank's history query (bank 0 only; any other bank does nothing and leaves no rates). An
-    // answer without a rate is reported in result, naming the range.
+    // The history query of a source that answers ranges (any other does nothing and leaves no rates). An
+    // answer without a rate, or with a day outside the range, is reported in result, naming the range.
     void QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices, FetchResult& result);
 
-    // The page download of the fetch step: HttpClient::Get unless replaced, as the tests do to bring about
-    // failures that a loopback server cannot, such as a missing TLS library.
-    using Download = std::function<HttpOutcome(const QString& address, QIODevice& target,
-                                               const std::optional<QSslConfiguration>& tls)>;
-    void SetDownload(Download download) { FDownload = std::move(download); }
-
-    const TCurrencyObjectList* CurrencyObjectList() const { return FCurrencyObjectList; }
-    const TOTPCurrencyList& CurrencyList() const { return FCurrencyList; }
-    bool CurrencyRatesCurrent() const { return FCurrencyRatesCurrent; }
-    const TCurrencySampleList& OTPCurrencySampleList() const { return FOTPCurrencySampleList; }
-    HttpClient& Http() { return *FHttp; }
-    TMagyarNemzetiBankObject& MagyarNemzetiBankObject() { return *FMnb; }
+    // The page download: HttpClient::Get unless replaced, as the tests do to bring about failures that a
+    // loopback server cannot, such as a missing TLS library.
+    void SetDownload(Download download) { download_ = std::move(download); }
+    HttpClient& Http() { return *http_; }
+    const RateSources& Sources() const { return *sources_; }
 
     // "fexlor.tmp" in the temporary folder taken at creation.
     QString TempFilePath() const;
@@ -47,8 +37,14 @@ class RateSession {
     static QString DateTimeCaption(TDateTime value);
     // The download error's report text.
     static QString DownloadErrorText(const QString& address, const QString& reason);
-    // The report of a history query whose answer held no rate.
-    static QString NoHistoryRatesText(TDateTime start, TDateTime end, const QString& currencies);
+    // The report of a history query whose answer held no rate; bank: the source's code.
+    static QString NoHistoryRatesText(const QString& bank, TDateTime start, TDateTime end,
+                                      const QString& currencies);
+    // The report of an answer holding a day the question did not ask for.
+    static QString DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end);
+    static QString DayAfterTodayText(TDateTime day, TDateTime today);
+    // The line above the review list naming the asked currencies that did not arrive.
+    static QString MissingRatesNote(const QStringList& codes);
 
     static const QString kSslLibraryMessage;
     static const QString kWebserviceErrorMessage;
@@ -59,15 +55,11 @@ class RateSession {
     static const QString kCutShortMessage;
 
   private:
-    bool AnyPriced(const FetchChoices& choices) const;
+    const RateSource& SourceOf(const QString& code) const;  // AppError for a code of no source
+    FetchTools Tools(ProgressSink& progress);
 
-    std::unique_ptr<HttpClient> FHttp;
-    std::unique_ptr<TMagyarNemzetiBankObject> FMnb;
-    Download FDownload;
-    const TCurrencyObjectList* FCurrencyObjectList = nullptr;
-    TOTPCurrencyList FCurrencyList;
-    TCurrencySampleList FOTPCurrencySampleList;
-    bool FCurrencyRatesCurrent = true;
-    QString FTempDir;
-    OtpReader FReader;
+    std::unique_ptr<HttpClient> http_;
+    std::shared_ptr<const RateSources> sources_;
+    Download download_;
+    QString tempDir_;
 };

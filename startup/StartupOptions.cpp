@@ -37,14 +37,6 @@ bool HasSwitch(const QStringList& args, const QString& name) {
     return false;
 }
 
-int BankIndexOfCode(const QString& code) {
-    static const char* const codes[] = {"MNB", "OTP", "BB", "CITI", "KHB", "MKB"};
-    const QString upper = UpperAscii(code);
-    for (int i = 0; i < int(std::size(codes)); ++i)
-        if (upper == QLatin1String(codes[i])) return i;
-    return 0;
-}
-
 int RateTypeIndexOfValue(const QString& value) {
     if (value.size() == 1 && value[0] >= u'0' && value[0] <= u'3') return value[0].unicode() - u'0';
     return 0;
@@ -64,7 +56,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
     if (o.Silent) {
         o.CreateMissingCurrencies = HasSwitch(args, QStringLiteral("/createcurrency"));
         o.OnlyMiddleRate = HasSwitch(args, QStringLiteral("/middle"));
-        o.BankIndex = BankIndexOfCode(GetSwitchValue(args, QStringLiteral("/b")));
+        o.BankCode = GetSwitchValue(args, QStringLiteral("/b"));
         o.RateTypeIndex = RateTypeIndexOfValue(GetSwitchValue(args, QStringLiteral("/ct")));
         o.CreateCrossRates = HasSwitch(args, QStringLiteral("/cross"));
         o.CrossRatesEnabled = o.CreateCrossRates;
@@ -74,7 +66,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
     } else {
         o.CreateMissingCurrencies = false;
         o.OnlyMiddleRate = false;
-        o.BankIndex = -1;
+        o.BankCode.clear();
         o.RateTypeIndex = -1;
         o.CreateCrossRates = false;
         o.CreateReversedRates = false;

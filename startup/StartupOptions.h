@@ -8,7 +8,10 @@
 struct TStartupOptions {
     QString ServerName, DatabaseName, UserName, Password;
     bool Silent = false, CreateMissingCurrencies = false, OnlyMiddleRate = false;
-    int BankIndex = -1, RateTypeIndex = -1;
+    // The "/b" value as given, unattended only: the code of the bank to fetch from (the run's table of
+    // sources decides which bank a code picks).
+    QString BankCode;
+    int RateTypeIndex = -1;
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
     // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
@@ -24,14 +27,12 @@ QString GetSwitchValue(const QStringList& args, const QString& name);
 // True when some argument is exactly the switch name.
 bool HasSwitch(const QStringList& args, const QString& name);
 
-// The bank index of a "/b" value: MNB 0, OTP 1, BB 2, CITI 3, KHB 4, MKB 5, anything else 0.
-int BankIndexOfCode(const QString& code);
 // The rate type of a "/ct" value: "0" to "3" exactly, anything else 0.
 int RateTypeIndexOfValue(const QString& value);
 
 // Reads the record from the arguments: login values with their defaults (an empty "/p" gives
 // defaultPassword, the keys file's), then the unattended choices (only under "/silent"; an interactive run
-// gets -1 indexes and only "/crossenabled").
+// gets no bank code, a -1 rate type and only "/crossenabled").
 TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defaultPassword);
 
 // "/silent" and "/exitcode" both given: the run was started by a scheduler.

@@ -9,6 +9,7 @@
 #include <QEvent>
 
 #include "AppVersion.h"
+#include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
 #include "RunLog.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
             options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
             [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         context.runLog = &runLog;
+        context.sources = std::make_shared<const RateSources>(StandardRateSources());
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;

@@ -137,3 +137,7 @@ Validation ValidateHistoryQuery(const HistoryQueryInput& in) {
                     FocusControl::FromDate);
     return {};
 }
+
+int DateOffsetOfChoice(int itemIndex) {
+    return itemIndex >= 0 && itemIndex <= 4 ? itemIndex - 2 : 0;
+}

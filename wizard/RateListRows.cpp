@@ -1,6 +1,5 @@
 #include "RateListRows.h"
 
-#include "Banks.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
 
@@ -18,61 +17,36 @@ const RateListColumn kDate{QStringLiteral("Dátum"), 100, false};
 
 }  // namespace
 
-RateListContent BuildCurrentRateList(int bank, int rateType, bool onlyMiddle, const TCurrencyObjectList* mnb,
-                                     const TOTPCurrencyList& otp) {
+RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs) {
     RateListContent list;
-    const bool pairs = bank == kBankOTP && !onlyMiddle;
     list.columns = {kCurrency, kUnit, kMiddle};
     if (pairs) list.columns << kSelling << kBuying;
-
-    if (bank == kBankMNB && mnb) {
-        for (int k = 0; k < mnb->ListCount(); ++k) {
-            const TCurrencyObject* rate = mnb->GetCurrency(k);
-            list.rows.append(
-                {{rate->Code(), QString::number(rate->CurrencyUnit()), FormatRateCell(rate->Middle())},
-                 false});
-        }
-    } else if (bank == kBankOTP) {
-        for (const TOTPCurrencyRecord& r : otp) {
-            RateListRow row{{r.Code, QString::number(r.PriceQty), FormatRateCell(r.Middle)}, false};
-            if (pairs) {
-                const QuotedPair pair = QuotedPairOf(r, rateType);  // selling first
-                row.cells << FormatRateCell(pair.sell) << FormatRateCell(pair.buy);
-            }
-            list.rows.append(row);
-        }
+    for (const FetchedRate& rate : rates) {
+        RateListRow row{{rate.code, QString::number(rate.unit), FormatRateCell(rate.shown.middle)}, false};
+        if (pairs) row.cells << FormatRateCell(rate.shown.sell) << FormatRateCell(rate.shown.buy);
+        list.rows.append(row);
     }
     return list;
 }
 
-RateListContent BuildHistoryRateList(const TCurrencyObjectList* mnb) {
+RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates) {
     RateListContent list;
     list.columns = {kDate, kCurrency, kUnit, kMiddle};
-    if (!mnb) return list;
-    for (int k = 0; k < mnb->ListCount(); ++k) {
-        const TCurrencyObject* rate = mnb->GetCurrency(k);
-        list.rows.append({{DateToStr(rate->Day()), rate->Code(), QString::number(rate->CurrencyUnit()),
-                           FormatRateCell(rate->Middle())},
+    for (const FetchedRate& rate : rates)
+        list.rows.append({{DateToStr(rate.day), rate.code, QString::number(rate.unit),
+                           FormatRateCell(rate.shown.middle)},
                           true});
-    }
     return list;
 }
 
-QString RateSelectionSection(int bank) {
-    const BankInfo* info = FindBank(bank);
-    return info ? info->selectionSection : QString();
-}
-
-QList<bool> ReadRateSelection(const IniFile& ini, int bank, const QStringList& captions) {
-    const QString section = RateSelectionSection(bank);
+QList<bool> ReadRateSelection(const IniFile& ini, const QString& section, const QStringList& captions) {
     QList<bool> ticks;
     for (const QString& caption : captions)
         ticks << (!section.isEmpty() && ini.readInteger(section, caption, 0) != 0);
     return ticks;
 }
 
-void WriteRateSelection(IniFile& ini, int bank, const QList<TickedItem>& rows) {
-    const QString section = RateSelectionSection(bank);
+void WriteRateSelection(IniFile& ini, const QString& section, const QList<TickedItem>& rows) {
     if (section.isEmpty()) return;
     ini.eraseSection(section);
     for (const TickedItem& row : rows)

@@ -1,12 +1,12 @@
 #pragma once
-// What the review list shows, built from the rate records without any widget, and the remembered ticks
-// per bank in the program's INI file.
+// What the review list shows, built from the fetched rates without any widget, whichever bank they came
+// from, and the remembered ticks per bank in the program's INI file.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include "CurrencyObjects.h"
+#include "FetchedRate.h"
 #include "WizardWork.h"
 
 class IniFile;
@@ -30,17 +30,14 @@ struct RateListContent {
 // A rate as shown: rounded to 8 significant digits, grouped, two decimals ("1,234.50").
 QString FormatRateCell(double rate);
 
-// Current rates of the selected bank. MNB rows come from mnb (none when it is null), OTP rows from otp
-// with the selling and buying pair of the rate type, left out when only middle rates are asked for.
-// Any other bank gives the columns without rows.
-RateListContent BuildCurrentRateList(int bank, int rateType, bool onlyMiddle, const TCurrencyObjectList* mnb,
-                                     const TOTPCurrencyList& otp);
-// History rates of the central bank, every row ticked.
-RateListContent BuildHistoryRateList(const TCurrencyObjectList* mnb);
+// Current rates, one row per record: code, unit and the middle rate as the bank gives them (`shown`),
+// with the selling and buying pair when pairs is set.
+RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs);
+// History rates, one row per record with its day, every row ticked.
+RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates);
 
-// INI section of a bank's remembered ticks; empty for an index that is no bank.
-QString RateSelectionSection(int bank);
-// Tick of every caption from the bank's section: a non-zero integer value is ticked, anything else not.
-QList<bool> ReadRateSelection(const IniFile& ini, int bank, const QStringList& captions);
-// Replaces the bank's section by one key per row, in row order, "1" or "0".
-void WriteRateSelection(IniFile& ini, int bank, const QList<TickedItem>& rows);
+// Tick of every caption from a section (SourceInfo::selectionSection): a non-zero integer value is ticked,
+// anything else not; an empty section ticks nothing.
+QList<bool> ReadRateSelection(const IniFile& ini, const QString& section, const QStringList& captions);
+// Replaces the section by one key per row, in row order, "1" or "0"; an empty section is not written.
+void WriteRateSelection(IniFile& ini, const QString& section, const QList<TickedItem>& rows);

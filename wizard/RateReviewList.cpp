@@ -65,18 +65,18 @@ QList<TickedItem> TRateReviewList::Rows() const {
     return rows;
 }
 
-void TRateReviewList::LoadSelection(const QString& path, int bank) {
+void TRateReviewList::LoadSelection(const QString& path, const QString& section) {
     IniFile ini(path, IniFile::Encoding::Utf8);
     ini.load();  // an unreadable file reads as empty: every row unticked
     QStringList captions;
     for (int k = 0; k < topLevelItemCount(); ++k) captions << topLevelItem(k)->text(0);
-    const QList<bool> ticks = ReadRateSelection(ini, bank, captions);
+    const QList<bool> ticks = ReadRateSelection(ini, section, captions);
     for (int k = 0; k < ticks.size(); ++k) SetTick(k, ticks[k]);
 }
 
-bool TRateReviewList::SaveSelection(const QString& path, int bank) const {
+bool TRateReviewList::SaveSelection(const QString& path, const QString& section) const {
     IniFile ini(path, IniFile::Encoding::Utf8);
     if (!ini.load()) return false;
-    WriteRateSelection(ini, bank, Rows());
+    WriteRateSelection(ini, section, Rows());
     return ini.save();
 }

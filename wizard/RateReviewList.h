@@ -24,10 +24,10 @@ class TRateReviewList : public QTreeWidget {
 
     // Ticks of every row from the bank's section of the INI file at path; a file that cannot be read
     // leaves every row unticked.
-    void LoadSelection(const QString& path, int bank);
+    void LoadSelection(const QString& path, const QString& section);
     // Replaces the bank's section by the rows' ticks. False when the file could not be read or written;
     // a file that cannot be read is not rewritten, as its other sections (the proxy settings) would be lost.
-    bool SaveSelection(const QString& path, int bank) const;
+    bool SaveSelection(const QString& path, const QString& section) const;
 
   private:
     bool Tick(int row) const;

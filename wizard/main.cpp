@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "Banks.h"
+#include "RateSource.h"
 #include "FormatSettings.h"
 #include "PageProgress.h"
 #include "ProgramPaths.h"
@@ -78,6 +79,7 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       work_(work),
       options_(context.options),
+      sources_(SourcesOf(context)),
       dialogs_(dialogs),
       rateSelectionFile_(ProgramIniPath()),
       runLog_(context.runLog) {
@@ -115,7 +117,9 @@ TCurrencyExchangeQueryMainForm::~TCurrencyExchangeQueryMainForm() {
 void TCurrencyExchangeQueryMainForm::FormCreate() {
     FirstActivate = true;
     QStringList bankCaptions;
-    for (const BankInfo& info : Banks()) bankCaptions << info.caption;
+    for (const auto& source : sources_->All()) bankCaptions << source->Info().caption;
+    // The banks stand in one row, however many there are.
+    welcome_.bank->setColumns(qMax(2, static_cast<int>(bankCaptions.size())));
     welcome_.bank->setItems(bankCaptions);
     welcome_.cbQueryExchangeHistory->setVisible(true);
     welcome_.tipus->setItems({});
@@ -142,15 +146,18 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     welcome_.banks->setCurrentIndex(-1);
 
     if (options_.QueryHistory) {
-        if (const BankInfo* preset = FindBank(options_.BankIndex))
-            welcome_.banks->setCurrentIndex(IndexOfPrefix(bankList.items, preset->code));
+        // A code that names another bank served by a source's download presets no item.
+        const RateSource* preset = sources_->ForSwitch(options_.BankCode);
+        if (preset && !preset->Info().otherSwitchCodes.contains(options_.BankCode, Qt::CaseInsensitive))
+            welcome_.banks->setCurrentIndex(IndexOfPrefix(bankList.items, preset->Info().code));
         LoadHistoryCurrencies();
     }
 }
 
 void TCurrencyExchangeQueryMainForm::ApplyUnattendedPresets() {
-    if (options_.BankIndex >= 0)
-        welcome_.bank->setItemIndex(qMin(options_.BankIndex, welcome_.bank->count() - 1));
+    const RateSource* preset = sources_->ForSwitch(options_.BankCode);
+    for (int k = 0; k < sources_->All().size(); ++k)
+        if (sources_->All()[k].get() == preset) welcome_.bank->setItemIndex(k);
     ApplyUnattendedRateChoices();
     // The import's boxes are set when the Settings page is built; the history range is the default one.
     if (options_.QueryHistory) welcome_.cbQueryExchangeHistory->setChecked(true);
@@ -298,8 +305,19 @@ QStringList TCurrencyExchangeQueryMainForm::BankItems() const {
     return items;
 }
 
+const SourceInfo* TCurrencyExchangeQueryMainForm::ChosenBank() const {
+    const int index = welcome_.bank->itemIndex();
+    const auto& all = sources_->All();
+    return index >= 0 && index < all.size() ? &all[index]->Info() : nullptr;
+}
+
+QString TCurrencyExchangeQueryMainForm::SelectionSection() const {
+    const SourceInfo* info = ChosenBank();
+    return info ? info->selectionSection : QString();
+}
+
 void TCurrencyExchangeQueryMainForm::bankClick() {
-    if (const BankInfo* info = FindBank(welcome_.bank->itemIndex())) {
+    if (const SourceInfo* info = ChosenBank()) {
         welcome_.tipus->setItems(info->rateTypes);
         welcome_.tipus->setItemIndex(0);
         welcome_.tipus->setEnabled(info->rateTypes.size() > 1);
@@ -330,7 +348,7 @@ bool TCurrencyExchangeQueryMainForm::HistoryRun() const {
 }
 
 bool TCurrencyExchangeQueryMainForm::BankOffersHistory() const {
-    const BankInfo* info = FindBank(welcome_.bank->itemIndex());
+    const SourceInfo* info = ChosenBank();
     return info && info->offersHistory;
 }
 
@@ -401,7 +419,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     QCoreApplication::processEvents();
     // The ticks are stored before the import starts, whatever becomes of it.
     if (entry.saveSelection &&
-        !Settings().ListView->SaveSelection(rateSelectionFile_, welcome_.bank->itemIndex()))
+        !Settings().ListView->SaveSelection(rateSelectionFile_, SelectionSection()))
         dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                                 .arg(QDir::toNativeSeparators(rateSelectionFile_)),
                             mtWarning, mbOKOnly, 0);
@@ -433,7 +451,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
         if (entry.crossRatesByTicks)
             Settings().cbCreateCrossExchanges->setEnabled(CountTickedCurrencies() > 1);
         if (entry.loadSelection)
-            Settings().ListView->LoadSelection(rateSelectionFile_, welcome_.bank->itemIndex());
+            Settings().ListView->LoadSelection(rateSelectionFile_, SelectionSection());
         if (entry.showNotices)
             for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }
@@ -553,20 +571,23 @@ bool TCurrencyExchangeQueryMainForm::RunFetch() {
 
 void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result) {
     if (!result.dateTimeCaption.isEmpty()) Settings().DateTimeLabel->setText(result.dateTimeCaption);
+    // What the list shows is what the import is handed back.
+    fetchedRates_ = result.rates;
+    const SourceInfo* info = ChosenBank();
+    const bool pairs = info && !info->middleRatesOnly && !welcome_.cbOnlyMiddleExchangeRate->isChecked();
     switch (result.review) {
         case ReviewRates::Current:
-            Settings().ListView->Fill(
-                BuildCurrentRateList(welcome_.bank->itemIndex(), welcome_.tipus->itemIndex(),
-                                     welcome_.cbOnlyMiddleExchangeRate->isChecked(),
-                                     work_.CurrencyObjectList(), work_.CurrencyList()),
-                !HistoryRun());
+            Settings().ListView->Fill(BuildCurrentRateList(fetchedRates_, pairs), !HistoryRun());
             break;
         case ReviewRates::History:
-            Settings().ListView->Fill(BuildHistoryRateList(work_.CurrencyObjectList()), !HistoryRun());
+            Settings().ListView->Fill(BuildHistoryRateList(fetchedRates_), !HistoryRun());
             break;
         case ReviewRates::None:
             break;
     }
+    Settings().SetReviewNote(result.reviewNote);
+    // An unattended run shows no page: the note goes where its errors would.
+    if (options_.Silent && !result.reviewNote.isEmpty()) WriteToStandardError(result.reviewNote);
 }
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
@@ -588,17 +609,27 @@ QString TCurrencyExchangeQueryMainForm::SelectedBankCode() const {
     return BankCodeOfItem(welcome_.banks->currentText());
 }
 
+QString TCurrencyExchangeQueryMainForm::ChosenBankCode() const {
+    const SourceInfo* info = ChosenBank();
+    return info ? info->code : QString();
+}
+
+QString TCurrencyExchangeQueryMainForm::ChosenRateType() const {
+    const SourceInfo* info = ChosenBank();
+    return info ? info->rateTypes.value(welcome_.tipus->itemIndex()) : QString();
+}
+
 FetchChoices TCurrencyExchangeQueryMainForm::CurrentFetchChoices() const {
     FetchChoices choices;
-    choices.bank = welcome_.bank->itemIndex();
-    choices.rateType = welcome_.tipus->itemIndex();
+    choices.bank = ChosenBankCode();
+    choices.rateType = ChosenRateType();
     choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
     return choices;
 }
 
 HistoryQueryChoices TCurrencyExchangeQueryMainForm::CurrentHistoryQueryChoices() const {
     HistoryQueryChoices choices;
-    choices.bank = welcome_.bank->itemIndex();
+    choices.bank = ChosenBankCode();
     // The checks of HistorySettings let only dates through; an unattended run passes over them with the
     // range it was given. A field that still holds no date stands for the range's first or last day.
     if (!TryStrToDate(HistorySettings().meFromDate->text(), choices.from))
@@ -618,11 +649,10 @@ bool TCurrencyExchangeQueryMainForm::CrossRatesChosen() const {
 
 CurrentImportChoices TCurrencyExchangeQueryMainForm::CurrentImportChoicesOfWindow() const {
     CurrentImportChoices choices;
-    choices.bank = welcome_.bank->itemIndex();
+    choices.bank = ChosenBankCode();
     choices.bankCode = SelectedBankCode();
-    choices.dateChoice = welcome_.datum->itemIndex();
-    choices.rateType = welcome_.tipus->itemIndex();
-    choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
+    choices.dateOffset = DateOffsetOfChoice(welcome_.datum->itemIndex());
+    choices.rates = fetchedRates_;
     choices.createMissingCurrencies = Settings().cbCreateNonExistsCurrencies->isChecked();
     choices.createCrossRates = CrossRatesChosen();
     choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
@@ -633,9 +663,10 @@ CurrentImportChoices TCurrencyExchangeQueryMainForm::CurrentImportChoicesOfWindo
 
 HistoryImportChoices TCurrencyExchangeQueryMainForm::CurrentHistoryImportChoices() const {
     HistoryImportChoices choices;
-    choices.bank = welcome_.bank->itemIndex();
+    choices.bank = ChosenBankCode();
     choices.bankCode = SelectedBankCode();
-    choices.dateChoice = welcome_.datum->itemIndex();
+    choices.dateOffset = DateOffsetOfChoice(welcome_.datum->itemIndex());
+    choices.rates = fetchedRates_;
     choices.createCrossRates = CrossRatesChosen();
     choices.createReversedRates = Settings().cbCreateReversedExchanges->isChecked();
     return choices;

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "PageFlow.h"
+#include "RateSource.h"
 #include "RunContext.h"
 #include "RunInterruption.h"
 #include "StartupOptions.h"
@@ -91,6 +92,11 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     FlowState Flow() const;
     bool HistoryRun() const;
     bool BankOffersHistory() const;
+    // The source of the "bank" group's item; nullptr while none is chosen.
+    const SourceInfo* ChosenBank() const;
+    QString ChosenBankCode() const;
+    QString ChosenRateType() const;  // the "tipus" item as the source names it
+    QString SelectionSection() const;
     void ApplyButtons(const ButtonStates& buttons);
     void UpdateNextForChoices();
     bool ValidateHistorySettings();
@@ -141,12 +147,14 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
 
     WizardWork& work_;
     const TStartupOptions options_;
+    const std::shared_ptr<const RateSources> sources_;
     TMessageDialogs& dialogs_;
     bool FirstActivate = true;
     int pageFlowDepth_ = 0;                                // nesting of page entries now running
     FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
     QString rateSelectionFile_;
     QStringList reviewNotices_;                // the last fetch's warnings, shown on the review page
+    QList<FetchedRate> fetchedRates_;          // the last fetch's rates, as the review list shows them
     QString initialFromDate_, initialToDate_;  // the history range the window opens with
     bool laterPagesScheduled_ = false;
     RunLogger* runLog_ = nullptr;  // the run's record; none in most tests

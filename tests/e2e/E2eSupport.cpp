@@ -18,10 +18,32 @@ QString Env(const char* name) {
 }
 }  // namespace
 
-BankServers::BankServers() {
+BankServers::BankServers() : ecb(true, QFileInfo(otp.caFile()).path()) {
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), CurrentRatesDocument());
     mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryRatesDocument());
     otp.setCsv(OtpCsv());
+    ecb.setFile(QStringLiteral("eurofxref-daily.xml"), EcbFile(false, false));
+    ecb.setFile(QStringLiteral("eurofxref-hist-90d.xml"), EcbFile(true, false));
+    ecb.setFile(QStringLiteral("eurofxref-hist.xml"), EcbFile(true, true));
+}
+
+QList<TDateTime> BankServers::EcbDays() {
+    QList<TDateTime> days;
+    for (TDateTime day = Today(); days.size() < 2; day -= 1)
+        if (IsBankingDay(day)) days << day;
+    return days;
+}
+
+QByteArray BankServers::EcbFile(bool history, bool lastYear) {
+    const QList<TDateTime> days = EcbDays();
+    auto time = [](TDateTime day) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), day); };
+    QList<bankfixture::EcbDay> file = {
+        {time(days[0]), {{"USD", "1.2500"}, {"JPY", "160.00"}, {"GBP", "0.80000"}, {"HUF", "400.00"}}}};
+    if (history) file.append({time(days[1]), {{"USD", "1.2000"}, {"JPY", "160.80"}, {"HUF", "402.00"}}});
+    if (lastYear)
+        file.append({QStringLiteral("%1-06-02").arg(DateOf(Today()).year() - 1),
+                     {{"USD", "1.1000"}, {"JPY", "150.00"}, {"HUF", "390.00"}}});
+    return bankfixture::EcbFixtureServer::BuildFile(file);
 }
 
 QString BankServers::CurrentRatesDocument() {
@@ -59,12 +81,14 @@ QByteArray BankServers::OtpCsv() {
 void BankServers::AddTo(QProcessEnvironment& env) const {
     env.insert(QStringLiteral("ARFOLYAM_MNB_URL"), mnb.url());
     env.insert(QStringLiteral("ARFOLYAM_OTP_URL"), otp.url());
+    env.insert(QStringLiteral("ARFOLYAM_ECB_URL"), ecb.url());
     env.insert(QStringLiteral("ARFOLYAM_CA_FILE"), otp.caFile());
 }
 
 void BankServers::ExportToThisProcess() const {
     qputenv("ARFOLYAM_MNB_URL", mnb.url().toLocal8Bit());
     qputenv("ARFOLYAM_OTP_URL", otp.url().toLocal8Bit());
+    qputenv("ARFOLYAM_ECB_URL", ecb.url().toLocal8Bit());
     qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
 }
 

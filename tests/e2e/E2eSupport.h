@@ -29,7 +29,8 @@ struct BankServers {
     BankServers();
     bankfixture::MnbFixtureServer mnb;
     bankfixture::OtpFixtureServer otp;
-    // The three variables that point the program at the stand-ins.
+    bankfixture::EcbFixtureServer ecb;  // over HTTPS with OTP's certificate
+    // The variables that point the program at the stand-ins.
     void AddTo(QProcessEnvironment& env) const;
     void ExportToThisProcess() const;
     // What the stand-ins serve: EUR 400.12, USD 360.5, JPY 254.12345 per 100, GBP 470.1; OTP's download
@@ -37,6 +38,12 @@ struct BankServers {
     static QString CurrentRatesDocument();
     static QString HistoryRatesDocument();
     static QByteArray OtpCsv();
+    // The European Central Bank's files: the day's file of EcbDays()[0] (HUF 400, USD 1.25, JPY 160,
+    // GBP 0.8 per euro), both history files with EcbDays()[1] too (HUF 402, USD 1.2, JPY 160.8) and the
+    // whole history with a day of last year as well (HUF 390, USD 1.1, JPY 150).
+    static QByteArray EcbFile(bool history, bool lastYear);
+    // The last two banking days up to today (newest first).
+    static QList<TDateTime> EcbDays();
 };
 
 struct ProgramRun {

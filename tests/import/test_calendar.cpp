@@ -117,11 +117,6 @@ TEST(IsBankingDay, TimeOfDayDoesNotHideAHoliday) {
     EXPECT_FALSE(IsBankingDay(D(2025, 4, 19) + EncodeTime(11, 30, 0)));
 }
 
-TEST(DateOffsetOfChoice, Table) {
-    const std::pair<int, int> cases[] = {{0, -2}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {-1, 0}, {5, 0}, {100, 0}};
-    for (auto [index, offset] : cases) EXPECT_EQ(DateOffsetOfChoice(index), offset) << index;
-}
-
 TEST(FormRateDate, Examples) {
     struct Case {
         TDateTime rateDay;

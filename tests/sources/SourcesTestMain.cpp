@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
         qunsetenv(name);
     qunsetenv("ARFOLYAM_MNB_URL");
     qunsetenv("ARFOLYAM_OTP_URL");
+    qunsetenv("ARFOLYAM_ECB_URL");
     qunsetenv("ARFOLYAM_CA_FILE");
     QCoreApplication app(argc, argv);
     FormatSettings::InstallHungarian();

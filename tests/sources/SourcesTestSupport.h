@@ -29,9 +29,13 @@ class ScopedEnv {
     std::optional<QByteArray> old_;
 };
 
+inline QString FixturePath(const QString& relative) {
+    return qEnvironmentVariable("ARFOLYAM_SOURCE_DIR", QStringLiteral(ARFOLYAM_SOURCE_DIR_DEFAULT)) +
+           QStringLiteral("/tests/fixtures/") + relative;
+}
+
 inline QByteArray ReadFixture(const QString& relative) {
-    QFile f(qEnvironmentVariable("ARFOLYAM_SOURCE_DIR", QStringLiteral(ARFOLYAM_SOURCE_DIR_DEFAULT)) +
-            QStringLiteral("/tests/fixtures/") + relative);
+    QFile f(FixturePath(relative));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }

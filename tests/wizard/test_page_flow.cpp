@@ -173,4 +173,9 @@ TEST(PageFlowTest, HistoryChecksInOrderAgainstAFixedToday) {
     }
 }
 
+TEST(DateOffsetOfChoice, Table) {
+    const std::pair<int, int> cases[] = {{0, -2}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {-1, 0}, {5, 0}, {100, 0}};
+    for (auto [index, offset] : cases) EXPECT_EQ(DateOffsetOfChoice(index), offset) << index;
+}
+
 }  // namespace

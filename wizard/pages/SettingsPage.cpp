@@ -22,6 +22,8 @@ TSettingsPage TSettingsPage::Build(QWidget* page) {
     p.ListView = new TRateReviewList(page);
     p.ListView->setObjectName(QStringLiteral("ListView"));
     p.ListView->setGeometry(8, 66, 512, 156);
+    p.ReviewNoteLabel = MakeLabel(QStringLiteral("ReviewNoteLabel"), {}, page, QRect(8, 66, 512, 18));
+    p.ReviewNoteLabel->setVisible(false);
 
     p.cbCreateNonExistsCurrencies = MakeCheckBox(
         QStringLiteral("cbCreateNonExistsCurrencies"),
@@ -40,4 +42,11 @@ void TSettingsPage::ShowCurrentRateControls(bool show) {
     cbCreateNonExistsCurrencies->setVisible(show);
     SettingsInfoLabel->setVisible(show);
     ListView->ShowCheckBoxes(show);
+}
+
+void TSettingsPage::SetReviewNote(const QString& note) {
+    // The list gives up the note's line only while there is a note to show.
+    ReviewNoteLabel->setText(note);
+    ReviewNoteLabel->setVisible(!note.isEmpty());
+    ListView->setGeometry(note.isEmpty() ? QRect(8, 66, 512, 156) : QRect(8, 86, 512, 136));
 }

@@ -2,6 +2,7 @@
 // The Settings page: the review list with the bank's date and time above it, and the import's options.
 
 class QCheckBox;
+class QString;
 class QLabel;
 class QWidget;
 class TRateReviewList;
@@ -11,6 +12,7 @@ struct TSettingsPage {
     QLabel* SettingsInfoLabel = nullptr;
     QLabel* DateTimeLabel = nullptr;
     TRateReviewList* ListView = nullptr;
+    QLabel* ReviewNoteLabel = nullptr;  // above the list, shown only with a note
     QCheckBox* cbCreateNonExistsCurrencies = nullptr;
     QCheckBox* cbCreateReversedExchanges = nullptr;
     QCheckBox* cbCreateCrossExchanges = nullptr;
@@ -21,4 +23,6 @@ struct TSettingsPage {
     // A current-rate review shows the tick boxes, their information text and the box for missing
     // currencies; a history review shows neither.
     void ShowCurrentRateControls(bool show);
+    // The line above the review list ("Nem érkezett árfolyam: ..."); empty hides it.
+    void SetReviewNote(const QString& note);
 };

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <stdexcept>
 
@@ -61,6 +62,8 @@ QByteArray StatusText(int status) {
             return "OK";
         case 302:
             return "Found";
+        case 404:
+            return "Not Found";
         case 500:
             return "Internal Server Error";
         default:
@@ -341,6 +344,7 @@ struct MnbFixtureServer::Data {
     QHash<QString, std::pair<QString, Form>> documents;
     QString faultString = QStringLiteral("Server was unable to process request.");
     QString faultDetail;
+    QList<RateEntry> historyInRange;
 };
 
 MnbFixtureServer::MnbFixtureServer() : m(std::make_unique<Data>()) {
@@ -365,6 +369,56 @@ void MnbFixtureServer::setFault(const QString& faultString, const QString& detai
     m->faultString = faultString;
     m->faultDetail = detail;
 }
+
+void MnbFixtureServer::answerHistoryInRange(const QList<RateEntry>& rates) {
+    QMutexLocker lock(&m->mutex);
+    m->historyInRange = rates;
+}
+
+QList<RateEntry> MnbFixtureServer::RatesOfFirstDay(const QString& ratesXml) {
+    QList<RateEntry> rates;
+    QXmlStreamReader r(ratesXml);
+    QString date;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) {
+            if (r.isEndElement() && r.name() == QLatin1String("Day")) break;
+            continue;
+        }
+        if (r.name() == QLatin1String("Day")) date = r.attributes().value(QStringLiteral("date")).toString();
+        if (r.name() == QLatin1String("Rate")) {
+            const QString unit = r.attributes().value(QStringLiteral("unit")).toString();
+            const QString curr = r.attributes().value(QStringLiteral("curr")).toString();
+            rates.append({date, curr, unit, r.readElementText()});
+        }
+    }
+    return rates;
+}
+
+namespace {
+QString ElementText(const QByteArray& body, const char* name) {
+    const QByteArray open = QByteArray("<") + name + ">";
+    const qsizetype from = body.indexOf(open);
+    if (from < 0) return {};
+    const qsizetype to = body.indexOf(QByteArray("</") + name + ">", from);
+    return to < 0 ? QString() : QString::fromUtf8(body.mid(from + open.size(), to - from - open.size()));
+}
+
+// The rates on every weekday of the request's range, for its currencies.
+QString RatesInRange(const QByteArray& request, const QList<RateEntry>& rates) {
+    const QDate start = QDate::fromString(ElementText(request, "startDate"), Qt::ISODate);
+    const QDate end = QDate::fromString(ElementText(request, "endDate"), Qt::ISODate);
+    const QStringList asked = ElementText(request, "currencyNames").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<RateEntry> out;
+    for (QDate d = start; d.isValid() && end.isValid() && d <= end; d = d.addDays(1)) {
+        if (d.dayOfWeek() >= 6) continue;
+        for (const RateEntry& rate : rates)
+            if (asked.isEmpty() || asked.contains(rate.curr, Qt::CaseInsensitive))
+                out.append({d.toString(Qt::ISODate), rate.curr, rate.unit, rate.text});
+    }
+    return MnbFixtureServer::BuildRatesDocument(out, true, QStringLiteral("MNBExchangeRates"));
+}
+}  // namespace
 
 QString MnbFixtureServer::BuildRatesDocument(const QList<RateEntry>& rates, bool xmlDeclaration,
                                              const QString& rootName) {
@@ -433,6 +487,8 @@ FixtureServer::Reply MnbFixtureServer::respond(const RecordedRequest& request, A
         if (it != m->documents.constEnd()) std::tie(document, form) = *it;
         faultString = m->faultString;
         faultDetail = m->faultDetail;
+        if (operation == QLatin1String("GetExchangeRates") && !m->historyInRange.isEmpty())
+            document = RatesInRange(request.body, m->historyInRange);
     }
     Reply reply;
     reply.headers = {{"Content-Type", "text/xml; charset=utf-8"}};
@@ -515,9 +571,29 @@ void MakeTestCertificates(const QString& dir, CertificateFault fault) {
          QStringLiteral("-extfile"), QStringLiteral("server.ext")});
 }
 
-struct OtpFixtureServer::Data {
-    std::unique_ptr<QTemporaryDir> ownDir;
+namespace {
+
+// The folder of an HTTPS stand-in's certificates: the one given, or a private temporary one.
+struct CertificateFolder {
+    std::unique_ptr<QTemporaryDir> own;
     QString dir;
+
+    void Choose(const QString& given) {
+        dir = given;
+        if (!dir.isEmpty()) return;
+        own = std::make_unique<QTemporaryDir>();
+        if (!own->isValid()) throw std::runtime_error("cannot make a temporary folder for certificates");
+        dir = own->path();
+    }
+    QString caFile() const {
+        return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("ca.pem"));
+    }
+};
+
+}  // namespace
+
+struct OtpFixtureServer::Data {
+    CertificateFolder certificates;
     QMutex mutex;
     QByteArray csv;
 };
@@ -525,15 +601,9 @@ struct OtpFixtureServer::Data {
 OtpFixtureServer::OtpFixtureServer(bool tls, const QString& certDir, CertificateFault fault)
     : m(std::make_unique<Data>()) {
     if (tls) {
-        m->dir = certDir;
-        if (m->dir.isEmpty()) {
-            m->ownDir = std::make_unique<QTemporaryDir>();
-            if (!m->ownDir->isValid())
-                throw std::runtime_error("cannot make a temporary folder for certificates");
-            m->dir = m->ownDir->path();
-        }
-        MakeTestCertificates(m->dir, fault);
-        const QDir dir(m->dir);
+        m->certificates.Choose(certDir);
+        MakeTestCertificates(m->certificates.dir, fault);
+        const QDir dir(m->certificates.dir);
         enableTls(dir.filePath(QStringLiteral("server.pem")), dir.filePath(QStringLiteral("server.key")));
     }
     start();
@@ -552,7 +622,7 @@ QString OtpFixtureServer::url() const {
 }
 
 QString OtpFixtureServer::caFile() const {
-    return m->dir.isEmpty() ? QString() : QDir(m->dir).filePath(QStringLiteral("ca.pem"));
+    return m->certificates.caFile();
 }
 
 void OtpFixtureServer::setCsv(const QByteArray& csv) {
@@ -572,6 +642,155 @@ FixtureServer::Reply OtpFixtureServer::respond(const RecordedRequest&, Answer) {
                      {"Content-Disposition", "attachment; filename=\"arfolyamok.csv\""},
                      {"Set-Cookie", "otpsession=fixture; Path=/"}};
     reply.body = body;
+    return reply;
+}
+
+// ------------------------------------------------------------------------------------------------
+namespace {
+const QString kEcbFolder = QStringLiteral("/stats/eurofxref/");
+}  // namespace
+
+struct EcbFixtureServer::Data {
+    CertificateFolder certificates;
+    QMutex mutex;
+    QHash<QString, QByteArray> files;
+};
+
+EcbFixtureServer::EcbFixtureServer(bool tls, const QString& certDir, CertificateFault fault)
+    : m(std::make_unique<Data>()) {
+    if (tls) {
+        m->certificates.Choose(certDir);
+        const QDir dir(m->certificates.dir);
+        const QString pem = dir.filePath(QStringLiteral("server.pem"));
+        const QString key = dir.filePath(QStringLiteral("server.key"));
+        if (!QFile::exists(pem) || !QFile::exists(key)) MakeTestCertificates(m->certificates.dir, fault);
+        enableTls(pem, key);
+    }
+    start();
+}
+
+EcbFixtureServer::~EcbFixtureServer() {
+    stop();
+}
+
+QString EcbFixtureServer::url() const {
+    return baseUrl() + kEcbFolder;
+}
+
+QString EcbFixtureServer::caFile() const {
+    return m->certificates.caFile();
+}
+
+void EcbFixtureServer::setFile(const QString& name, const QByteArray& xml) {
+    QMutexLocker lock(&m->mutex);
+    m->files.insert(name, xml);
+}
+
+void EcbFixtureServer::setFixtureFiles(const QString& fixtureDir) {
+    const QDir dir(fixtureDir);
+    const std::pair<const char*, const char*> files[] = {{"daily.xml", "eurofxref-daily.xml"},
+                                                         {"hist-90d.xml", "eurofxref-hist-90d.xml"},
+                                                         {"hist.xml", "eurofxref-hist.xml"}};
+    for (const auto& [fixture, name] : files) {
+        QFile f(dir.filePath(QLatin1String(fixture)));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("fixture server: cannot read " + f.fileName().toStdString());
+        setFile(QLatin1String(name), f.readAll());
+    }
+}
+
+QString EcbFixtureServer::FileOf(const RecordedRequest& request) {
+    QString target = QString::fromUtf8(request.target);
+    const qsizetype query = target.indexOf(QLatin1Char('?'));
+    if (query >= 0) target.truncate(query);
+    if (!target.startsWith(kEcbFolder)) return QString();
+    return target.mid(kEcbFolder.size());
+}
+
+QByteArray EcbFixtureServer::BuildFile(const QList<EcbDay>& days) {
+    QByteArray out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+        "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\">\n"
+        "\t<gesmes:subject>Reference rates</gesmes:subject>\n"
+        "\t<gesmes:Sender>\n\t\t<gesmes:name>European Central Bank</gesmes:name>\n\t</gesmes:Sender>\n"
+        "\t<Cube>\n";
+    for (const EcbDay& day : days) {
+        out += "\t\t<Cube time=\"" + day.time.toUtf8() + "\">\n";
+        for (const auto& [code, rate] : day.rates)
+            out += "\t\t\t<Cube currency=\"" + code.toUtf8() + "\" rate=\"" + rate.toUtf8() + "\"/>\n";
+        out += "\t\t</Cube>\n";
+    }
+    return out + "\t</Cube>\n</gesmes:Envelope>\n";
+}
+
+QByteArray EcbFixtureServer::SyntheticHistory(const QDate& newest, int days, int currencies) {
+    // The bank's currencies with a rate of about their real size per euro; more are made up when asked for.
+    static const std::pair<const char*, double> kKnown[] = {
+        {"USD", 1.0781}, {"JPY", 160.41},  {"BGN", 1.9558},  {"CZK", 25.008},   {"DKK", 7.4587},
+        {"GBP", 0.838},  {"PLN", 4.1743},  {"RON", 4.977},   {"SEK", 11.001},   {"CHF", 0.9583},
+        {"ISK", 148.9},  {"NOK", 11.984},  {"TRY", 39.2795}, {"AUD", 1.7165},   {"BRL", 6.3204},
+        {"CAD", 1.549},  {"CNY", 7.8221},  {"HKD", 8.3807},  {"IDR", 17615.28}, {"ILS", 3.8923},
+        {"INR", 93.922}, {"KRW", 1565.45}, {"MXN", 22.007},  {"MYR", 4.789},    {"NZD", 1.8936},
+        {"PHP", 61.839}, {"SGD", 1.44},    {"THB", 36.347},  {"ZAR", 19.741}};
+    QList<std::pair<QByteArray, double>> quoted = {{"HUF", 400.85}};
+    for (int i = 0; quoted.size() < currencies; ++i) {
+        if (i < int(std::size(kKnown)))
+            quoted.append({kKnown[i].first, kKnown[i].second});
+        else
+            quoted.append({QByteArray(1, char('A' + i / 26 % 26)) + char('A' + i % 26) + 'X', 1.0 + i % 17});
+    }
+    QByteArray out = BuildFile({});
+    out.chop(QByteArrayLiteral("\t</Cube>\n</gesmes:Envelope>\n").size());
+    out.reserve(out.size() + qsizetype(days) * (currencies * 46 + 40));
+    QDate day = newest;
+    quint32 seed = 12345;
+    for (int n = 0; n < days; day = day.addDays(-1)) {
+        if (day.dayOfWeek() > 5) continue;
+        out += "\t\t<Cube time=\"" + day.toString(Qt::ISODate).toLatin1() + "\">\n";
+        for (const auto& [code, rate] : quoted) {
+            seed = seed * 1103515245u + 12345u;
+            const double wander = 1.0 + (int(seed >> 16 & 0x3ff) - 512) / 40000.0;  // within 1.3%
+            const double value = rate * wander;
+            out += "\t\t\t<Cube currency=\"" + code + "\" rate=\"" +
+                   QByteArray::number(value, 'f',
+                                      value < 10     ? 4
+                                      : value < 1000 ? 2
+                                                     : 1) +
+                   "\"/>\n";
+        }
+        out += "\t\t</Cube>\n";
+        ++n;
+    }
+    return out + "\t</Cube>\n</gesmes:Envelope>\n";
+}
+
+FixtureServer::Reply EcbFixtureServer::respond(const RecordedRequest& request, Answer answer) {
+    const QString name = FileOf(request);
+    std::optional<QByteArray> file;
+    {
+        QMutexLocker lock(&m->mutex);
+        const auto it = m->files.constFind(name);
+        if (it != m->files.constEnd()) file = *it;
+    }
+    Reply reply;
+    if (!file) {
+        reply.status = 404;
+        reply.reason = StatusText(404);
+        reply.headers = {{"Content-Type", "text/html"}};
+        reply.body = "<html><body>Not Found</body></html>";
+        return reply;
+    }
+    reply.headers = {{"Content-Type", "text/xml"}};
+    reply.body = *file;
+    if (answer == Answer::MalformedXml) {
+        const qsizetype rate = reply.body.indexOf("rate=");
+        const qsizetype close = rate < 0 ? -1 : reply.body.indexOf("/>", rate);
+        if (close >= 0) reply.body.remove(close, 1);  // the rate's element is never closed
+    } else if (answer == Answer::MalformedEnvelope) {
+        reply.headers = {{"Content-Type", "text/html"}};
+        reply.body = "<html><head><title>Maintenance</title></head><body>Back soon</body></html>";
+    }
     return reply;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Local stand-ins for the two banks, for tests and offline runs: a central-bank SOAP service over HTTP and
-// OTP's CSV download over HTTPS, both on 127.0.0.1. Each server runs on its own thread, so the thread that
-// owns it may block (a blocking download, QProcess::waitForFinished) while the server answers.
+// Local stand-ins for the banks, for tests and offline runs: a central-bank SOAP service over HTTP, OTP's
+// CSV download and the European Central Bank's rate files over HTTPS, all on 127.0.0.1. Each server runs on
+// its own thread, so the thread that owns it may block (a blocking download, QProcess::waitForFinished) while
+// the server answers.
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class QDate;
 class QTcpServer;
 
 namespace bankfixture {
@@ -136,6 +138,12 @@ class MnbFixtureServer : public FixtureServer {
     // one the result is an empty string.
     void setDocument(const QString& operation, const QString& ratesXml, Form form = Form::Escaped);
     void setFault(const QString& faultString, const QString& detail);
+    // From now on a history query ("GetExchangeRates") is answered, in place of its document, with these
+    // rates (their dates ignored) on every weekday of the asked range, for the asked currencies (all when
+    // none is asked): a stand-in that answers the question it is asked.
+    void answerHistoryInRange(const QList<RateEntry>& rates);
+    // The rates of the first day of a rates document.
+    static QList<RateEntry> RatesOfFirstDay(const QString& ratesXml);
 
     // Rates grouped into day elements in order of first appearance of each date.
     static QString BuildRatesDocument(const QList<RateEntry>& rates, bool xmlDeclaration = true,
@@ -168,6 +176,47 @@ class OtpFixtureServer : public FixtureServer {
     // The body served for every GET; "###TODAY###" in it becomes today's date as "yyyy.MM.dd" when served.
     // Every answer also sets the cookie "otpsession=fixture".
     void setCsv(const QByteArray& csv);
+
+  protected:
+    Reply respond(const RecordedRequest& request, Answer answer) override;
+
+  private:
+    struct Data;
+    std::unique_ptr<Data> m;
+};
+
+// One day of a European Central Bank rate file: its "time" and its (currency, rate) pairs as written.
+struct EcbDay {
+    QString time;
+    QList<std::pair<QString, QString>> rates;
+};
+
+class EcbFixtureServer : public FixtureServer {
+  public:
+    // tls true: HTTPS as OtpFixtureServer. A certDir that already holds server.pem and server.key (made for
+    // another stand-in) is used as it is, so that one CA file serves both.
+    explicit EcbFixtureServer(bool tls = true, const QString& certDir = QString(),
+                              CertificateFault fault = CertificateFault::None);
+    ~EcbFixtureServer() override;
+
+    // The folder of the files, "<base>/stats/eurofxref/", for ARFOLYAM_ECB_URL.
+    QString url() const override;
+    QString caFile() const;
+
+    // The body served for a GET of the folder's file of that name ("eurofxref-daily.xml", ...); any other
+    // address is answered "404 Not Found". MalformedXml serves the file with its first rate left open,
+    // MalformedEnvelope an HTML page instead of it; SoapFault is the same as Ok.
+    void setFile(const QString& name, const QByteArray& xml);
+    // The three files of tests/fixtures/ecb under their names at the bank.
+    void setFixtureFiles(const QString& fixtureDir);
+    // The name of the file that a request asked for ("" when it asked for none in the folder).
+    static QString FileOf(const RecordedRequest& request);
+
+    // A file in the bank's own shape holding these days in this order.
+    static QByteArray BuildFile(const QList<EcbDay>& days);
+    // A plausible history: the weekdays from newest backwards, each with HUF and currencies-1 others, the
+    // rates wandering a little from day to day, in the whole history file's shape.
+    static QByteArray SyntheticHistory(const QDate& newest, int days, int currencies);
 
   protected:
     Reply respond(const RecordedRequest& request, Answer answer) override;

@@ -1,12 +1,16 @@
-// Both bank stand-ins as one process, for end-to-end runs and offline demonstrations:
-//   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE]
+// The bank stand-ins as one process, for end-to-end runs and offline demonstrations:
+//   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE] [--ecb-dir DIR]
 // writes <outdir>/env with the export lines that point the program at them, logs every request to
-// <outdir>/mnb-requests.log and <outdir>/otp-requests.log, and runs until SIGTERM or SIGINT.
+// <outdir>/mnb-requests.log, <outdir>/otp-requests.log and <outdir>/ecb-requests.log, and runs until
+// SIGTERM or SIGINT. The European Central Bank's files are daily.xml, hist-90d.xml and hist.xml of DIR,
+// served over HTTPS with OTP's certificate; without DIR, daily.xml of tests/fixtures/ecb and made-up history
+// files whose weekdays reach up to today.
 
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -46,7 +50,8 @@ QByteArray ShellQuoted(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local central-bank and OTP stand-ins on 127.0.0.1"));
+    parser.setApplicationDescription(
+        QStringLiteral("Local central-bank, OTP and European Central Bank stand-ins on 127.0.0.1"));
     parser.addHelpOption();
     const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Output folder"),
                                        QStringLiteral("dir"));
@@ -59,7 +64,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption csvOption(QStringLiteral("otp-csv"),
                                        QStringLiteral("OTP download (###TODAY### is replaced)"),
                                        QStringLiteral("file"));
-    parser.addOptions({dirOption, currentOption, historyOption, csvOption});
+    const QCommandLineOption ecbOption(QStringLiteral("ecb-dir"),
+                                       QStringLiteral("Folder of the European Central Bank's files"),
+                                       QStringLiteral("dir"));
+    parser.addOptions({dirOption, currentOption, historyOption, csvOption, ecbOption});
     parser.process(app);
     if (!parser.isSet(dirOption)) {
         std::fprintf(stderr, "bankfixture: --dir is required\n");
@@ -74,6 +82,8 @@ int main(int argc, char** argv) {
                                                             : fixtures + QStringLiteral("/mnb/history.xml");
     const QString csvFile =
         parser.isSet(csvOption) ? parser.value(csvOption) : fixtures + QStringLiteral("/otp/rates.csv");
+    const QString ecbDir =
+        parser.isSet(ecbOption) ? parser.value(ecbOption) : fixtures + QStringLiteral("/ecb");
 
     if (::pipe(g_signalPipe) != 0) return 1;
     std::signal(SIGTERM, OnSignal);
@@ -86,18 +96,36 @@ int main(int argc, char** argv) {
         mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                         QString::fromUtf8(ReadFileOrDie(currentFile)));
         mnb.setDocument(QStringLiteral("GetExchangeRates"), QString::fromUtf8(ReadFileOrDie(historyFile)));
+        // Without a history file of the caller's own, a history query is answered with the days it asks
+        // for, each priced as the fixture's first day.
+        if (!parser.isSet(historyOption))
+            mnb.answerHistoryInRange(
+                bankfixture::MnbFixtureServer::RatesOfFirstDay(QString::fromUtf8(ReadFileOrDie(historyFile))));
         mnb.setRequestLog(out.filePath(QStringLiteral("mnb-requests.log")));
         bankfixture::OtpFixtureServer otp(true, out.filePath(QStringLiteral("certs")));
         otp.setCsv(ReadFileOrDie(csvFile));
         otp.setRequestLog(out.filePath(QStringLiteral("otp-requests.log")));
+        bankfixture::EcbFixtureServer ecb(true, out.filePath(QStringLiteral("certs")));
+        ecb.setFixtureFiles(ecbDir);
+        if (!parser.isSet(ecbOption)) {
+            // History files that reach up to today, so that a range of this year finds its days.
+            const QDate today = QDate::currentDate();
+            ecb.setFile(QStringLiteral("eurofxref-hist-90d.xml"),
+                        bankfixture::EcbFixtureServer::SyntheticHistory(today, 64, 31));
+            ecb.setFile(QStringLiteral("eurofxref-hist.xml"),
+                        bankfixture::EcbFixtureServer::SyntheticHistory(today, 520, 31));
+        }
+        ecb.setRequestLog(out.filePath(QStringLiteral("ecb-requests.log")));
 
         QSaveFile env(out.filePath(QStringLiteral("env")));
         if (!env.open(QIODevice::WriteOnly)) return 1;
         env.write("export ARFOLYAM_MNB_URL=" + ShellQuoted(mnb.url()) + '\n');
         env.write("export ARFOLYAM_OTP_URL=" + ShellQuoted(otp.url()) + '\n');
+        env.write("export ARFOLYAM_ECB_URL=" + ShellQuoted(ecb.url()) + '\n');
         env.write("export ARFOLYAM_CA_FILE=" + ShellQuoted(otp.caFile()) + '\n');
         if (!env.commit()) return 1;
-        std::printf("bankfixture: MNB %s, OTP %s\n", qPrintable(mnb.url()), qPrintable(otp.baseUrl()));
+        std::printf("bankfixture: MNB %s, OTP %s, ECB %s\n", qPrintable(mnb.url()), qPrintable(otp.baseUrl()),
+                    qPrintable(ecb.url()));
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception& e) {

@@ -1,0 +1,105 @@
+#include "OtpSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include "OtpReader.h"
+#include "RateSession.h"
+
+namespace {
+const QString kTempFileName = QStringLiteral("fexlor.tmp");
+}  // namespace
+
+OtpSource::OtpSource()
+    : info_{QStringLiteral("OTP"),
+            QStringLiteral("OTP Bank (OTP)"),
+            QStringLiteral("Országos TakarékPénztár"),
+            QStringLiteral("Országos TakarékPénztár"),
+            {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
+            false,
+            false,
+            QStringLiteral("ARFOLYAM_OTP_URL"),
+            // Banks whose rates the program takes from OTP's download.
+            {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}} {}
+
+TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
+    TOTPCurrencyList latest;
+    QHash<QString, qsizetype> placeOf;
+    for (const TOTPCurrencyRecord& row : rows) {
+        const auto found = placeOf.constFind(row.Code);
+        if (found == placeOf.cend()) {
+            placeOf.insert(row.Code, latest.size());
+            latest.append(row);
+            continue;
+        }
+        TOTPCurrencyRecord& kept = latest[*found];
+        if (row.Version.value_or(-1) >= kept.Version.value_or(-1)) kept = row;
+    }
+    return latest;
+}
+
+FetchedRate OtpSource::RateOf(const TOTPCurrencyRecord& row, const CurrentRequest& request) const {
+    const int rateType = static_cast<int>(info_.rateTypes.indexOf(request.rateType));
+    const QuotedPair pair = QuotedPairOf(row, rateType);
+    return {row.Code,
+            row.Name,
+            row.DateTime,
+            row.PriceQty,
+            RatesOfUnit(row, rateType, request.onlyMiddle),
+            {pair.sell, pair.buy, row.Middle},
+            row.Version};
+}
+
+SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
+    SourceAnswer answer;
+    // The file is removed (a planted link itself, never its target) and made anew below, exclusively.
+    QDir().mkpath(tools.tempDir);
+    const QString tempPath = QDir(tools.tempDir).filePath(kTempFileName);
+    QFile::remove(tempPath);
+
+    QFile temp(tempPath);
+    bool tempCreated = false;
+    bool closeDelimited = false;
+    const QString address = OtpReader::Address(tools.today);
+    const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    try {
+        if (!temp.open(QIODevice::ReadWrite | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw HttpDownloadError(HttpDownloadError::Kind::Failed,
+                                    QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
+                                        .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
+        tempCreated = true;
+        closeDelimited =
+            tools.download(address, temp, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt)
+                .closeDelimited;
+    } catch (const HttpDownloadError& e) {
+        if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
+            tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
+        else
+            answer.errors << RateSession::DownloadErrorText(address, e.message());
+    }
+
+    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.
+    TOTPCurrencyList rows;
+    if (tempCreated) {
+        temp.flush();
+        temp.seek(0);
+        OtpReader reader;
+        const std::optional<OtpReader::DateResult> date = reader.ReadDate(temp, tools.today);
+        temp.close();
+        if (date && closeDelimited && reader.EndsInsideRow()) {
+            // Only the server's close ended this body, and it ended inside a row: the rest is missing.
+            answer.errors << RateSession::DownloadErrorText(address, RateSession::kCutShortMessage);
+        } else if (date) {
+            answer.current = date->current;
+            answer.dateTime = date->dateTime;
+            reader.ReadRows(OtpReader::SampleList(), date->dateTime, rows);
+        }
+    }
+    for (const TOTPCurrencyRecord& row : LatestVersions(rows)) answer.rates.append(RateOf(row, request));
+    if (answer.rates.isEmpty())
+        answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
+                             OtpReader::PublicRatesPage();
+    return answer;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// OTP Bank as a rate source: today's semicolon-separated download, read by OtpReader, priced with the
+// pair of the asked rate type. Of the versions of a day's rate only the latest of each currency is kept.
+
+#include "CurrencyObjects.h"
+#include "RateSource.h"
+
+class OtpSource : public RateSource {
+  public:
+    OtpSource();
+
+    const SourceInfo& Info() const override { return info_; }
+    SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const override;
+
+    // The latest version of each currency, in the place of the currency's first row: the highest
+    // "Verzió"; with equal or missing versions, the later row.
+    static TOTPCurrencyList LatestVersions(const TOTPCurrencyList& rows);
+    // The record of a row for a rate type (an item of Info().rateTypes; another gives no sell and buy).
+    FetchedRate RateOf(const TOTPCurrencyRecord& row, const CurrentRequest& request) const;
+
+  private:
+    SourceInfo info_;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// A source of exchange rates: one interface for every bank. What a bank is (SourceInfo) and what it does
+// (fetch today's rates, and where it can, the rates of a range of days), each fetch returning its rates in
+// its answer as FetchedRate records. The sources of a run are found by their code in one table
+// (RateSources), which start-up builds and hands down through the RunContext; a test adds a source of its
+// own to a table of its own.
+//
+// A source neither writes to the database nor shows anything: it reports steps and boxes through the
+// ProgressSink it is given and its failures in its answer (or throws AppError). The checks every answer
+// must pass (a day outside the range, a day after today, currencies that did not arrive) are made once,
+// by RateSession, for every source alike.
+
+#include <QList>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "FetchedRate.h"
+#include "FormatSettings.h"
+#include "HttpClient.h"
+#include "ProgressSink.h"
+
+class QIODevice;
+struct RunContext;
+
+// What a bank is: everything the window, the command line, the import and the INI file know of it.
+struct SourceInfo {
+    QString code;              // "/b" value, prefix of its "banks" item, code of the VHELY row registered
+    QString caption;           // item text of the Welcome page's "bank" group
+    QString registeredName;    // NEV of the VHELY row registered for it
+    QString selectionSection;  // INI section of the review list's remembered ticks
+    QStringList rateTypes;     // items of the "tipus" group; the first is the default
+    bool middleRatesOnly = false;  // the middle-rate box is ticked and locked; no sell and buy columns
+    bool offersHistory = false;    // it answers a range of days (the history tick is enabled)
+    QString addressVariable;       // environment variable that replaces its address ("ARFOLYAM_OTP_URL")
+    QStringList otherSwitchCodes;  // further "/b" values that pick it (other banks served by its download)
+};
+
+// The page download: HttpClient::Get unless a test replaces it to bring about failures a loopback
+// server cannot (a missing TLS library).
+using Download = std::function<HttpOutcome(const QString& address, QIODevice& target,
+                                           const std::optional<QSslConfiguration>& tls)>;
+
+// What a fetch is handed by the fetch step.
+struct FetchTools {
+    ProgressSink& progress;  // boxes in the middle of the step (the missing TLS library)
+    HttpClient& http;        // the run's client: proxy, answer cap, timeouts
+    const Download& download;
+    QSslConfiguration tls;  // this fetch's own TLS settings, for an https address
+    QString tempDir;        // where a download may be kept while it is read
+    TDateTime today = 0;
+};
+
+// Today's rates of one rate type.
+struct CurrentRequest {
+    QString rateType;         // one of SourceInfo::rateTypes
+    bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+};
+
+// The rates of a range of days (both ends included) for the given currencies (upper-case codes).
+struct RangeRequest {
+    TDateTime from = 0;
+    TDateTime to = 0;
+    QStringList currencies;
+};
+
+// What a fetch returns: its rates, or its errors.
+struct SourceAnswer {
+    QList<FetchedRate> rates;  // in the bank's order; one record per currency and day
+    TDateTime dateTime = 0;    // the caption's date-time of the rates; 0 leaves the caption as it was
+    bool current = true;       // the answer holds today's rates (false: a warning notice)
+    QStringList errors;        // entries of the numbered error list; any error and nothing is reviewed
+    QStringList notices;       // warnings shown when the review page is entered
+};
+
+class RateSource {
+  public:
+    virtual ~RateSource() = default;
+    virtual const SourceInfo& Info() const = 0;
+    // Today's rates. Throws AppError for a failure that ends the fetch (the central bank's service).
+    virtual SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const = 0;
+    // The rates of a range of days; only called when Info().offersHistory. An answer without a rate is
+    // reported as an error naming the range.
+    virtual SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const;
+};
+
+// The sources of a run in the order of the Welcome page's radio group; found by code.
+class RateSources {
+  public:
+    // Appends a source; one of a code already in the table replaces it in its place.
+    void Add(std::shared_ptr<const RateSource> source);
+    const QList<std::shared_ptr<const RateSource>>& All() const { return sources_; }
+    // The source of a code (any case); nullptr when none.
+    const RateSource* Find(const QString& code) const;
+    // The source a "/b" value picks: its code or one of its other switch codes (any case), else the first.
+    const RateSource* ForSwitch(const QString& value) const;
+
+  private:
+    QList<std::shared_ptr<const RateSource>> sources_;
+};
+
+// The program's own sources: the central bank and OTP.
+RateSources StandardRateSources();
+// The sources of a run: the context's own, or the program's when it was given none.
+std::shared_ptr<const RateSources> SourcesOf(const RunContext& context);

@@ -1,0 +1,192 @@
+// The European Central Bank's reference rates from its stand-in: the real program unattended (today's file
+// and a range of the history, with cross and reversed rates), and the window driven through a history
+// query.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "E2eSupport.h"
+#include "EcbReader.h"
+#include "RadioGroup.h"
+#include "RateWork.h"
+#include "VkDialogs.h"
+#include "main.h"
+
+namespace {
+
+class EcbProgramTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { banks_ = new BankServers; }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
+    static void Prepare(const TestBusinessDatabase& db) {
+        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                        .arg(code, QString::fromLatin1(code).toLower()));
+        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    }
+    static void ExpectEndedByItself(const ProgramRun& run) {
+        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    }
+    static QStringList FilesAsked() {
+        QStringList files;
+        for (const bankfixture::RecordedRequest& request : banks_->ecb.requests())
+            files << bankfixture::EcbFixtureServer::FileOf(request);
+        return files;
+    }
+    static QString Day(TDateTime day) { return FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day); }
+    static BankServers* banks_;
+};
+BankServers* EcbProgramTest::banks_ = nullptr;
+
+TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
+    TestBusinessDatabase db("e2e_ecb");
+    Prepare(db);
+    banks_->ecb.clearRequests();
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/bEKB", "/cross", "/reversed", "/createcurrency"}, *banks_);
+    ExpectEndedByItself(run);
+    EXPECT_EQ(FilesAsked(), QStringList({"eurofxref-daily.xml"}));
+    // Forint per unit from the quotes per euro: 400 / 1.25 and 400 / 160. GBP is not in DEVIZA.
+    const QString d = Day(BankServers::EcbDays()[0]);
+    const double eur = 400, usd = 320, jpy = 2.5;
+    auto all = [&](const char* dkod, const char* dkkod, double v) {
+        return RateLine(d, "EKB", dkod, dkkod, v, v, v);
+    };
+    EXPECT_EQ(RateLines(db),
+              QStringList({all("EUR", "HUF", eur), all("HUF", "JPY", 1 / jpy), all("HUF", "USD", 1 / usd),
+                           all("JPY", "EUR", jpy / eur), all("JPY", "HUF", jpy), all("USD", "EUR", usd / eur),
+                           all("USD", "HUF", usd)}));
+    EXPECT_EQ(BankLines(db), QStringList({"EKB Európai Központi Bank"}));
+    EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+}
+
+TEST_F(EcbProgramTest, HistoryTakesTheRangesDaysOfTheFileThatHoldsThem) {
+    TestBusinessDatabase db("e2e_ecb_history");
+    Prepare(db);
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");
+    banks_->ecb.clearRequests();
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/history", "/bEKB", "/cross", "/reversed"}, *banks_);
+    ExpectEndedByItself(run);
+    // The range is 1 January to today: the last 90 days' file only while the year is that young. The
+    // whole history's day of last year is passed over, not refused.
+    const TDateTime today = Today(), first = EncodeDate(DateOf(today).year(), 1, 1);
+    EXPECT_EQ(FilesAsked(),
+              QStringList({today - first < 90 ? "eurofxref-hist-90d.xml" : "eurofxref-hist.xml"}));
+
+    const QList<TDateTime> days = BankServers::EcbDays();
+    auto all = [](TDateTime day, const char* dkod, const char* dkkod, double v) {
+        return RateLine(Day(day), "EKB", dkod, dkkod, v, v, v);
+    };
+    auto rows = [&](TDateTime day, double eur, double usd, double jpy) {
+        return QStringList({all(day, "EUR", "HUF", eur), all(day, "HUF", "EUR", 1 / eur),
+                            all(day, "HUF", "JPY", 1 / jpy), all(day, "HUF", "USD", 1 / usd),
+                            all(day, "JPY", "EUR", jpy / eur), all(day, "JPY", "HUF", jpy),
+                            all(day, "USD", "EUR", usd / eur), all(day, "USD", "HUF", usd)});
+    };
+    EXPECT_EQ(RateLines(db), rows(days[1], 402, 335, 402 / 160.8) + rows(days[0], 400, 320, 2.5));
+    EXPECT_EQ(BankLines(db), QStringList({"EKB Európai Központi Bank"}));
+}
+
+TEST_F(EcbProgramTest, DayWithoutForintIsAnErrorAndNothingIsWritten) {
+    TestBusinessDatabase db("e2e_ecb_nohuf");
+    Prepare(db);
+    BankServers banks;
+    const TDateTime day = BankServers::EcbDays()[0];
+    banks.ecb.setFile(QStringLiteral("eurofxref-daily.xml"),
+                      bankfixture::EcbFixtureServer::BuildFile(
+                          {{FormatDateTime(QStringLiteral("yyyy-mm-dd"), day), {{"USD", "1.2500"}}}}));
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/exitcode", "/bEKB"}, banks);
+    EXPECT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(EcbReader::NoForintText(day))) << run.output.toStdString();
+    EXPECT_TRUE(RateLines(db).isEmpty());
+}
+
+TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
+    BankServers banks;
+    banks.ExportToThisProcess();
+    TestBusinessDatabase db("window_ecb");
+    for (const char* code : {"EUR", "USD", "HUF"})
+        db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                    .arg(code, QString::fromLatin1(code).toLower()));
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");
+    TStartupOptions options;
+    options.DatabaseName = db.path();
+    options.UserName = "SYSDBA";
+    options.Password = "brovelin";
+    const RunContext context = E2eRunContext(options, db.serverSettings());
+    QStringList boxes;
+    TMessageDialogs dialogs(
+        [&](const MessageDlgCall& call) {
+            boxes << call.text;
+            return static_cast<int>(mrOk);
+        },
+        TStandardTexts::Hungarian());
+    QTemporaryDir dir;
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs);
+    form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
+    form.show();
+    QApplication::processEvents();
+
+    auto* bank = form.findChild<TRadioGroup*>("bank");
+    ASSERT_EQ(bank->items(),
+              QStringList({"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)", "Európai Központi Bank (EKB)"}));
+    // One row of banks: the third stands beside the other two.
+    EXPECT_EQ(bank->button(2)->y(), bank->button(0)->y());
+    EXPECT_GT(bank->button(2)->x(), bank->button(1)->x());
+    bank->setItemIndex(2);
+    EXPECT_EQ(form.findChild<TRadioGroup*>("tipus")->items(), QStringList({"Referencia"}));
+    auto* middle = form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate");
+    EXPECT_TRUE(middle->isChecked());
+    EXPECT_FALSE(middle->isEnabled());
+    auto* history = form.findChild<QCheckBox*>("cbQueryExchangeHistory");
+    ASSERT_TRUE(history->isEnabled());
+    history->setChecked(true);
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgHistorySettings) << ErrorMemo(form).toStdString();
+
+    const QList<TDateTime> days = BankServers::EcbDays();
+    form.findChild<QLineEdit*>("meFromDate")->setText(DateToStr(days[1]));
+    form.findChild<QLineEdit*>("meToDate")->setText(DateToStr(days[0]));
+    banks.ecb.clearRequests();
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
+    ASSERT_EQ(banks.ecb.requestCount(), 1);
+    EXPECT_EQ(bankfixture::EcbFixtureServer::FileOf(banks.ecb.requests().first()), "eurofxref-hist-90d.xml");
+
+    // EUR and USD of both days, the older first; the review list shows what will be written.
+    auto* list = form.findChild<QTreeWidget*>("ListView");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), DateToStr(days[1]));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "402.00");
+    form.findChild<QPushButton*>("NextButton")->click();
+    ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
+
+    auto row = [](TDateTime day, const char* dkod, double v) {
+        return RateLine(FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day), "EKB", dkod, "HUF", v, v,
+                        v);
+    };
+    EXPECT_EQ(RateLines(db), QStringList({row(days[1], "EUR", 402), row(days[1], "USD", 335),
+                                          row(days[0], "EUR", 400), row(days[0], "USD", 320)}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    form.close();
+}
+
+}  // namespace
