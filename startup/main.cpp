@@ -63,6 +63,13 @@ int main(int argc, char** argv) {
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
     hooks.runWizard = [&app, &texts, &dialogs, &serverSettings](const TStartupOptions& options,
                                                                 std::shared_ptr<const AppKeys> keys) {
+        if (options.ExitCodes) {
+            if (const auto port = ReplacedServerPort(serverSettings, options.ServerName, options.DatabaseName))
+                WriteToStandardError(
+                    SwitchWarning(QStringLiteral("/server"),
+                                  QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
+                                  QStringLiteral("a(z) %1 port").arg(port->used)));
+        }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
             dialogs.SetPresenter([](const MessageDlgCall& call) {
