@@ -37,7 +37,8 @@ QStringList UnusedSwitchWarnings(const QStringList& args) {
                                   QStringLiteral("felügyelet nélküli futásban nem számít"),
                                   QStringLiteral("a /cross kapcsoló"));
     for (int i = 1; i < args.size(); ++i) {
-        bool used = false;
+        // "/crossenabled" has its own warning above.
+        bool used = EqualsAscii(args[i], QStringLiteral("/crossenabled"));
         for (const char* flag : kUnattendedFlags) used = used || EqualsAscii(args[i], QString::fromLatin1(flag));
         for (const char* name : kValueSwitches) {
             const QString switchName = QLatin1String(name);

@@ -330,10 +330,11 @@ class ResetHidingManager : public QNetworkAccessManager {
     }
 };
 
+// Served as it is (no date placeholder), so its length is the one announced.
 QByteArray ManyRowsCsv() {
-    QByteArray csv = kCsv;
-    for (int i = 0; i < 40; ++i) csv += "CHF;1;440,23;###TODAY###\r\n";
-    return csv + "JPY;100;254,12;###TODAY###\r\n";
+    QByteArray csv = "Név;Egység;Közép\r\n";
+    for (int i = 0; i < 40; ++i) csv += "CHF;1;440,23\r\n";
+    return csv + "JPY;100;254,12\r\n";
 }
 
 }  // namespace
