@@ -285,7 +285,7 @@ TEST(SettingsFile, RecentServerCountIsBoundedByTheItemsPresent) {
         // a gap before the last item still gives its entry of defaults, as a count of 3 always did
         {"Count=100000\nItem0=SRV1\nItem2=SRV2\n", {"SRV1", "interbase", "SRV2"}},
         {"Count=1\nItem0=SRV1\nItem1=SRV2\n", {"SRV1"}},
-        {"Count=2147483647\nitem1=SRV2\nItem01=SRV9\nItemX=SRV8\n", {"interbase", "SRV2"}},
+        {"Count=5\nitem1=SRV2\nItem01=SRV9\nItemX=SRV8\nItem2147483647=SRV7\n", {"interbase", "SRV2"}},
         {"Count=100000\n", {}},
     };
     for (const Case& c : cases) {
