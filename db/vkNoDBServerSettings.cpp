@@ -213,7 +213,8 @@ QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeC
 }
 
 std::optional<ServerPortReplacement> ReplacedServerPort(const TvkRunServerSettings& run,
-                                                        const QString& serverName, const QString& databaseName) {
+                                                        const QString& serverName,
+                                                        const QString& databaseName) {
     // The server part as NewFBReplacePath takes it from the connection's name.
     const QString name = serverName + QLatin1Char(':') + databaseName;
     const QString server = name.left(name.indexOf(QLatin1Char(':')));

@@ -176,7 +176,8 @@ struct ServerPortReplacement {
 };
 // Nothing when the port given is used, or none is given.
 std::optional<ServerPortReplacement> ReplacedServerPort(const TvkRunServerSettings& run,
-                                                        const QString& serverName, const QString& databaseName);
+                                                        const QString& serverName,
+                                                        const QString& databaseName);
 
 // --- Parameter lists of name=value lines ----------------------------------------------------------------
 

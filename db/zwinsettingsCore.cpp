@@ -139,7 +139,8 @@ void TVarkenoIniSettings::LoadAllRemoteConnection(const IniFile& ini, const QStr
         if (!key.startsWith(QLatin1String("item"), Qt::CaseInsensitive)) continue;
         bool ok = false;
         const int index = key.mid(4).toInt(&ok);
-        if (ok && index >= 0 && index < std::numeric_limits<int>::max() && QString::number(index) == key.mid(4))
+        if (ok && index >= 0 && index < std::numeric_limits<int>::max() &&
+            QString::number(index) == key.mid(4))
             items = std::max(items, index + 1);
     }
     const int count = std::min(ini.readInteger(kRecentSection, QStringLiteral("Count"), 0), items);

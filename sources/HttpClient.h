@@ -66,7 +66,7 @@ struct HttpOutcome {
     // The body came with neither a length nor chunks, so only the server's close ended it; a cut in the
     // middle cannot be told from the end.
     bool closeDelimited = false;
-    qint64 received = 0;   // bytes of the body written to the sink
+    qint64 received = 0;    // bytes of the body written to the sink
     qint64 announced = -1;  // the answer's Content-Length; -1 when it had none
 
     bool succeeded() const { return failure == Failure::None && status >= 200 && status <= 299; }

@@ -19,8 +19,8 @@ bool EqualsAscii(QStringView a, QStringView b) {
 }
 
 const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct"};
-const char* const kUnattendedFlags[] = {"/silent", "/createcurrency", "/middle",  "/cross",
-                                        "/reversed", "/history",       "/exitcode"};
+const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",  "/cross",
+                                        "/reversed", "/history",        "/exitcode"};
 
 // Warnings of an unattended run about switches it does not use as written: empty login values, an
 // interactive-only switch, a value switch given again, an argument that is no switch. The bank and the
@@ -28,7 +28,8 @@ const char* const kUnattendedFlags[] = {"/silent", "/createcurrency", "/middle",
 QStringList UnusedSwitchWarnings(const QStringList& args) {
     QStringList warnings;
     if (FindSwitch(args, QStringLiteral("/u")) != 0 && GetSwitchValue(args, QStringLiteral("/u")).isEmpty())
-        warnings << SwitchWarning(QStringLiteral("/u"), QStringLiteral("üres érték"), QStringLiteral("SYSDBA"));
+        warnings << SwitchWarning(QStringLiteral("/u"), QStringLiteral("üres érték"),
+                                  QStringLiteral("SYSDBA"));
     if (FindSwitch(args, QStringLiteral("/p")) != 0 && GetSwitchValue(args, QStringLiteral("/p")).isEmpty())
         warnings << SwitchWarning(QStringLiteral("/p"), QStringLiteral("üres érték"),
                                   QStringLiteral("a kulcsfájl alapértelmezett jelszava"));
@@ -39,7 +40,8 @@ QStringList UnusedSwitchWarnings(const QStringList& args) {
     for (int i = 1; i < args.size(); ++i) {
         // "/crossenabled" has its own warning above.
         bool used = EqualsAscii(args[i], QStringLiteral("/crossenabled"));
-        for (const char* flag : kUnattendedFlags) used = used || EqualsAscii(args[i], QString::fromLatin1(flag));
+        for (const char* flag : kUnattendedFlags)
+            used = used || EqualsAscii(args[i], QString::fromLatin1(flag));
         for (const char* name : kValueSwitches) {
             const QString switchName = QLatin1String(name);
             const int first = FindSwitch(args, switchName);
@@ -57,9 +59,8 @@ QStringList UnusedSwitchWarnings(const QStringList& args) {
         if (used) continue;
         // An argument is named only when it looks like a switch name; anything else could be a secret.
         static const QRegularExpression switchLike(QStringLiteral("^/[A-Za-z]+$"));
-        const QString what = switchLike.match(args[i]).hasMatch()
-                                 ? args[i]
-                                 : QStringLiteral("a(z) %1. argumentum").arg(i);
+        const QString what =
+            switchLike.match(args[i]).hasMatch() ? args[i] : QStringLiteral("a(z) %1. argumentum").arg(i);
         warnings << SwitchWarning(what, QStringLiteral("ismeretlen kapcsoló"),
                                   QStringLiteral("semmi, figyelmen kívül marad"));
     }
@@ -128,9 +129,9 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         const QString rateType = GetSwitchValue(args, QStringLiteral("/ct"));
         o.RateTypeIndex = RateTypeIndexOfValue(rateType);
         if (FindSwitch(args, QStringLiteral("/ct")) != 0 && rateType != QString::number(o.RateTypeIndex))
-            o.Warnings << SwitchWarning(
-                QStringLiteral("/ct"),
-                QStringLiteral("\u201E%1\u201D nem 0, 1, 2 vagy 3").arg(rateType), QStringLiteral("0"));
+            o.Warnings << SwitchWarning(QStringLiteral("/ct"),
+                                        QStringLiteral("\u201E%1\u201D nem 0, 1, 2 vagy 3").arg(rateType),
+                                        QStringLiteral("0"));
         o.CreateCrossRates = HasSwitch(args, QStringLiteral("/cross"));
         o.CrossRatesEnabled = o.CreateCrossRates;
         o.CreateReversedRates = HasSwitch(args, QStringLiteral("/reversed"));

@@ -64,11 +64,12 @@ int main(int argc, char** argv) {
     hooks.runWizard = [&app, &texts, &dialogs, &serverSettings](const TStartupOptions& options,
                                                                 std::shared_ptr<const AppKeys> keys) {
         if (options.ExitCodes) {
-            if (const auto port = ReplacedServerPort(serverSettings, options.ServerName, options.DatabaseName))
-                WriteToStandardError(
-                    SwitchWarning(QStringLiteral("/server"),
-                                  QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
-                                  QStringLiteral("a(z) %1 port").arg(port->used)));
+            if (const auto port =
+                    ReplacedServerPort(serverSettings, options.ServerName, options.DatabaseName))
+                WriteToStandardError(SwitchWarning(
+                    QStringLiteral("/server"),
+                    QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
+                    QStringLiteral("a(z) %1 port").arg(port->used)));
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)

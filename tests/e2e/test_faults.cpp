@@ -142,7 +142,8 @@ TEST_F(FaultTest, OtpBodyShorterThanItsLengthEndsTheRunWithNothingWritten) {
     int n = 0;
     for (const auto& cut : cuts) {
         for (int attempt = 1; attempt <= 4; ++attempt) {
-            SCOPED_TRACE(QStringLiteral("%1, run %2").arg(QLatin1String(cut.name)).arg(attempt).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1, run %2").arg(QLatin1String(cut.name)).arg(attempt).toStdString());
             TestBusinessDatabase db(QStringLiteral("e2e_cut%1").arg(++n));
             for (const char* code : {"EUR", "USD", "JPY", "CHF", "HUF"})
                 db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%1', 2)")
@@ -179,7 +180,8 @@ TEST_F(FaultTest, SettingsFileOfHugeCountManyServersOrGarbage) {
     // About a megabyte of other settings, as a long-used file carries.
     for (int i = 0; i < 20000; ++i) hugeCount += "[Firm" + QByteArray::number(i) + "]\nLastFirm=ceg\n";
     QByteArray manyServers = "[Recent IBServers]\nCount=100000\n";
-    for (int i = 0; i < 100000; ++i) manyServers += "Item" + QByteArray::number(i) + "=SRV" + QByteArray::number(i) + "\n";
+    for (int i = 0; i < 100000; ++i)
+        manyServers += "Item" + QByteArray::number(i) + "=SRV" + QByteArray::number(i) + "\n";
     QByteArray garbage;
     quint32 x = 12345;
     for (int i = 0; i < 4096; ++i) {
@@ -194,7 +196,8 @@ TEST_F(FaultTest, SettingsFileOfHugeCountManyServersOrGarbage) {
         {"Count=100000 with two items in a 1 MB file", ZwinWithMore(hugeCount), esFinished},
         {"100000 recent servers", ZwinWithMore(manyServers), esFinished},
         {"binary garbage", ZwinText(garbage), esSettings},
-        {"the tests' file with a NUL byte in it", ZwinWithMore(QByteArray("[Egyéb]\nX=a") + '\0' + "b\n"), esSettings},
+        {"the tests' file with a NUL byte in it", ZwinWithMore(QByteArray("[Egyéb]\nX=a") + '\0' + "b\n"),
+         esSettings},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -235,10 +238,13 @@ TEST_F(FaultTest, ScheduledRunWarnsOfEverySwitchItReplacesOrIgnores) {
          {"Figyelmeztetés: /ct: \u201E01\u201D nem 0, 1, 2 vagy 3; helyette: 0",
           "Figyelmeztetés: /u: üres érték; helyette: SYSDBA",
           "Figyelmeztetés: /p: üres érték; helyette: a kulcsfájl alapértelmezett jelszava",
-          "Figyelmeztetés: /crossenabled: felügyelet nélküli futásban nem számít; helyette: a /cross kapcsoló",
+          "Figyelmeztetés: /crossenabled: felügyelet nélküli futásban nem számít; helyette: a /cross "
+          "kapcsoló",
           "Figyelmeztetés: /histroy: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad",
-          "Figyelmeztetés: /b: ismét megadva (12. argumentum), nem számít; helyette: az első, a(z) 6. argumentum",
-          "Figyelmeztetés: a(z) 13. argumentum: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad"}},
+          "Figyelmeztetés: /b: ismét megadva (12. argumentum), nem számít; helyette: az első, a(z) 6. "
+          "argumentum",
+          "Figyelmeztetés: a(z) 13. argumentum: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül "
+          "marad"}},
         {"a server port the connection does not use",
          {"/bMNB", "/server127.0.0.1/nem-port"},
          {"Figyelmeztetés: /server: a megadott port (\u201Enem-port\u201D) nem számít; helyette: a(z) " +

@@ -373,9 +373,10 @@ TEST(HttpClient, ABodyShorterThanItsLengthIsShortEvenWhenTheTransportSaysNothing
         EXPECT_FALSE(outcome.succeeded());
         EXPECT_EQ(outcome.failure, HttpOutcome::Failure::ShortBody);
         EXPECT_LT(outcome.received, csv.size());
-        EXPECT_EQ(outcome.limitText(), QStringLiteral("a válasz csonka: a bejelentett %1 bájtból %2 érkezett meg")
-                                           .arg(csv.size())
-                                           .arg(outcome.received));
+        EXPECT_EQ(outcome.limitText(),
+                  QStringLiteral("a válasz csonka: a bejelentett %1 bájtból %2 érkezett meg")
+                      .arg(csv.size())
+                      .arg(outcome.received));
     }
 }
 

@@ -220,8 +220,10 @@ TEST(StartupOptions, WarningsNameTheSwitchAndWhatIsUsedInstead) {
          {"Figyelmeztetés: /b: ismeretlen bankkód (\u201E\u201D); helyette: MNB",
           "Figyelmeztetés: /ct: \u201E\u201D nem 0, 1, 2 vagy 3; helyette: 0"}},
         {{"/silent", "/pTitok1", "/PTitok2", "/dmasik.fdb"},
-         {"Figyelmeztetés: /p: ismét megadva (4. argumentum), nem számít; helyette: az első, a(z) 3. argumentum",
-          "Figyelmeztetés: /d: ismét megadva (5. argumentum), nem számít; helyette: az első, a(z) 1. argumentum"}},
+         {"Figyelmeztetés: /p: ismét megadva (4. argumentum), nem számít; helyette: az első, a(z) 3. "
+          "argumentum",
+          "Figyelmeztetés: /d: ismét megadva (5. argumentum), nem számít; helyette: az első, a(z) 1. "
+          "argumentum"}},
         {{"/silent", "/silentX", "Titok=3"},
          {"Figyelmeztetés: /silentX: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad",
           "Figyelmeztetés: a(z) 4. argumentum: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad"}},
@@ -232,6 +234,7 @@ TEST(StartupOptions, WarningsNameTheSwitchAndWhatIsUsedInstead) {
         const TStartupOptions o =
             ReadStartupOptions(QStringList{"/dprogram/arfolyam", "/dx.fdb"} + c.rest, kDefaultPassword);
         EXPECT_EQ(o.Warnings, c.warnings) << c.rest.join(' ').toStdString();
-        for (const QString& w : o.Warnings) EXPECT_FALSE(w.contains(QStringLiteral("Titok"))) << w.toStdString();
+        for (const QString& w : o.Warnings)
+            EXPECT_FALSE(w.contains(QStringLiteral("Titok"))) << w.toStdString();
     }
 }
