@@ -186,23 +186,51 @@ std::unique_ptr<TvkDbServerSpecificConnectSettings> TvkVarkenoDefaultFBServerSpe
     return std::make_unique<TvkVarkenoDefaultFBServerSpecificConnectSettings>(fRun);
 }
 
+TVarkenoFirebirdVersions TvkVarkenoDefaultFBServerSpecificConnectSettings::GenerationFor(
+    const QString& idatabasename) const {
+    const int year = PathYear(idatabasename);
+    const QString upper = UpperAscii(idatabasename);
+    TVarkenoFirebirdVersions generation = fbprior;
+    if (fRun.maxVersion == TVarkenoFirebirdVersions::nfb25) {
+        generation = TVarkenoFirebirdVersions::nfb25;
+    } else if (year > 2023) {
+        generation = TVarkenoFirebirdVersions::nfb40;
+    } else {
+        if (year < 2023) generation = TVarkenoFirebirdVersions::nfb25;
+        for (const char* file : {"USER.FDB", "CONF.FDB", "KULSO.FDB", "SM.FDB"})
+            if (upper.contains(QLatin1String(file))) generation = TVarkenoFirebirdVersions::nfb25;
+        if (fRun.coProgYear >= 2024 && year == 2023 && upper.contains(QLatin1String("VARKENO.FDB")))
+            generation = TVarkenoFirebirdVersions::nfb40;
+    }
+    return generation;
+}
+
 QString TvkVarkenoDefaultFBServerSpecificConnectSettings::GetdatabaseNameBeforeConnect(
     const QString& idatabasename) {
     if (!fRun.settings) throw AppError(QStringLiteral("Server settings missing"));
-    const int year = PathYear(idatabasename);
-    const QString upper = UpperAscii(idatabasename);
-    if (fRun.maxVersion == TVarkenoFirebirdVersions::nfb25) {
-        fbprior = TVarkenoFirebirdVersions::nfb25;
-    } else if (year > 2023) {
-        fbprior = TVarkenoFirebirdVersions::nfb40;
-    } else {
-        if (year < 2023) fbprior = TVarkenoFirebirdVersions::nfb25;
-        for (const char* file : {"USER.FDB", "CONF.FDB", "KULSO.FDB", "SM.FDB"})
-            if (upper.contains(QLatin1String(file))) fbprior = TVarkenoFirebirdVersions::nfb25;
-        if (fRun.coProgYear >= 2024 && year == 2023 && upper.contains(QLatin1String("VARKENO.FDB")))
-            fbprior = TVarkenoFirebirdVersions::nfb40;
-    }
+    fbprior = GenerationFor(idatabasename);
     return fRun.settings->NewFBReplacePath(idatabasename, fbprior);
+}
+
+std::optional<ServerPortReplacement> ReplacedServerPort(const TvkRunServerSettings& run,
+                                                        const QString& serverName,
+                                                        const QString& databaseName) {
+    // The server part as NewFBReplacePath takes it from the connection's name.
+    const QString name = serverName + QLatin1Char(':') + databaseName;
+    const QString server = name.left(name.indexOf(QLatin1Char(':')));
+    const qsizetype slash = server.indexOf(QLatin1Char('/'));
+    if (slash < 0 || server.size() == 1 || !run.settings) return {};
+    const QString given = server.mid(slash + 1);
+    const TvkVarkenoDefaultFBServerSpecificConnectSettings connect(run);
+    const TvkDbServerSettings& s = *run.settings;
+    // The same choice as NewFBGetServerWithNewPort makes.
+    QString used;
+    if (connect.GenerationFor(name) == TVarkenoFirebirdVersions::nfb40)
+        used = s.fb40Port();
+    else
+        used = given == s.fb25port() || given == s.fb40Port() ? s.fb25port() : given;
+    if (used == given) return std::nullopt;
+    return ServerPortReplacement{given, used};
 }
 
 void TvkVarkenoDefaultFBServerSpecificConnectSettings::AdjustParamsBeforeConnect(QStringList& params) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "vkFirebirdServerType.h"
 
@@ -154,6 +155,8 @@ class TvkVarkenoDefaultFBServerSpecificConnectSettings : public TvkFBServerSpeci
     explicit TvkVarkenoDefaultFBServerSpecificConnectSettings(TvkRunServerSettings iVarkenoDbServerSettings);
 
     QString GetdatabaseNameBeforeConnect(const QString& idatabasename) override;
+    // The generation GetdatabaseNameBeforeConnect would choose for idatabasename now.
+    TVarkenoFirebirdVersions GenerationFor(const QString& idatabasename) const;
     void AdjustParamsBeforeConnect(QStringList& iconnectionParams) override;
     bool ServerErrorHandling(const QString&) override { return false; }
     std::unique_ptr<TvkDbServerSpecificConnectSettings> clone() const override;
@@ -165,6 +168,16 @@ class TvkVarkenoDefaultFBServerSpecificConnectSettings : public TvkFBServerSpeci
   private:
     TvkRunServerSettings fRun;
 };
+
+// A port that serverName ("host/port") gives and a connection of this run to databaseName on that server
+// does not use: the port given and the one used instead.
+struct ServerPortReplacement {
+    QString given, used;
+};
+// Nothing when the port given is used, or none is given.
+std::optional<ServerPortReplacement> ReplacedServerPort(const TvkRunServerSettings& run,
+                                                        const QString& serverName,
+                                                        const QString& databaseName);
 
 // --- Parameter lists of name=value lines ----------------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "zwinsettingsCore.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "AppError.h"
 #include "AppKeys.h"
 #include "IniFile.h"
@@ -13,6 +16,14 @@ const QString kRecentSection = QStringLiteral("Recent IBServers");
 std::unique_ptr<IniFile> OpenSettingsFile(const QString& path) {
     auto ini = std::make_unique<IniFile>(path, IniFile::Encoding::Windows1250);
     if (!ini->load()) throw AppError(QStringLiteral("A beállítási fájl nem olvasható: %1").arg(path));
+    // Bytes that are no text (a damaged or overwritten file) would read as a file without its sections,
+    // and the run would go on with default connections.
+    if (const int line = ini->controlCharacterLine())
+        throw AppError(QStringLiteral("A beállítási fájl nem szöveges INI-fájl (vezérlőkarakter a(z) %1. "
+                                      "sorban): %2")
+                           .arg(line)
+                           .arg(path),
+                       FailureKind::Settings);
     return ini;
 }
 
@@ -55,7 +66,11 @@ QString TConnectionSettings::GetSectionbyLOcal() const {
 }
 
 void TConnectionSettings::readFromIni(const QString& iini, const AppKeys& keys) {
-    const auto ini = OpenSettingsFile(iini);
+    readFromIni(*OpenSettingsFile(iini), iini, keys);
+}
+
+void TConnectionSettings::readFromIni(const IniFile& file, const QString& iini, const AppKeys& keys) {
+    const IniFile* const ini = &file;
     const int year = PathYear(iini);
     const QString keyText = DefaultCipherKeyText(keys);
 
@@ -106,19 +121,34 @@ TVarkenoIniSettings::TVarkenoIniSettings()
       Remote(std::make_unique<TConnectionSettings>(false)) {}
 
 void TVarkenoIniSettings::Load(const QString& path, const AppKeys& keys) {
-    Local->readFromIni(path, keys);
-    Remote->readFromIni(path, keys);
-    LoadAllRemoteConnection(path, keys);
+    const auto ini = OpenSettingsFile(path);
+    Local->readFromIni(*ini, path, keys);
+    Remote->readFromIni(*ini, path, keys);
+    LoadAllRemoteConnection(*ini, path, keys);
 }
 
 void TVarkenoIniSettings::LoadAllRemoteConnection(const QString& path, const AppKeys& keys) {
-    const auto ini = OpenSettingsFile(path);
-    const int count = ini->readInteger(kRecentSection, QStringLiteral("Count"), 0);
+    LoadAllRemoteConnection(*OpenSettingsFile(path), path, keys);
+}
+
+void TVarkenoIniSettings::LoadAllRemoteConnection(const IniFile& ini, const QString& path,
+                                                  const AppKeys& keys) {
+    // A count far beyond the items would add an entry of defaults for every missing item.
+    int items = 0;
+    for (const QString& key : ini.keys(kRecentSection)) {
+        if (!key.startsWith(QLatin1String("item"), Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        const int index = key.mid(4).toInt(&ok);
+        if (ok && index >= 0 && index < std::numeric_limits<int>::max() &&
+            QString::number(index) == key.mid(4))
+            items = std::max(items, index + 1);
+    }
+    const int count = std::min(ini.readInteger(kRecentSection, QStringLiteral("Count"), 0), items);
     for (int i = 0; i < count; ++i) {
         auto entry = std::make_unique<TConnectionSettings>(false);
         entry->FromSection = true;
-        entry->Server = ini->readString(kRecentSection, QStringLiteral("Item") + QString::number(i));
-        entry->readFromIni(path, keys);
+        entry->Server = ini.readString(kRecentSection, QStringLiteral("Item") + QString::number(i));
+        entry->readFromIni(ini, path, keys);
         RemoteConnections.push_back(std::move(entry));
     }
 }

@@ -11,6 +11,8 @@
 #include "FormatSettings.h"
 #include "vkFirebirdServerType.h"
 
+class IniFile;
+
 // Year a file path belongs to: the last path component that reads as a whole integer; 9999 when none
 // does (or it is 0). Splits at "\" or "/", whichever occurs later in the path.
 int PathYear(const QString& path);
@@ -52,8 +54,11 @@ class TConnectionSettings {
 
     QString GetSectionbyLOcal() const;
     // Reads this connection's section of the file iini, deciphering with keys. A missing file or key
-    // gives the defaults; an invalid "fbprior" or enciphered value raises AppError.
+    // gives the defaults; an invalid "fbprior" or enciphered value, or a file that is not text, raises
+    // AppError.
     void readFromIni(const QString& iini, const AppKeys& keys);
+    // The same from the file iini already loaded into ini.
+    void readFromIni(const IniFile& ini, const QString& iini, const AppKeys& keys);
 };
 
 // The whole file.
@@ -65,9 +70,14 @@ class TVarkenoIniSettings {
     std::unique_ptr<TConnectionSettings> Remote;                          // "Remote InterBase"
     std::vector<std::unique_ptr<TConnectionSettings>> RemoteConnections;  // "Recent IBServers"
 
+    // Reads the file once for all its sections.
     void Load(const QString& path, const AppKeys& keys);
-    // Appends one entry per recent server; the list is not cleared first.
+    // Appends one entry per recent server; the list is not cleared first. "Count" is bounded by the items
+    // present: the list ends with the highest "Item" index the section holds, however large the count.
     void LoadAllRemoteConnection(const QString& path, const AppKeys& keys);
     // The first recent server named exactly iservername (case-sensitive), else Remote. Owned by this object.
     TConnectionSettings& GetRemoteConnectionInfosByServername(const QString& iservername);
+
+  private:
+    void LoadAllRemoteConnection(const IniFile& ini, const QString& path, const AppKeys& keys);
 };

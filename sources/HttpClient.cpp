@@ -52,6 +52,10 @@ QString HttpOutcome::limitText() const {
                 .arg(HttpMaxAnswerBytes());
         case Failure::SinkFailed:
             return QStringLiteral("a letöltött adat nem írható ki: ") + errorString;
+        case Failure::ShortBody:
+            return QStringLiteral("a válasz csonka: a bejelentett %1 bájtból %2 érkezett meg")
+                .arg(announced)
+                .arg(received);
         default:
             return {};
     }
@@ -85,6 +89,7 @@ HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        outcome.announced = length.isValid() ? length.toLongLong() : -1;
         outcome.closeDelimited =
             !length.isValid() && !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         // A length announced beyond the cap is refused before any of the body is read.
@@ -150,6 +155,13 @@ HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest
             outcome.failure = Failure::Network;
             outcome.errorString = reply->errorString();
             break;
+    }
+    // Qt ends a reply whose connection is gone without an error when it finds the socket closed before it
+    // sees the reset, and a request it resent by itself ends the same way: a cut body then looks whole.
+    // Only the count against the announced length tells.
+    if (outcome.failure == Failure::None && outcome.announced >= 0 && outcome.received != outcome.announced) {
+        outcome.failure = Failure::ShortBody;
+        outcome.errorString.clear();
     }
     return outcome;
 }

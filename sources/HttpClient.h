@@ -55,6 +55,7 @@ struct HttpOutcome {
         SinkFailed,   // the body could not be written where it was going
         TlsFailed,    // the TLS handshake failed (the certificate's faults in sslErrors)
         ClosedEarly,  // the server closed the connection before the announced end of the body
+        ShortBody,    // the reply ended without error, but not with as many bytes as its length announced
         Network,      // any other transport error
     };
     Failure failure = Failure::None;
@@ -65,11 +66,12 @@ struct HttpOutcome {
     // The body came with neither a length nor chunks, so only the server's close ended it; a cut in the
     // middle cannot be told from the end.
     bool closeDelimited = false;
-    qint64 received = 0;  // bytes of the body written to the sink
+    qint64 received = 0;    // bytes of the body written to the sink
+    qint64 announced = -1;  // the answer's Content-Length; -1 when it had none
 
     bool succeeded() const { return failure == Failure::None && status >= 200 && status <= 299; }
-    // Hungarian reason of a NoProgress, Deadline, TooLarge or SinkFailed failure, starting in lower case;
-    // empty for the others.
+    // Hungarian reason of a NoProgress, Deadline, TooLarge, SinkFailed or ShortBody failure, starting in
+    // lower case; empty for the others.
     QString limitText() const;
 };
 

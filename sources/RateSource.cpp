@@ -22,11 +22,16 @@ const RateSource* RateSources::Find(const QString& code) const {
     return nullptr;
 }
 
-const RateSource* RateSources::ForSwitch(const QString& value) const {
+const RateSource* RateSources::Match(const QString& value) const {
     if (const RateSource* source = Find(value)) return source;
     for (const auto& source : sources_)
         for (const QString& other : source->Info().otherSwitchCodes)
             if (other.compare(value, Qt::CaseInsensitive) == 0) return source.get();
+    return nullptr;
+}
+
+const RateSource* RateSources::ForSwitch(const QString& value) const {
+    if (const RateSource* source = Match(value)) return source;
     return sources_.isEmpty() ? nullptr : sources_.first().get();
 }
 

@@ -95,6 +95,8 @@ class RateSources {
     const QList<std::shared_ptr<const RateSource>>& All() const { return sources_; }
     // The source of a code (any case); nullptr when none.
     const RateSource* Find(const QString& code) const;
+    // The source of a "/b" value: its code or one of its other switch codes (any case); nullptr when none.
+    const RateSource* Match(const QString& value) const;
     // The source a "/b" value picks: its code or one of its other switch codes (any case), else the first.
     const RateSource* ForSwitch(const QString& value) const;
 

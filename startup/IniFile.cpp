@@ -35,12 +35,28 @@ QString IniFile::decode(const char* bytes) const {
     return dec.decode(QByteArray(bytes));
 }
 
+namespace {
+int FirstControlCharacterLine(const QByteArray& data) {
+    int line = 1;
+    for (const char c : data) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n')
+            ++line;
+        else if ((u < 0x20 && u != '\t' && u != '\r') || u == 0x7f)
+            return line;
+    }
+    return 0;
+}
+}  // namespace
+
 bool IniFile::load() {
     d->ini.Reset();
+    controlLine_ = 0;
     QFile f(path_);
     if (!f.exists()) return true;
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = f.readAll();
+    controlLine_ = FirstControlCharacterLine(data);
     return d->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
 }
 

@@ -19,6 +19,9 @@ class IniFile {
 
     // Reads the file; a missing file reads as empty. False when it exists but cannot be read.
     bool load();
+    // Line (from 1) of the first control character of the bytes last loaded that no text file holds
+    // (any below a blank but tab, line feed and carriage return, and DEL); 0 when there is none.
+    int controlCharacterLine() const { return controlLine_; }
     // Writes the whole file back; false when it cannot be written.
     bool save() const;
 
@@ -39,6 +42,7 @@ class IniFile {
 
     QString path_;
     Encoding encoding_;
+    int controlLine_ = 0;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -53,6 +53,9 @@ int RunSequence(const QStringList& args, const QString& executableDir, StartupHo
 
     const auto keys = std::make_shared<const AppKeys>(AppKeys::Load(AppKeys::FilePath()));
     const TStartupOptions options = ReadStartupOptions(args, keys->commandLinePassword);
+    // A scheduled run goes on with what it replaced; its log says so.
+    if (options.ExitCodes)
+        for (const QString& warning : options.Warnings) WriteToStandardError(warning);
     hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName, *keys);
 
     // A database on a server is a path on that server; only a local file can be checked here.

@@ -1,5 +1,7 @@
 #include "StartupOptions.h"
 
+#include <QRegularExpression>
+
 #include "FormatSettings.h"
 
 namespace {
@@ -16,7 +18,60 @@ bool EqualsAscii(QStringView a, QStringView b) {
     return true;
 }
 
+const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct"};
+const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",  "/cross",
+                                        "/reversed", "/history",        "/exitcode"};
+
+// Warnings of an unattended run about switches it does not use as written: empty login values, an
+// interactive-only switch, a value switch given again, an argument that is no switch. The bank and the
+// rate type are warned about where they are read.
+QStringList UnusedSwitchWarnings(const QStringList& args) {
+    QStringList warnings;
+    if (FindSwitch(args, QStringLiteral("/u")) != 0 && GetSwitchValue(args, QStringLiteral("/u")).isEmpty())
+        warnings << SwitchWarning(QStringLiteral("/u"), QStringLiteral("üres érték"),
+                                  QStringLiteral("SYSDBA"));
+    if (FindSwitch(args, QStringLiteral("/p")) != 0 && GetSwitchValue(args, QStringLiteral("/p")).isEmpty())
+        warnings << SwitchWarning(QStringLiteral("/p"), QStringLiteral("üres érték"),
+                                  QStringLiteral("a kulcsfájl alapértelmezett jelszava"));
+    if (HasSwitch(args, QStringLiteral("/crossenabled")))
+        warnings << SwitchWarning(QStringLiteral("/crossenabled"),
+                                  QStringLiteral("felügyelet nélküli futásban nem számít"),
+                                  QStringLiteral("a /cross kapcsoló"));
+    for (int i = 1; i < args.size(); ++i) {
+        // "/crossenabled" has its own warning above.
+        bool used = EqualsAscii(args[i], QStringLiteral("/crossenabled"));
+        for (const char* flag : kUnattendedFlags)
+            used = used || EqualsAscii(args[i], QString::fromLatin1(flag));
+        for (const char* name : kValueSwitches) {
+            const QString switchName = QLatin1String(name);
+            const int first = FindSwitch(args, switchName);
+            if (first == i) {
+                used = true;
+            } else if (!used && first != 0 && first < i &&
+                       FindSwitch(QStringList{QString(), args[i]}, switchName) == 1) {
+                // The value is not shown: the argument may be a password.
+                warnings << SwitchWarning(switchName,
+                                          QStringLiteral("ismét megadva (%1. argumentum), nem számít").arg(i),
+                                          QStringLiteral("az első, a(z) %1. argumentum").arg(first));
+                used = true;
+            }
+        }
+        if (used) continue;
+        // An argument is named only when it looks like a switch name; anything else could be a secret.
+        static const QRegularExpression switchLike(QStringLiteral("^/[A-Za-z]+$"));
+        const QString what =
+            switchLike.match(args[i]).hasMatch() ? args[i] : QStringLiteral("a(z) %1. argumentum").arg(i);
+        warnings << SwitchWarning(what, QStringLiteral("ismeretlen kapcsoló"),
+                                  QStringLiteral("semmi, figyelmen kívül marad"));
+    }
+    return warnings;
+}
+
 }  // namespace
+
+QString SwitchWarning(const QString& name, const QString& problem, const QString& used) {
+    return QStringLiteral("Figyelmeztetés: %1: %2; helyette: %3").arg(name, problem, used);
+}
 
 int FindSwitch(const QStringList& args, const QString& name) {
     for (int i = 1; i < args.size(); ++i) {
@@ -56,17 +111,26 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
     if (o.Silent) {
         o.CreateMissingCurrencies = HasSwitch(args, QStringLiteral("/createcurrency"));
         o.OnlyMiddleRate = HasSwitch(args, QStringLiteral("/middle"));
+        // Which bank a code picks is the run's table of sources' to say; start-up warns of an unknown one.
         o.BankCode = GetSwitchValue(args, QStringLiteral("/b"));
-        o.RateTypeIndex = RateTypeIndexOfValue(GetSwitchValue(args, QStringLiteral("/ct")));
+        o.BankSwitchGiven = FindSwitch(args, QStringLiteral("/b")) != 0;
+        const QString rateType = GetSwitchValue(args, QStringLiteral("/ct"));
+        o.RateTypeIndex = RateTypeIndexOfValue(rateType);
+        if (FindSwitch(args, QStringLiteral("/ct")) != 0 && rateType != QString::number(o.RateTypeIndex))
+            o.Warnings << SwitchWarning(QStringLiteral("/ct"),
+                                        QStringLiteral("\u201E%1\u201D nem 0, 1, 2 vagy 3").arg(rateType),
+                                        QStringLiteral("0"));
         o.CreateCrossRates = HasSwitch(args, QStringLiteral("/cross"));
         o.CrossRatesEnabled = o.CreateCrossRates;
         o.CreateReversedRates = HasSwitch(args, QStringLiteral("/reversed"));
         o.QueryHistory = HasSwitch(args, QStringLiteral("/history"));
         o.ExitCodes = HasSwitch(args, QStringLiteral("/exitcode"));
+        o.Warnings << UnusedSwitchWarnings(args);
     } else {
         o.CreateMissingCurrencies = false;
         o.OnlyMiddleRate = false;
         o.BankCode.clear();
+        o.BankSwitchGiven = false;
         o.RateTypeIndex = -1;
         o.CreateCrossRates = false;
         o.CreateReversedRates = false;

@@ -11,11 +11,15 @@ struct TStartupOptions {
     // The "/b" value as given, unattended only: the code of the bank to fetch from (the run's table of
     // sources decides which bank a code picks).
     QString BankCode;
+    bool BankSwitchGiven = false;  // "/b" was given, with whatever value
     int RateTypeIndex = -1;
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
     // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
     bool ExitCodes = false;
+    // Unattended only: what the run does with a switch other than it says (a value it replaces, an argument
+    // it ignores), one text per switch, for a scheduled run's standard error.
+    QStringList Warnings;
 };
 
 // Switches are matched without regard to the case of ASCII letters; args[0] (the program path) is
@@ -34,6 +38,9 @@ int RateTypeIndexOfValue(const QString& value);
 // defaultPassword, the keys file's), then the unattended choices (only under "/silent"; an interactive run
 // gets no bank code, a -1 rate type and only "/crossenabled").
 TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defaultPassword);
+
+// A warning about one switch: its name, what is wrong with what was given, and what the run uses instead.
+QString SwitchWarning(const QString& name, const QString& problem, const QString& used);
 
 // "/silent" and "/exitcode" both given: the run was started by a scheduler.
 bool IsScheduledRun(const QStringList& args);

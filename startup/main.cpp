@@ -71,6 +71,20 @@ int main(int argc, char** argv) {
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
     hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](
                           const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
+        auto sources = std::make_shared<const RateSources>(StandardRateSources());
+        if (options.ExitCodes) {
+            if (const auto port =
+                    ReplacedServerPort(serverSettings, options.ServerName, options.DatabaseName))
+                WriteToStandardError(SwitchWarning(
+                    QStringLiteral("/server"),
+                    QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
+                    QStringLiteral("a(z) %1 port").arg(port->used)));
+            if (options.BankSwitchGiven && !sources->Match(options.BankCode) && !sources->All().isEmpty())
+                WriteToStandardError(SwitchWarning(
+                    QStringLiteral("/b"),
+                    QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
+                    sources->All().first()->Info().code));
+        }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
             dialogs.SetPresenter([](const MessageDlgCall& call) {
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
             options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
             [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         context.runLog = &runLog;
-        context.sources = std::make_shared<const RateSources>(StandardRateSources());
+        context.sources = sources;
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;

@@ -272,3 +272,56 @@ TEST(SettingsFile, BadStoredCredentialNamesKeyAndSection) {
         }
     }
 }
+
+// A count far beyond its items gave an entry of defaults per missing item, each reading the whole file
+// again: start-up hung on Count=100000.
+TEST(SettingsFile, RecentServerCountIsBoundedByTheItemsPresent) {
+    struct Case {
+        const char* text;
+        std::vector<const char*> servers;
+    };
+    const Case cases[] = {
+        {"Count=100000\nItem0=SRV1\nItem1=SRV2\n", {"SRV1", "SRV2"}},
+        // a gap before the last item still gives its entry of defaults, as a count of 3 always did
+        {"Count=100000\nItem0=SRV1\nItem2=SRV2\n", {"SRV1", "interbase", "SRV2"}},
+        {"Count=1\nItem0=SRV1\nItem1=SRV2\n", {"SRV1"}},
+        {"Count=5\nitem1=SRV2\nItem01=SRV9\nItemX=SRV8\nItem2147483647=SRV7\n", {"interbase", "SRV2"}},
+        {"Count=100000\n", {}},
+    };
+    for (const Case& c : cases) {
+        SettingsFile file(QStringLiteral("[Recent IBServers]\n") + QString::fromUtf8(c.text) +
+                          QStringLiteral("[SRV1]\nServer=SRV1\n[SRV2]\nServer=SRV2\n"));
+        TVarkenoIniSettings ini;
+        ini.Load(file.path(), Keys());
+        std::vector<QString> servers;
+        for (const auto& e : ini.RemoteConnections) servers.push_back(e->Server);
+        EXPECT_EQ(servers, std::vector<QString>(c.servers.begin(), c.servers.end())) << c.text;
+    }
+}
+
+// Bytes that are no text read as a file without sections; the run would go on with default connections.
+TEST(SettingsFile, ControlCharactersAreAnErrorNamingTheFileAndLine) {
+    QByteArray bytes = "[Local InterBase]\nUse=1\n";
+    bytes += '\x01';
+    bytes += "\x8f\xff\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zwin2025.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TVarkenoIniSettings ini;
+    try {
+        ini.Load(path, Keys());
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("3. sorban"))) << e.what();
+        EXPECT_EQ(e.kind(), FailureKind::Settings);
+    }
+    // Tabs, carriage returns and letters of the file's code page are text.
+    SettingsFile text(QStringLiteral("[Local InterBase]\r\nUse=1\r\nLastFirm=Kft\tő\r\n"));
+    TVarkenoIniSettings ok;
+    ok.Load(text.path(), Keys());
+    EXPECT_EQ(ok.Local->userDatas._LastFirm, QStringLiteral("Kft\tő"));
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include "BankFixture.h"
@@ -278,6 +281,138 @@ TEST(HttpClient, FailureModesBecomeDownloadErrors) {
         // nothing of a failed or cut-short body is handed on
         EXPECT_TRUE(buffer.data().isEmpty()) << int(c.answer);
         EXPECT_EQ(otp.requestCount(), 1) << "redirects are not followed, nothing is retried";
+    }
+}
+
+namespace {
+
+// Qt's HTTP transport as it behaves when it finds the socket closed before it sees the reset (and after a
+// request it resent by itself): the reply ends without an error however much of the announced body came.
+// The answer still comes from the fixture server over a real connection; only the transport's error is
+// dropped.
+class ResetHidingReply : public QNetworkReply {
+  public:
+    explicit ResetHidingReply(QNetworkReply* inner) : inner_(inner) {
+        inner_->setParent(this);
+        setOperation(inner_->operation());
+        setRequest(inner_->request());
+        setUrl(inner_->url());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        connect(inner_, &QNetworkReply::metaDataChanged, this, [this] {
+            for (const auto& [name, value] : inner_->rawHeaderPairs()) setRawHeader(name, value);
+            setHeader(QNetworkRequest::ContentLengthHeader,
+                      inner_->header(QNetworkRequest::ContentLengthHeader));
+            for (const auto attribute :
+                 {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute})
+                setAttribute(attribute, inner_->attribute(attribute));
+            emit metaDataChanged();
+        });
+        connect(inner_, &QIODevice::readyRead, this, &QIODevice::readyRead);
+        connect(inner_, &QNetworkReply::finished, this, [this] {
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override { inner_->abort(); }
+    qint64 bytesAvailable() const override { return inner_->bytesAvailable() + QIODevice::bytesAvailable(); }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override { return inner_->read(data, maxSize); }
+
+  private:
+    QNetworkReply* inner_;
+};
+
+class ResetHidingManager : public QNetworkAccessManager {
+  protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+        return new ResetHidingReply(QNetworkAccessManager::createRequest(op, request, data));
+    }
+};
+
+// Served as it is (no date placeholder), so its length is the one announced.
+QByteArray ManyRowsCsv() {
+    QByteArray csv = "Név;Egység;Közép\r\n";
+    for (int i = 0; i < 40; ++i) csv += "CHF;1;440,23\r\n";
+    return csv + "JPY;100;254,12\r\n";
+}
+
+}  // namespace
+
+// A body cut inside a row or at a line end, on a reply the transport ended without an error: only the
+// count against the announced length finds it (before: taken as whole, CHF read as 44 instead of 440.23,
+// or the last row missing).
+TEST(HttpClient, ABodyShorterThanItsLengthIsShortEvenWhenTheTransportSaysNothing) {
+    const QByteArray csv = ManyRowsCsv();
+    const struct {
+        const char* what;
+        Answer answer;
+        bool whole;
+    } cases[] = {{"whole", Answer::Ok, true},
+                 {"cut inside a row", Answer::ResetInsideRow, false},
+                 {"cut at a line end", Answer::ResetAtLineEnd, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtpFixtureServer otp(false);
+        otp.setCsv(csv);
+        otp.setAnswer(c.answer);
+        ResetHidingManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
+        QNetworkRequest request{QUrl(otp.url())};
+        request.setRawHeader("Accept-Encoding", "identity");
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        const HttpOutcome outcome = RunHttpRequest(manager, request, "GET", {}, sink);
+        EXPECT_EQ(outcome.announced, csv.size());
+        EXPECT_EQ(outcome.received, sink.data().size());
+        if (c.whole) {
+            EXPECT_TRUE(outcome.succeeded());
+            EXPECT_EQ(outcome.received, csv.size());
+            continue;
+        }
+        EXPECT_FALSE(outcome.succeeded());
+        EXPECT_EQ(outcome.failure, HttpOutcome::Failure::ShortBody);
+        EXPECT_LT(outcome.received, csv.size());
+        EXPECT_EQ(outcome.limitText(),
+                  QStringLiteral("a válasz csonka: a bejelentett %1 bájtból %2 érkezett meg")
+                      .arg(csv.size())
+                      .arg(outcome.received));
+    }
+}
+
+// The same cuts through the real transport, over http and https: whichever way it ends them, never as whole,
+// and nothing of the body is handed on. A few attempts each, as the way it goes may change from one to the
+// next.
+TEST(HttpClient, ABodyShorterThanItsLengthIsNeverTakenAsWhole) {
+    const QByteArray csv = ManyRowsCsv();
+    for (const bool tls : {true, false}) {
+        for (const Answer answer : {Answer::ResetInsideRow, Answer::ResetAtLineEnd}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(tls ? "https" : "http",
+                                  answer == Answer::ResetInsideRow ? "inside a row" : "at a line end")
+                             .toStdString());
+            OtpFixtureServer otp(tls);
+            otp.setCsv(csv);
+            otp.setAnswer(answer);
+            QTemporaryDir dir;
+            HttpClient client(NoIni(dir));
+            client.setExtraCaFile(otp.caFile());
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                QBuffer buffer;
+                buffer.open(QIODevice::WriteOnly);
+                std::optional<QSslConfiguration> tlsConfiguration;
+                if (tls) tlsConfiguration = client.MakeTlsConfiguration();
+                try {
+                    client.Get(otp.url(), buffer, tlsConfiguration);
+                    ADD_FAILURE() << "a cut body was taken as whole";
+                } catch (const HttpDownloadError& e) {
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("A válasz csonka: a bejelentett ")) ||
+                                e.message().startsWith(QStringLiteral("A szerver idő előtt bontotta")))
+                        << e.what();
+                }
+                EXPECT_TRUE(buffer.data().isEmpty()) << "nothing of a cut body is handed on";
+            }
+        }
     }
 }
 

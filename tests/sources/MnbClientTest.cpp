@@ -125,6 +125,8 @@ TEST(MnbClient, FailuresRaiseTheCallError) {
         {Answer::NoAnswer, "időtúllépés"},
         {Answer::CloseMidBody, ""},
         {Answer::ResetMidBody, ""},
+        {Answer::ResetInsideRow, ""},
+        {Answer::ResetAtLineEnd, ""},
         {Answer::HugeLength, "a válasz túl nagy: legfeljebb 16777216 bájt fogadható el"},
     };
     for (const Case& c : cases) {

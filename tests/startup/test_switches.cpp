@@ -199,3 +199,34 @@ TEST(StartupOptions, ExitCodesOnlyUnattended) {
         EXPECT_EQ(IsScheduledRun(args), c.exitCodes) << c.rest.join(' ').toStdString();
     }
 }
+
+// An unattended run says which switches it does not use as written; the texts never carry a value that may
+// be a password.
+TEST(StartupOptions, WarningsNameTheSwitchAndWhatIsUsedInstead) {
+    struct Case {
+        QStringList rest;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {{"/silent", "/bOTP", "/ct3", "/uanna", "/pTitok", "/cross", "/history", "/exitcode"}, {}},
+        // An unknown bank code is told by the run, which knows its banks (tested end to end).
+        {{"/silent", "/b", "/ct"}, {"Figyelmeztetés: /ct: \u201E\u201D nem 0, 1, 2 vagy 3; helyette: 0"}},
+        {{"/silent", "/pTitok1", "/PTitok2", "/dmasik.fdb"},
+         {"Figyelmeztetés: /p: ismét megadva (4. argumentum), nem számít; helyette: az első, a(z) 3. "
+          "argumentum",
+          "Figyelmeztetés: /d: ismét megadva (5. argumentum), nem számít; helyette: az első, a(z) 1. "
+          "argumentum"}},
+        {{"/silent", "/silentX", "Titok=3"},
+         {"Figyelmeztetés: /silentX: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad",
+          "Figyelmeztetés: a(z) 4. argumentum: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad"}},
+        // An interactive run takes no unattended choice and has nobody to tell.
+        {{"/bXYZ", "/ct9", "/histroy"}, {}},
+    };
+    for (const Case& c : cases) {
+        const TStartupOptions o =
+            ReadStartupOptions(QStringList{"/dprogram/arfolyam", "/dx.fdb"} + c.rest, kDefaultPassword);
+        EXPECT_EQ(o.Warnings, c.warnings) << c.rest.join(' ').toStdString();
+        for (const QString& w : o.Warnings)
+            EXPECT_FALSE(w.contains(QStringLiteral("Titok"))) << w.toStdString();
+    }
+}

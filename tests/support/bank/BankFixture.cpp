@@ -71,6 +71,21 @@ QByteArray StatusText(int status) {
     }
 }
 
+// How much of body a resetting answer sends: half of it, or up to the middle or the start of its last line.
+qsizetype ResetCut(const QByteArray& body, Answer mode) {
+    QByteArray text = body;
+    while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+    const qsizetype lastLine = text.lastIndexOf('\n') + 1;
+    switch (mode) {
+        case Answer::ResetInsideRow:
+            return lastLine + (text.size() - lastLine) / 2;
+        case Answer::ResetAtLineEnd:
+            return lastLine;
+        default:
+            return body.size() / 2;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------
@@ -232,8 +247,10 @@ struct FixtureServer::Impl {
                 socket->write(head + reply.body.left(reply.body.size() / 2));
                 socket->disconnectFromHost();
                 return;
-            case Answer::ResetMidBody: {
-                socket->write(head + reply.body.left(reply.body.size() / 2));
+            case Answer::ResetMidBody:
+            case Answer::ResetInsideRow:
+            case Answer::ResetAtLineEnd: {
+                socket->write(head + reply.body.left(ResetCut(reply.body, mode)));
                 socket->waitForBytesWritten(5000);
                 // A zero linger time makes the close a reset (RST) instead of an orderly end.
                 const struct linger noLinger = {1, 0};

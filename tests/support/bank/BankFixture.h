@@ -66,6 +66,8 @@ enum class Answer {
     Chunked,            // the whole body in chunks of 100 bytes ("Transfer-Encoding: chunked")
     Drip,               // announces the full length, then sends one byte of the body every 100 ms
     ResetMidBody,       // announces the full length, sends half the body and resets the connection
+    ResetInsideRow,     // announces the full length, sends the body up to the middle of its last line, resets
+    ResetAtLineEnd,     // announces the full length, sends the body up to its last line, resets
     HugeLength,         // announces 10 GB, sends the start of the body and stays silent
 };
 
