@@ -1,7 +1,7 @@
 // The window's part of the run log: what the run asked for and what it did, put into the run's record
 // when the run ends.
 
-#include "Banks.h"
+#include "RateSource.h"
 #include "RadioGroup.h"
 #include "ScheduledRun.h"
 #include "main.h"
@@ -10,9 +10,9 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
     if (!runLog_ || runLog_->written()) return;
     RunRecord& record = runLog_->record();
     record.kind = HistoryRun() ? RunKind::History : RunKind::Current;
-    if (const BankInfo* bank = FindBank(welcome_.bank->itemIndex())) {
+    if (const SourceInfo* bank = ChosenBank()) {
         record.bank = bank->code;
-        record.rateType = bank->rateTypes.value(welcome_.tipus->itemIndex());
+        record.rateType = ChosenRateType();
     }
     if (HistoryRun()) {
         // The range and codes the query was given; the window's opening range until its page is built.
