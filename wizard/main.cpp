@@ -521,16 +521,11 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
     fetchedRates_ = result.rates;
     const SourceInfo* info = ChosenBank();
     const bool pairs = info && !info->middleRatesOnly && !welcome_.cbOnlyMiddleExchangeRate->isChecked();
-    switch (result.review) {
-        case ReviewRates::Current:
-            Settings().ListView->Fill(BuildCurrentRateList(fetchedRates_, pairs), !HistoryRun());
-            break;
-        case ReviewRates::History:
-            Settings().ListView->Fill(BuildHistoryRateList(fetchedRates_), !HistoryRun());
-            break;
-        case ReviewRates::None:
-            break;
-    }
+    // An unattended run shows no list and takes no ticks from one: it builds none.
+    if (options_.Silent)
+        Settings().ListView->Clear();
+    else if (result.review != ReviewRates::None)
+        Settings().ListView->Fill(fetchedRates_, result.review, pairs, !HistoryRun());
     Settings().SetReviewNote(result.reviewNote);
     // An unattended run shows no page: the note goes where its errors would.
     if (options_.Silent && !result.reviewNote.isEmpty()) WriteToStandardError(result.reviewNote);

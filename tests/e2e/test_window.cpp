@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
@@ -215,24 +216,27 @@ struct Interactive {
         form.findChild<TRadioGroup*>("bank")->setItemIndex(0);
         form.findChild<TRadioGroup*>("datum")->setItemIndex(dateChoice);
     }
-    QTreeWidgetItem* Row(const QString& code) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k)
-            if (list->topLevelItem(k)->text(0) == code) return list->topLevelItem(k);
-        return nullptr;
+    // The review list's row whose first cell is text; invalid when none.
+    QModelIndex Row(const QString& text) {
+        const QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k)
+            if (model->index(k, 0).data().toString() == text) return model->index(k, 0);
+        return {};
     }
     void Tick(const QStringList& codes) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k) {
-            QTreeWidgetItem* item = list->topLevelItem(k);
-            item->setCheckState(0, codes.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+        QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k) {
+            const QModelIndex item = model->index(k, 0);
+            ASSERT_TRUE(model->setData(item, codes.contains(item.data().toString()) ? Qt::Checked : Qt::Unchecked,
+                                       Qt::CheckStateRole));
         }
     }
     QStringList Ticked() {
         QStringList codes;
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k)
-            if (list->topLevelItem(k)->checkState(0) == Qt::Checked) codes << list->topLevelItem(k)->text(0);
+        const QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k)
+            if (model->index(k, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                codes << model->index(k, 0).data().toString();
         return codes;
     }
     void Check(const char* name, bool on) { form.findChild<QCheckBox*>(name)->setChecked(on); }
@@ -395,15 +399,15 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
         form.findChild<QPushButton*>("NextButton")->click();
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
 
-        auto* list = form.findChild<QTreeWidget*>("ListView");
+        const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         QStringList header;
-        for (int k = 0; k < list->columnCount(); ++k) header << list->headerItem()->text(k);
+        for (int k = 0; k < list->columnCount(); ++k) header << list->headerData(k, Qt::Horizontal).toString();
         EXPECT_EQ(header, c.header);
-        ASSERT_EQ(list->topLevelItemCount(), 4);
+        ASSERT_EQ(list->rowCount(), 4);
         QStringList eur, jpy;
         for (int k = 0; k < list->columnCount(); ++k) {
-            eur << list->topLevelItem(0)->text(k);
-            jpy << list->topLevelItem(2)->text(k);
+            eur << list->index(0, k).data().toString();
+            jpy << list->index(2, k).data().toString();
         }
         EXPECT_EQ(eur, c.eur);
         // The bank's prices stay per its unit on the review page.
@@ -450,11 +454,11 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     EXPECT_TRUE(body.contains(QRegularExpression("currencyNames>EUR<"))) << body.toStdString();
 
     // The review list shows every fetched rate, ticked; with one currency asked for, no cross rates.
-    auto* list = form.findChild<QTreeWidget*>("ListView");
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "2025.01.02");
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
-    EXPECT_EQ(list->topLevelItem(0)->text(3), "410.50");
+    const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->index(0, 0).data().toString(), "2025.01.02");
+    EXPECT_EQ(list->index(0, 1).data().toString(), "EUR");
+    EXPECT_EQ(list->index(0, 3).data().toString(), "410.50");
     auto* cross = form.findChild<QCheckBox*>("cbCreateCrossExchanges");
     EXPECT_FALSE(cross->isEnabled());
     cross->setChecked(true);
@@ -504,7 +508,7 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.form.findChild<QLineEdit*>("meToDate")->setText("2025.01.02");
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-    ASSERT_NE(run.Row("2025.01.02"), nullptr);
+    ASSERT_TRUE(run.Row("2025.01.02").isValid());
 
     // Back to the start (the review page offers no Back; the page is set as a queued click once did),
     // and the current rates instead.
@@ -512,9 +516,9 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.Check("cbQueryExchangeHistory", false);
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-    auto* list = run.form.findChild<QTreeWidget*>("ListView");
+    const QAbstractItemModel* list = run.form.findChild<QTreeView*>("ListView")->model();
     QStringList reviewed;
-    for (int k = 0; k < list->topLevelItemCount(); ++k) reviewed << list->topLevelItem(k)->text(0);
+    for (int k = 0; k < list->rowCount(); ++k) reviewed << list->index(k, 0).data().toString();
     EXPECT_EQ(reviewed, QStringList({"EUR", "USD", "JPY", "GBP"}));
     run.Tick({"CHF", "EUR"});
     run.Check("cbCreateNonExistsCurrencies", true);

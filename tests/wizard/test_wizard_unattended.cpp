@@ -196,8 +196,7 @@ class RateSelectionWindowTest : public WizardTest {
     }
     QStringList Captions() {
         QStringList out;
-        for (int k = 0; k < List("ListView")->topLevelItemCount(); ++k)
-            out << List("ListView")->topLevelItem(k)->text(0);
+        for (int k = 0; k < List("ListView")->model()->rowCount(); ++k) out << Cell(List("ListView"), k, 0);
         return out;
     }
 };
@@ -302,14 +301,18 @@ TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
         Check("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
         Next();
         ASSERT_EQ(form->PageIndex(), pgSettings);
-        QTreeWidget* list = List("ListView");
-        EXPECT_EQ(list->columnCount(), c.cells.size());
-        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeView* list = List("ListView");
+        const QAbstractItemModel* model = list->model();
+        EXPECT_EQ(model->columnCount(), c.cells.size());
+        ASSERT_EQ(model->rowCount(), 1);
         QStringList cells;
-        for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(0)->text(col);
+        for (int col = 0; col < model->columnCount(); ++col) cells << Cell(list, 0, col);
         EXPECT_EQ(cells, c.cells);
-        EXPECT_EQ(list->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        EXPECT_EQ(list->topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        auto alignment = [&](int col) {
+            return model->index(0, col).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
+        };
+        EXPECT_EQ(alignment(1), Qt::AlignRight);
+        EXPECT_EQ(alignment(0), Qt::AlignLeft);
         EXPECT_EQ(list->columnWidth(0), 75);
         EXPECT_EQ(list->columnWidth(1), 50);
         EXPECT_EQ(work.fetchChoices.rateType, c.rateType);
