@@ -40,6 +40,8 @@ bool IsUnreadable(const UnitRates& rates) {
 }
 
 std::optional<QString> CheckAnswerRates(QList<FetchedRate>& rates, const QStringList* asked) {
+    // A query that named no currency asked for any.
+    if (asked && asked->isEmpty()) asked = nullptr;
     QHash<QString, bool> wanted;
     if (asked)
         for (const QString& code : *asked) wanted.insert(code, true);

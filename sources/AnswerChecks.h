@@ -13,7 +13,8 @@
 // Checks rates in place. Two records of one currency and day with the same rates are one rate: the later
 // ones are dropped. Returns the reason for refusing the answer, naming the currency and the day, when a
 // code is not three letters A-Z, two records of one currency and day differ, or, with asked (a query of
-// these codes), a code was not asked for or an asked rate could not be read; nothing when it passes.
+// these codes; none: any), a code was not asked for or an asked rate could not be read; nothing when it
+// passes.
 std::optional<QString> CheckAnswerRates(QList<FetchedRate>& rates, const QStringList* asked = nullptr);
 
 // Whether code is three letters A-Z.

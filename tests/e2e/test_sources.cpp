@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
@@ -85,9 +85,9 @@ class SourcesTest : public ::testing::Test {
     }
     static void Next(TCurrencyExchangeQueryMainForm& form) { form.findChild<QPushButton*>("NextButton")->click(); }
     static QStringList Row(TCurrencyExchangeQueryMainForm& form, int row) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
+        const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         QStringList cells;
-        for (int k = 0; k < list->columnCount(); ++k) cells << list->topLevelItem(row)->text(k);
+        for (int k = 0; k < list->columnCount(); ++k) cells << list->index(row, k).data().toString();
         return cells;
     }
 
@@ -131,11 +131,11 @@ TEST_F(SourcesTest, ScriptedSourceOfTheTestsOwnWalksTheWindowToFinished) {
         EXPECT_EQ(scripted->fetches, 1);
         EXPECT_EQ(form.findChild<QLabel*>("DateTimeLabel")->text(),
                   RateSession::DateTimeCaption(kScriptedDay + EncodeTime(14, 15, 0)));
-        ASSERT_EQ(form.findChild<QTreeWidget*>("ListView")->topLevelItemCount(), 3);
+        ASSERT_EQ(form.findChild<QTreeView*>("ListView")->model()->rowCount(), 3);
         EXPECT_EQ(Row(form, 1), QStringList({"USD", "1", "361.25"}));
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+        ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        ASSERT_TRUE(list->setData(list->index(1, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         form.close();
@@ -194,10 +194,10 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
         form.findChild<TRadioGroup*>("bank")->setItemIndex(1);
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        ASSERT_EQ(list->topLevelItemCount(), 4);
+        QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+        ASSERT_EQ(list->rowCount(), 4);
         EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06"}));
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         form.close();

@@ -190,7 +190,7 @@ TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
     EXPECT_EQ(work.fetchChoices.rateType, QStringLiteral("Deviza"));
     // The import is handed the very records the review list showed.
     ASSERT_EQ(c.rates.size(), 4);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.rates[k].code, List("ListView")->topLevelItem(k)->text(0)) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.rates[k].code, Cell(List("ListView"), k, 0)) << k;
     EXPECT_TRUE(c.createMissingCurrencies);
     EXPECT_TRUE(c.createReversedRates);
     EXPECT_FALSE(c.createCrossRates);

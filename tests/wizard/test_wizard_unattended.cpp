@@ -64,9 +64,11 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
     options.BankCode = QStringLiteral("MNB");
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
-    ASSERT_EQ(work.importChoices.reviewRows.size(), 4);
-    for (const TickedItem& row : work.importChoices.reviewRows)
-        EXPECT_FALSE(row.ticked) << row.caption.toStdString();
+    // The import gets the four fetched rates and no ticks: an unattended run builds no review list, so no
+    // stored tick can reach it.
+    ASSERT_EQ(work.importChoices.rates.size(), 4);
+    EXPECT_TRUE(work.importChoices.reviewRows.isEmpty());
+    EXPECT_EQ(List("ListView")->model()->rowCount(), 0);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
 }
