@@ -367,12 +367,15 @@ def bench_answer(runs, before=None):
             folder = os.path.join(servers.tmp, f"{bank}{size}")
             os.makedirs(folder)
             answer = os.path.join(folder, "answer")
+            # Made by a process of its own: a child's peak resident set starts from its parent's at the fork,
+            # so this process must stay small.
+            served, records = map(int, subprocess.run(
+                [sys.executable, os.path.abspath(__file__), "--write-answer", bank, str(size), answer],
+                check=True, capture_output=True, text=True).stdout.split())
             if bank == "OTP":
-                served, records = otp_answer(answer, size)
                 banks, env = start_banks(os.path.join(folder, "banks"), ["--otp-csv", answer])
                 switches = ["/silent", "/exitcode", "/bOTP", "/ct0"]
             else:
-                served, records = mnb_answer(answer, size)
                 banks, env = start_banks(os.path.join(folder, "banks"), ["--mnb-current", answer])
                 switches = ["/silent", "/exitcode", "/bMNB"]
             try:
@@ -399,6 +402,10 @@ def bench_answer(runs, before=None):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--write-answer":
+        bank, size, path = sys.argv[2], int(sys.argv[3]), sys.argv[4]
+        print(*(otp_answer(path, size) if bank == "OTP" else mnb_answer(path, size)))
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "answer", "all"])
     parser.add_argument("--runs", type=int, default=5)

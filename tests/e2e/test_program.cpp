@@ -308,9 +308,10 @@ TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRe
             continue;
         }
         const QStringList entries = ErrorEntries(run.errors);
-        ASSERT_EQ(entries.size(), 1) << run.errors.toStdString();
-        EXPECT_TRUE(entries[0].contains(QString::fromUtf8(c.what))) << entries[0].toStdString();
-        EXPECT_TRUE(entries[0].contains(c.day)) << entries[0].toStdString();
+        EXPECT_EQ(entries.size(), 1) << run.errors.toStdString();
+        const QString first = entries.value(0);
+        EXPECT_TRUE(first.contains(QString::fromUtf8(c.what))) << first.toStdString();
+        EXPECT_TRUE(first.contains(c.day)) << first.toStdString();
         EXPECT_TRUE(RateLines(db).isEmpty());
         EXPECT_EQ(BankLines(db), QStringList());
         ExpectNoConnectionLeft(db);
