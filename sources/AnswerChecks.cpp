@@ -6,8 +6,7 @@
 
 namespace {
 
-const QString kRefused =
-    QStringLiteral(", ezért az árfolyamok nem írhatók be. Az adatbázis nem változott.");
+const QString kRefused = QStringLiteral(", ezért az árfolyamok nem írhatók be. Az adatbázis nem változott.");
 
 QString DayText(TDateTime day) {
     return day != 0 ? DateToStr(day) : QStringLiteral("ismeretlen nap");
@@ -17,7 +16,8 @@ QString RatesText(const FetchedRate& rate) {
     auto number = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
     QString text = number(rate.shown.middle);
     if (rate.shown.sell != rate.shown.middle || rate.shown.buy != rate.shown.middle)
-        text += QStringLiteral(" (eladási %1, vételi %2)").arg(number(rate.shown.sell), number(rate.shown.buy));
+        text +=
+            QStringLiteral(" (eladási %1, vételi %2)").arg(number(rate.shown.sell), number(rate.shown.buy));
     if (rate.unit != 1) text += QStringLiteral(" / %1 egység").arg(rate.unit);
     return text;
 }
@@ -52,12 +52,14 @@ std::optional<QString> CheckAnswerRates(QList<FetchedRate>& rates, const QString
     for (qsizetype i = 0; i < rates.size(); ++i) {
         const FetchedRate& rate = rates[i];
         if (!IsCurrencyCode(rate.code))
-            return QStringLiteral("A bank válaszában egy %1 napi árfolyam devizakódja („%2”) nem három betű "
-                                  "(A-Z)%3")
+            return QStringLiteral(
+                       "A bank válaszában egy %1 napi árfolyam devizakódja („%2”) nem három betű "
+                       "(A-Z)%3")
                 .arg(DayText(rate.day), rate.code, kRefused);
         if (asked && !wanted.contains(rate.code))
-            return QStringLiteral("A bank válasza a(z) %1 %2 napi árfolyamát is tartalmazza, pedig a "
-                                  "lekérdezés nem kérte%3")
+            return QStringLiteral(
+                       "A bank válasza a(z) %1 %2 napi árfolyamát is tartalmazza, pedig a "
+                       "lekérdezés nem kérte%3")
                 .arg(rate.code, DayText(rate.day), kRefused);
         if (asked && IsUnreadable(rate.rates))
             return QStringLiteral("A(z) %1 %2 napi árfolyama nem olvasható a bank válaszából%3")
@@ -70,8 +72,9 @@ std::optional<QString> CheckAnswerRates(QList<FetchedRate>& rates, const QString
         }
         const FetchedRate& earlier = rates[*found];
         if (!SameRate(earlier, rate))
-            return QStringLiteral("A bank válasza a(z) %1 %2 napi árfolyamát kétszer, két különböző értékkel "
-                                  "adja meg (%3 és %4)%5")
+            return QStringLiteral(
+                       "A bank válasza a(z) %1 %2 napi árfolyamát kétszer, két különböző értékkel "
+                       "adja meg (%3 és %4)%5")
                 .arg(rate.code, DayText(rate.day), RatesText(earlier), RatesText(rate), kRefused);
         repeated << i;
     }

@@ -1,7 +1,7 @@
 #include "RateListModel.h"
 
-void RateListModel::Reset(QList<RateListColumn> columns, qsizetype rows, std::function<QString(int, int)> cell,
-                          bool ticked) {
+void RateListModel::Reset(QList<RateListColumn> columns, qsizetype rows,
+                          std::function<QString(int, int)> cell, bool ticked) {
     beginResetModel();
     columns_ = std::move(columns);
     cell_ = std::move(cell);
@@ -10,20 +10,25 @@ void RateListModel::Reset(QList<RateListColumn> columns, qsizetype rows, std::fu
 }
 
 void RateListModel::Fill(const RateListContent& content) {
-    Reset(content.columns, content.rows.size(),
-          [rows = content.rows](int row, int column) { return rows[row].cells.value(column); }, false);
+    Reset(
+        content.columns, content.rows.size(),
+        [rows = content.rows](int row, int column) { return rows[row].cells.value(column); }, false);
     for (qsizetype k = 0; k < content.rows.size(); ++k) ticks_[k] = content.rows[k].ticked;
 }
 
 void RateListModel::Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
     // The records are shared with whoever holds them, not copied.
-    Reset(RateListColumns(review, pairs), rates.size(),
-          [rates, review, pairs](int row, int column) { return RateListCell(rates[row], review, pairs, column); },
-          review == ReviewRates::History);
+    Reset(
+        RateListColumns(review, pairs), rates.size(),
+        [rates, review, pairs](int row, int column) {
+            return RateListCell(rates[row], review, pairs, column);
+        },
+        review == ReviewRates::History);
 }
 
 void RateListModel::Clear() {
-    Reset({}, 0, [](int, int) { return QString(); }, false);
+    Reset(
+        {}, 0, [](int, int) { return QString(); }, false);
 }
 
 void RateListModel::SetTick(int row, bool ticked) {

@@ -241,8 +241,9 @@ TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRe
     using bankfixture::MnbFixtureServer;
     const QString d = kMnbCurrentDay;
     auto current = [&](const QString& eurText, const QList<bankfixture::RateEntry>& more = {}) {
-        return MnbFixtureServer::BuildRatesDocument(
-            QList<bankfixture::RateEntry>{{d, "EUR", "1", eurText}} + more + QList<bankfixture::RateEntry>{{d, "USD", "1", "360,5"}});
+        return MnbFixtureServer::BuildRatesDocument(QList<bankfixture::RateEntry>{{d, "EUR", "1", eurText}} +
+                                                    more +
+                                                    QList<bankfixture::RateEntry>{{d, "USD", "1", "360,5"}});
     };
     // Today's date is inside the unattended history range whatever the day.
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -263,28 +264,108 @@ TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRe
         QStringList switches;
         QString mnbOperation, mnbDocument;
         QByteArray otpCsv;
-        QString day;                 // as the message names it
-        const char* what;            // a piece of the message
-        int status;                  // 0: the run writes its rates
+        QString day;       // as the message names it
+        const char* what;  // a piece of the message
+        int status;        // 0: the run writes its rates
     } cases[] = {
-        {"EUR twice at different rates", {"/bMNB"}, "GetCurrentExchangeRates", current("400,12", {{d, "EUR", "1", "401,5"}}), {}, "2025.03.14", "két különböző", 5},
-        {"EUR twice at the same rate is one rate", {"/bMNB"}, "GetCurrentExchangeRates", current("400,12", {{d, "EUR", "1", "400,12"}}), {}, {}, nullptr, 0},
+        {"EUR twice at different rates",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("400,12", {{d, "EUR", "1", "401,5"}}),
+         {},
+         "2025.03.14",
+         "két különböző",
+         5},
+        {"EUR twice at the same rate is one rate",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("400,12", {{d, "EUR", "1", "400,12"}}),
+         {},
+         {},
+         nullptr,
+         0},
         {"rate NaN", {"/bMNB"}, "GetCurrentExchangeRates", current("NaN"), {}, "2025.03.14", "„NaN”", 5},
-        {"rate Infinity", {"/bMNB"}, "GetCurrentExchangeRates", current("Infinity"), {}, "2025.03.14", "„Infinity”", 5},
-        {"rate -Infinity", {"/bMNB"}, "GetCurrentExchangeRates", current("-Infinity"), {}, "2025.03.14", "„-Infinity”", 5},
-        {"rate 1,2,3", {"/bMNB"}, "GetCurrentExchangeRates", current("1,2,3"), {}, "2025.03.14", "„1,2,3”", 5},
-        {"rate beyond a double", {"/bMNB"}, "GetCurrentExchangeRates", current("1e999"), {}, "2025.03.14", "„1e999”", 5},
-        {"OTP: EUR's selling price is no number", {"/bOTP", "/ct0"}, {}, {},
-         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;390,10;412,40;393,22;4O9,28;1"), todayText, "EUR árfolyama", 5},
-        {"OTP: EUR's middle price has three decimals", {"/bOTP", "/ct0"}, {}, {},
-         otpWithEur("EUR;###TODAY### 07:00;1;401,255;384,00;418,50;390,10;412,40;393,22;409,28;1"), todayText, "EUR árfolyama", 5},
-        {"OTP: EUR's unit is no number", {"/bOTP", "/ct0"}, {}, {},
-         otpWithEur("EUR;###TODAY### 07:00;x;401,25;384,00;418,50;390,10;412,40;393,22;409,28;1"), todayText, "EUR árfolyama", 5},
+        {"rate Infinity",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("Infinity"),
+         {},
+         "2025.03.14",
+         "„Infinity”",
+         5},
+        {"rate -Infinity",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("-Infinity"),
+         {},
+         "2025.03.14",
+         "„-Infinity”",
+         5},
+        {"rate 1,2,3",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("1,2,3"),
+         {},
+         "2025.03.14",
+         "„1,2,3”",
+         5},
+        {"rate beyond a double",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("1e999"),
+         {},
+         "2025.03.14",
+         "„1e999”",
+         5},
+        {"OTP: EUR's selling price is no number",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;390,10;412,40;393,22;4O9,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
+        {"OTP: EUR's middle price has three decimals",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,255;384,00;418,50;390,10;412,40;393,22;409,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
+        {"OTP: EUR's unit is no number",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;x;401,25;384,00;418,50;390,10;412,40;393,22;409,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
         // A price of another rate type than the one asked for does not matter.
-        {"OTP: EUR's cheque price unreadable, Deviza asked for", {"/bOTP", "/ct0"}, {}, {},
-         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;3x0,10;412,40;393,22;409,28;1"), {}, nullptr, 0},
-        {"history: a code that is not three letters", {"/bMNB", "/history"}, "GetExchangeRates", history("E€R"), {}, todayText, "„E€R”", 5},
-        {"history: a code not asked for", {"/bMNB", "/history"}, "GetExchangeRates", history("CHF"), {}, todayText, "CHF", 5},
+        {"OTP: EUR's cheque price unreadable, Deviza asked for",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;3x0,10;412,40;393,22;409,28;1"),
+         {},
+         nullptr,
+         0},
+        {"history: a code that is not three letters",
+         {"/bMNB", "/history"},
+         "GetExchangeRates",
+         history("E€R"),
+         {},
+         todayText,
+         "„E€R”",
+         5},
+        {"history: a code not asked for",
+         {"/bMNB", "/history"},
+         "GetExchangeRates",
+         history("CHF"),
+         {},
+         todayText,
+         "CHF",
+         5},
     };
     MnbFixtureServer mnb;
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
@@ -297,11 +378,12 @@ TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRe
         otp.setCsv(c.otpCsv.isEmpty() ? BankServers::OtpCsv() : c.otpCsv);
         TestBusinessDatabase db(QStringLiteral("e2e_refused%1").arg(++n));
         Prepare(db);
-        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, *banks_,
-                                          {nullptr,
-                                           {{"ARFOLYAM_MNB_URL", mnb.url()},
-                                            {"ARFOLYAM_OTP_URL", otp.url()},
-                                            {"ARFOLYAM_CA_FILE", otp.caFile()}}});
+        const ProgramRun run =
+            RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, *banks_,
+                       {nullptr,
+                        {{"ARFOLYAM_MNB_URL", mnb.url()},
+                         {"ARFOLYAM_OTP_URL", otp.url()},
+                         {"ARFOLYAM_CA_FILE", otp.caFile()}}});
         EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
         EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
         if (c.status == 0) {

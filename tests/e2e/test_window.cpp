@@ -227,7 +227,8 @@ struct Interactive {
         QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
         for (int k = 0; k < model->rowCount(); ++k) {
             const QModelIndex item = model->index(k, 0);
-            ASSERT_TRUE(model->setData(item, codes.contains(item.data().toString()) ? Qt::Checked : Qt::Unchecked,
+            ASSERT_TRUE(model->setData(item,
+                                       codes.contains(item.data().toString()) ? Qt::Checked : Qt::Unchecked,
                                        Qt::CheckStateRole));
         }
     }
@@ -401,7 +402,8 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
 
         const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         QStringList header;
-        for (int k = 0; k < list->columnCount(); ++k) header << list->headerData(k, Qt::Horizontal).toString();
+        for (int k = 0; k < list->columnCount(); ++k)
+            header << list->headerData(k, Qt::Horizontal).toString();
         EXPECT_EQ(header, c.header);
         ASSERT_EQ(list->rowCount(), 4);
         QStringList eur, jpy;

@@ -85,9 +85,9 @@ TEST(MnbRatesDocument, MissingPartsAreStoredEmpty) {
     TCurrencyObjectList list;
     TMagyarNemzetiBankObject::ParseRates(
         QStringLiteral("GetCurrentExchangeRates"),
-        QStringLiteral(
-            "<R><Day><Rate unit=\"1\">391,2</Rate></Day><Day date=\"2025-03-05\"><Rate curr=\"EUR\">400</Rate></Day>"
-            "<Day date=\"2025-03-06\"/></R>"),
+        QStringLiteral("<R><Day><Rate unit=\"1\">391,2</Rate></Day><Day date=\"2025-03-05\"><Rate "
+                       "curr=\"EUR\">400</Rate></Day>"
+                       "<Day date=\"2025-03-06\"/></R>"),
         list);
     ExpectObjects(list, {{"", 0, 1, 391.2}, {"EUR", EncodeDate(2025, 3, 5), 0, 400}}, "missing parts");
 }

@@ -546,13 +546,15 @@ TEST_F(SessionFixture, EachCentralBankQueryStartsFromAnEmptyList) {
                     MnbFixtureServer::BuildRatesDocument({{"2025-03-14", "GBP", "1", "470,1"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    ASSERT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
+    ASSERT_TRUE(
+        host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
     ASSERT_EQ(host.result.rates.size(), 2);
     ASSERT_TRUE(host.Fetch(*session, {"MNB", "Deviza", false}));
     ASSERT_EQ(host.result.rates.size(), 1);
     EXPECT_EQ(host.result.rates[0].code, QStringLiteral("GBP"));
 
-    ASSERT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
+    ASSERT_TRUE(
+        host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral(" "));
     RecordingHost blank;
     EXPECT_FALSE(blank.Fetch(*session, {"MNB", "Deviza", false}));

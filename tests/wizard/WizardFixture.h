@@ -124,7 +124,8 @@ class WizardTest : public ::testing::Test {
     void SetTicks(const char* list, const QList<bool>& ticks) {
         QAbstractItemModel* m = List(list)->model();
         for (int k = 0; k < ticks.size(); ++k)
-            ASSERT_TRUE(m->setData(m->index(k, 0), ticks[k] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+            ASSERT_TRUE(
+                m->setData(m->index(k, 0), ticks[k] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
 
     // A history range the checks accept whatever the date: this year's first day to today.
