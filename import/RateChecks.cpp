@@ -73,8 +73,10 @@ void RequireStorableRate(const RateToStore& rate) {
                        FailureKind::Data);
     // The bank wrote a rate (or its unit) that could not be read: no rate of one unit can be formed.
     if (std::isnan(rate.rates.sell) || std::isnan(rate.rates.buy) || std::isnan(rate.rates.middle))
-        throw AppError(QStringLiteral("A(z) %1 árfolyama (%2) nem olvasható a bank válaszából%3")
-                           .arg(rate.code, dayText, kNotWritten),
+        throw AppError(QStringLiteral("A(z) %1 árfolyama (%2) nem olvasható a bank válaszából (eladási: %3, "
+                                      "vételi: %4, közép: %5)%6")
+                           .arg(rate.code, dayText, ValueText(rate.rates.sell), ValueText(rate.rates.buy),
+                                ValueText(rate.rates.middle), kNotWritten),
                        FailureKind::Data);
     if (!rate.unitKnown)
         throw AppError(QStringLiteral("A(z) %1 árfolyamának egysége ismeretlen (%2): a bank nem adta meg, "

@@ -420,6 +420,16 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
+// Serves other documents of the central bank for one test and puts the suite's own back afterwards.
+struct ServedDocuments {
+    explicit ServedDocuments(bankfixture::MnbFixtureServer& server) : mnb(server) {}
+    ~ServedDocuments() {
+        mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
+        mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
+    }
+    bankfixture::MnbFixtureServer& mnb;
+};
+
 TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEveryFetchedRate) {
     TestBusinessDatabase db("window_history");
     Prepare(db);
@@ -442,6 +452,12 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     EXPECT_EQ(currencies->topLevelItem(0)->text(0), "EUR");
     EXPECT_EQ(currencies->topLevelItem(1)->text(0), "USD");
     currencies->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    // The answer holds the one currency asked for (one that named USD too would be refused).
+    ServedDocuments served(banks_->mnb);
+    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                            bankfixture::MnbFixtureServer::BuildRatesDocument(
+                                {{"2025-01-02", "EUR", "1", "410,5"}, {"2025-01-03", "EUR", "1", "411"}},
+                                true, QStringLiteral("MNBExchangeRates")));
     form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
     form.findChild<QLineEdit*>("meToDate")->setText("2025.01.03");
     form.findChild<QPushButton*>("NextButton")->click();
@@ -457,10 +473,11 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
 
     // The review list shows every fetched rate, ticked; with one currency asked for, no cross rates.
     const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
-    ASSERT_EQ(list->rowCount(), 3);
+    ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->index(0, 0).data().toString(), "2025.01.02");
     EXPECT_EQ(list->index(0, 1).data().toString(), "EUR");
     EXPECT_EQ(list->index(0, 3).data().toString(), "410.50");
+    EXPECT_EQ(list->index(1, 0).data().toString(), "2025.01.03");
     auto* cross = form.findChild<QCheckBox*>("cbCreateCrossExchanges");
     EXPECT_FALSE(cross->isEnabled());
     cross->setChecked(true);
@@ -473,23 +490,12 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
         return RateLine(d, "MNB", dkod, dkkod, v, v, v);
     };
     EXPECT_EQ(RateLines(db), QStringList({all(d2, "EUR", "HUF", 410.5), all(d2, "HUF", "EUR", 1 / 410.5),
-                                          all(d2, "HUF", "USD", 1 / 395.1), all(d2, "USD", "HUF", 395.1),
-                                          all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
+                                          all(d3, "EUR", "HUF", 411), all(d3, "HUF", "EUR", 1 / 411.0)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     form.close();
 }
 
-// Serves other documents of the central bank for one test and puts the suite's own back afterwards.
-struct ServedDocuments {
-    explicit ServedDocuments(bankfixture::MnbFixtureServer& server) : mnb(server) {}
-    ~ServedDocuments() {
-        mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
-        mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
-    }
-    bankfixture::MnbFixtureServer& mnb;
-};
-
-// A current fetch after a history query in the same window: the history's CHF used to stay in the
+// A current fetch after a history query in the same window: the history's USD (CHF once) used to stay in the
 // client's list, show on the review page of the current rates and, ticked, be written under the current
 // rate date with its January value.
 TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlone) {
@@ -499,8 +505,14 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     ServedDocuments served(banks_->mnb);
     banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
                             bankfixture::MnbFixtureServer::BuildRatesDocument(
-                                {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
+                                {{"2025-01-02", "USD", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
                                 true, QStringLiteral("MNBExchangeRates")));
+    // Today's rates without USD: a USD on their review page could only be the history's.
+    banks_->mnb.setDocument(
+        QStringLiteral("GetCurrentExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{kMnbCurrentDay, "EUR", "1", "400,12"},
+                                                           {kMnbCurrentDay, "JPY", "100", "254,12345"},
+                                                           {kMnbCurrentDay, "GBP", "1", "470,1"}}));
     QTemporaryDir dir;
     Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
     run.Check("cbQueryExchangeHistory", true);
@@ -521,8 +533,8 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     const QAbstractItemModel* list = run.form.findChild<QTreeView*>("ListView")->model();
     QStringList reviewed;
     for (int k = 0; k < list->rowCount(); ++k) reviewed << list->index(k, 0).data().toString();
-    EXPECT_EQ(reviewed, QStringList({"EUR", "USD", "JPY", "GBP"}));
-    run.Tick({"CHF", "EUR"});
+    EXPECT_EQ(reviewed, QStringList({"EUR", "JPY", "GBP"}));
+    run.Tick({"USD", "EUR"});
     run.Check("cbCreateNonExistsCurrencies", true);
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
