@@ -33,13 +33,13 @@
 #include <cstring>
 #include <vector>
 
-#include "MnbSource.h"
 #include "AppError.h"
 #include "BankingCalendar.h"
 #include "CurrencyObjects.h"
 #include "FbTestServer.h"
 #include "FormatSettings.h"
 #include "HistoryImport.h"
+#include "MnbSource.h"
 #include "WizardWork.h"
 #include "vkNoDBServerSettings.h"
 

@@ -11,6 +11,10 @@
     python3 bench/run.py parse    [--runs N]   central-bank answer and OTP download to records vs bare scans,
                                                and the same answer through Python's ElementTree; the
                                                European Central Bank's whole history vs ElementTree
+    python3 bench/run.py answer   [--runs N] [--before PROGRAM]
+                                               peak resident memory of unattended runs that take an answer at
+                                               the 16 MiB cap and one of 1 MB, per bank; with --before, the
+                                               same runs of another build's program, alternating
     python3 bench/run.py all      [--runs N]
 
 Needs a build configured with -DARFOLYAM_BENCH=ON (BUILD_DIR, default build). Starts its own private
@@ -264,6 +268,141 @@ def bench_parse(runs):
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
+CAP = 16 * 1024 * 1024
+OTP_CODES = ["EUR", "USD", "GBP", "AUD", "BGN", "CAD", "CHF", "CNY", "CZK", "DKK", "HRK", "JPY", "NOK", "PLN",
+             "RON", "RSD", "RUB", "SEK", "TRY", "UAH", "ZAR"]
+
+
+def otp_answer(path, size):
+    """OTP's download of today: the bank's header lines, then versions of 21 currencies up to size bytes as
+    served ("###TODAY###" becomes the 10-character date)."""
+    with open(os.path.join(ROOT, "tests", "fixtures", "otp", "rates.csv"), encoding="utf-8") as f:
+        head = "".join(f.readlines()[:3])
+    served = len(head.replace("###TODAY###", "2026.01.01").encode())
+    rows, version = [], 0
+    while True:
+        version += 1
+        for code in OTP_CODES:
+            row = f"{code};###TODAY### 07:00;1;401,25;384,00;418,50;390,10;412,40;393,22;409,28;{version}\r\n"
+            length = len(row) - 1
+            if served + length > size:
+                with open(path, "w", encoding="utf-8", newline="") as f:
+                    f.write(head + "".join(rows))
+                return served, len(rows)
+            rows.append(row)
+            served += length
+
+
+def mnb_answer(path, size):
+    """The central bank's current rates as a document of the weekdays of the last year up to today, with as
+    many made-up currencies as keep the served envelope (the document escaped into it) within size: every
+    check of an answer passes, and the import finds none of the business database's currencies in it.
+    Returns the envelope's size and the number of rates."""
+    import datetime
+    today = datetime.date.today()
+    days, d = [], today - datetime.timedelta(days=364)
+    while d <= today:
+        if d.weekday() < 5:
+            days.append(d.isoformat())
+        d += datetime.timedelta(days=1)
+
+    def escaped(text):
+        return len(text) + 3 * (text.count("<") + text.count(">")) + 5 * text.count('"')
+
+    per_rate = escaped('<Rate unit="1" curr="QAA">391,23000</Rate>')
+    per_day = escaped('<Day date="2026-01-01"></Day>')
+    envelope = 600  # the SOAP envelope around the document
+    count = (size - envelope - escaped("<MNBExchangeRates></MNBExchangeRates>") - per_day * len(days)) // (
+        per_rate * len(days))
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    codes = [p + a + b for p in "QW" for a in letters for b in letters][:count]
+    parts = ["<MNBExchangeRates>"]
+    for n, day in enumerate(days):
+        parts.append(f'<Day date="{day}">')
+        for k, code in enumerate(codes):
+            parts.append(f'<Rate unit="1" curr="{code}">{100 + k % 97 + n % 13},{k % 100:02d}000</Rate>')
+        parts.append("</Day>")
+    parts.append("</MNBExchangeRates>")
+    text = "".join(parts)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return escaped(text) + envelope, len(codes) * len(days)
+
+
+def start_banks(folder, args):
+    proc = subprocess.Popen([tool("bankfixture"), "--dir", folder] + args, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    env_file = os.path.join(folder, "env")
+    for _ in range(600):
+        if os.path.exists(env_file) and os.path.getsize(env_file) > 0:
+            break
+        time.sleep(0.05)
+    env = {}
+    with open(env_file) as f:
+        for line in f:
+            m = re.match(r"export (\w+)='(.*)'$", line.strip())
+            if m:
+                env[m.group(1)] = m.group(2)
+    return proc, env
+
+
+def stop(proc):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def bench_answer(runs, before=None):
+    """Peak resident memory of unattended runs taking a large answer, against attach-and-show."""
+    servers = Servers()
+    programs = {"program": None} if before is None else {"program": None, "before": before}
+    try:
+        info = servers.prepare("shown")
+        shown = [measure([tool("bench_startup_minimal"), info["connection"], info["user"], info["password"]],
+                         env=servers.env) for _ in range(runs)]
+        base = median([mib(x.maxrss_kib) for x in shown])
+        print(f"attach-and-show: peak {base:.1f} MiB", flush=True)
+        for bank, size, label in (("OTP", CAP, "16 MiB"), ("OTP", 1000000, "1 MB"), ("MNB", CAP, "16 MiB"),
+                                  ("MNB", 1000000, "1 MB")):
+            folder = os.path.join(servers.tmp, f"{bank}{size}")
+            os.makedirs(folder)
+            answer = os.path.join(folder, "answer")
+            # Made by a process of its own: a child's peak resident set starts from its parent's at the fork,
+            # so this process must stay small.
+            served, records = map(int, subprocess.run(
+                [sys.executable, os.path.abspath(__file__), "--write-answer", bank, str(size), answer],
+                check=True, capture_output=True, text=True).stdout.split())
+            if bank == "OTP":
+                banks, env = start_banks(os.path.join(folder, "banks"), ["--otp-csv", answer])
+                switches = ["/silent", "/exitcode", "/bOTP", "/ct0"]
+            else:
+                banks, env = start_banks(os.path.join(folder, "banks"), ["--mnb-current", answer])
+                switches = ["/silent", "/exitcode", "/bMNB"]
+            try:
+                peaks = {name: [] for name in programs}
+                for r in range(runs):
+                    order = list(programs) if r % 2 == 0 else list(reversed(programs))
+                    for name in order:
+                        run = servers.prepare(f"{bank}{size}{name}{r}")
+                        if programs[name]:
+                            shutil.copy(programs[name], run["program"])
+                        m = measure([run["program"], "/d" + run["db"]] + switches, env=dict(servers.env, **env))
+                        peaks[name].append(mib(m.maxrss_kib))
+                        print(f"{bank} {label} ({served:,} bytes, {records:,} rates) {name}: peak "
+                              f"{peaks[name][-1]:.1f} MiB, {m.wall:.1f} s", flush=True)
+                for name in programs:
+                    p = median(peaks[name])
+                    print(f"{bank} answer of {served:,} bytes ({label}), {name}: peak {p:.1f} MiB (+{p - base:.1f} "
+                          f"over attach-and-show), {p * 1024 * 1024 / served:.1f} bytes of memory per byte of answer",
+                          flush=True)
+            finally:
+                stop(banks)
+    finally:
+        servers.close()
+
 
 def ecb_element_tree(data):
     """The European Central Bank's file to (day, code, forints per unit) tuples, as EcbReader makes them."""
@@ -309,11 +448,16 @@ def bench_parse_ecb(tmp, runs):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--write-answer":
+        bank, size, path = sys.argv[2], int(sys.argv[3]), sys.argv[4]
+        print(*(otp_answer(path, size) if bank == "OTP" else mnb_answer(path, size)))
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "all"])
+    parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "answer", "all"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--instructions", action="store_true",
                         help="startup only: count instructions with callgrind instead of timing")
+    parser.add_argument("--before", help="answer only: another build's arfolyam, measured alternately")
     args = parser.parse_args()
     print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}", flush=True)
     if args.which in ("import", "all"):
@@ -326,6 +470,8 @@ def main():
         bench_memory(args.runs)
     if args.which in ("parse", "all"):
         bench_parse(args.runs)
+    if args.which in ("answer", "all"):
+        bench_answer(args.runs, args.before)
 
 
 if __name__ == "__main__":

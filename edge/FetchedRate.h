@@ -13,7 +13,8 @@ struct UnitRates {
     double sell = 0;
     double buy = 0;
     double middle = 0;
-    // A record counts as priced when all three rates are non-zero.
+    // A record counts as priced when all three rates are non-zero. A rate the bank wrote that could not be
+    // read is NaN: it counts as priced, so that whoever would use it refuses it rather than passing it over.
     bool priced() const { return sell != 0 && buy != 0 && middle != 0; }
     bool operator==(const UnitRates&) const = default;
 };

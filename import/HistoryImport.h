@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "BusinessDatabase.h"
-#include "RateStatements.h"
 #include "FormatSettings.h"
+#include "RateStatements.h"
 #include "WizardWork.h"
 
 // One transaction for the whole range: on any error nothing of it stays and the error is thrown.

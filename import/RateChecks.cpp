@@ -71,6 +71,13 @@ void RequireStorableRate(const RateToStore& rate) {
                                       "devizakód%3")
                            .arg(dayText, ValueText(rate.rates.middle), kNotWritten),
                        FailureKind::Data);
+    // The bank wrote a rate (or its unit) that could not be read: no rate of one unit can be formed.
+    if (std::isnan(rate.rates.sell) || std::isnan(rate.rates.buy) || std::isnan(rate.rates.middle))
+        throw AppError(QStringLiteral("A(z) %1 árfolyama (%2) nem olvasható a bank válaszából (eladási: %3, "
+                                      "vételi: %4, közép: %5)%6")
+                           .arg(rate.code, dayText, ValueText(rate.rates.sell), ValueText(rate.rates.buy),
+                                ValueText(rate.rates.middle), kNotWritten),
+                       FailureKind::Data);
     if (!rate.unitKnown)
         throw AppError(QStringLiteral("A(z) %1 árfolyamának egysége ismeretlen (%2): a bank nem adta meg, "
                                       "hány egységre szól a(z) %3 forintos árfolyam%4")

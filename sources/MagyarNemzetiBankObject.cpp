@@ -1,6 +1,7 @@
 #include "MagyarNemzetiBankObject.h"
 
 #include <QXmlStreamReader>
+#include <cmath>
 #include <vector>
 
 #include "AppError.h"
@@ -70,7 +71,16 @@ void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QStrin
             // The rate's text with that of anything nested in it; this reads up to its end tag.
             const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
             --depth;
-            if (!TryStrToFloat(text, value, QLatin1Char(','))) value = 0;
+            // A rate that does not read as a number ("NaN", "1,2,3") is never taken for one the bank did
+            // not give: the answer is refused.
+            if (!TryStrToFloat(text, value, QLatin1Char(',')) || !std::isfinite(value))
+                throw AppError(
+                    QStringLiteral("Az MNB válaszában a(z) %1 %2 napi árfolyama („%3”) nem olvasható "
+                                   "számként, ezért az árfolyamok nem írhatók be. Az adatbázis nem "
+                                   "változott.")
+                        .arg(code, date != 0 ? DateToStr(date) : QStringLiteral("ismeretlen nap"),
+                             text.left(40)),
+                    FailureKind::Data);
             auto object = std::make_unique<TCurrencyObject>();
             object->FillWithData(code, QString(), place, date, static_cast<uint16_t>(unit), value, value,
                                  value);

@@ -1,6 +1,8 @@
 #include "OtpReader.h"
 
 #include <QIODevice>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -39,6 +41,11 @@ const ColumnDef kColumns[] = {
     {"Deviza vételi", kSampleCurrencyPrice, Target::CurrencyBuy},
     {"Deviza eladási", kSampleCurrencyPrice, Target::CurrencySale},
 };
+
+// What OTP writes where a rate type has no price.
+bool IsNoPrice(const QString& text) {
+    return text.isEmpty() || text == QStringLiteral("-");
+}
 
 double* PriceField(TOTPCurrencyRecord& r, Target t) {
     switch (t) {
@@ -266,11 +273,24 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
             const int version = cells[versionColumn].trimmed().toInt(&ok);
             if (ok) record.Version = version;
         }
+        // A row as wide as the header is a row of the table, whatever its cells hold.
+        const bool tableRow = CellCount(FLines[row]) >= FHeader.size();
         for (const Column& column : columns) {
             if (column.index < 0) continue;
             const QString& cell = cells[column.index];
             const QString& sample = column.def->sample;
-            if (!CheckCurrencySample(sample, cell, samples)) continue;
+            if (!CheckCurrencySample(sample, cell, samples)) {
+                // What the bank wrote but cannot be read is kept as such, so that a ticked currency is
+                // refused rather than passed over as one the bank did not price: a code as written (no
+                // currency code, which refuses the answer), a price as not a number.
+                const QString text = cell.trimmed();
+                if (column.def->target == Target::Code) {
+                    if (tableRow && !text.isEmpty()) record.Code = text.toUpper();
+                } else if (column.def->target != Target::PriceQty && !IsNoPrice(text)) {
+                    *PriceField(record, column.def->target) = std::numeric_limits<double>::quiet_NaN();
+                }
+                continue;
+            }
             const SampleValue value = ConvertCurrencySample(sample, cell, samples);
             switch (column.def->target) {
                 case Target::Code:
@@ -282,10 +302,20 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
                         record.PriceQty = static_cast<uint16_t>(*i);
                     break;
                 default:
-                    if (auto* f = std::get_if<double>(&value)) *PriceField(record, column.def->target) = *f;
+                    if (auto* f = std::get_if<double>(&value)) {
+                        double price = *f;
+                        // A text the check lets through that is no number ("1,2,3" is cut by the length):
+                        // an empty cell or "-" is no price, anything else cannot be read.
+                        double read = 0;
+                        if (!IsNoPrice(cell.trimmed()) &&
+                            (!TryStrToFloat(cell.trimmed(), read, QLatin1Char(',')) || !std::isfinite(read)))
+                            price = std::numeric_limits<double>::quiet_NaN();
+                        *PriceField(record, column.def->target) = price;
+                    }
                     break;
             }
         }
-        if (!record.Code.isEmpty() && record.PriceQty != 0) list.append(record);
+        // A row of the table without a readable unit stays, its rates unreadable.
+        if (!record.Code.isEmpty() && (record.PriceQty != 0 || tableRow)) list.append(record);
     }
 }

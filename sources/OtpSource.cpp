@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <limits>
 
 #include "OtpReader.h"
 #include "RateSession.h"
@@ -42,11 +43,14 @@ TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
 FetchedRate OtpSource::RateOf(const TOTPCurrencyRecord& row, const CurrentRequest& request) const {
     const int rateType = static_cast<int>(info_.rateTypes.indexOf(request.rateType));
     const QuotedPair pair = QuotedPairOf(row, rateType);
+    // Prices without a readable unit give no rate of one unit that could be written.
+    const double unreadable = std::numeric_limits<double>::quiet_NaN();
     return {row.Code,
             row.Name,
             row.DateTime,
             row.PriceQty,
-            RatesOfUnit(row, rateType, request.onlyMiddle),
+            row.PriceQty != 0 ? RatesOfUnit(row, rateType, request.onlyMiddle)
+                              : UnitRates{unreadable, unreadable, unreadable},
             {pair.sell, pair.buy, row.Middle},
             row.Version};
 }

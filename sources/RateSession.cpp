@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "AnswerChecks.h"
 #include "AppError.h"
 #include "ProgramPaths.h"
 
@@ -26,6 +27,14 @@ const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
 const QString kNothingWritten = QStringLiteral(" Az adatbázis nem változott.");
 
+// An answer that contradicts itself or cannot be read is a fault of the data, whichever bank sent it.
+bool Refused(const std::optional<QString>& reason, FetchResult& result) {
+    if (!reason) return false;
+    if (result.errors.isEmpty()) result.firstErrorKind = FailureKind::Data;
+    result.errors << *reason;
+    return true;
+}
+
 bool AnyPriced(const QList<FetchedRate>& rates) {
     for (const FetchedRate& rate : rates)
         if (rate.rates.priced()) return true;
@@ -38,7 +47,8 @@ RateSession::RateSession(std::shared_ptr<const RateSources> sources)
 
 RateSession::RateSession(std::unique_ptr<HttpClient> http, std::shared_ptr<const RateSources> sources)
     : http_(std::move(http)), sources_(std::move(sources)), tempDir_(QDir::tempPath()) {
-    download_ = [this](const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls) {
+    download_ = [this](const QString& address, QIODevice& target,
+                       const std::optional<QSslConfiguration>& tls) {
         return http_->Get(address, target, tls);
     };
 }
@@ -76,15 +86,17 @@ QString RateSession::NoHistoryRatesText(const QString& bank, TDateTime start, TD
 }
 
 QString RateSession::DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end) {
-    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
-                          "időszakon (%2 - %3), ezért az árfolyamok nem írhatók be.")
+    return QStringLiteral(
+               "A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
+               "időszakon (%2 - %3), ezért az árfolyamok nem írhatók be.")
                .arg(DateToStr(day), DateToStr(start), DateToStr(end)) +
            kNothingWritten;
 }
 
 QString RateSession::DayAfterTodayText(TDateTime day, TDateTime today) {
-    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely a mai nap (%2) utáni, ezért az "
-                          "árfolyamok nem írhatók be.")
+    return QStringLiteral(
+               "A bank válasza %1 napi árfolyamot tartalmaz, amely a mai nap (%2) utáni, ezért az "
+               "árfolyamok nem írhatók be.")
                .arg(DateToStr(day), DateToStr(today)) +
            kNothingWritten;
 }
@@ -110,7 +122,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
     progress.ShowStepRunning(kFetchConnect);
     progress.ShowStepDone(kFetchConnect);
     progress.ShowStepRunning(kFetchDownload);
-    const SourceAnswer answer = source.FetchCurrent(tools, {choices.rateType, choices.onlyMiddle});
+    SourceAnswer answer = source.FetchCurrent(tools, {choices.rateType, choices.onlyMiddle});
     progress.ShowStepDone(kFetchDownload);
     progress.ShowStepRunning(kFetchRead);
 
@@ -124,6 +136,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
                 result.errors << DayAfterTodayText(rate.day, today);
                 return;
             }
+        if (Refused(CheckAnswerRates(answer.rates), result)) return;
         if (!AnyPriced(answer.rates)) {
             progress.MessageDlg(kNoRatesYetMessage, mtWarning);
             result.errors << kNoRatesYetMessage;
@@ -153,7 +166,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     const TDateTime start = choices.from, end = choices.to;
     QStringList asked;
     for (const QString& code : choices.currencies) asked << code.toUpper();
-    const SourceAnswer answer = source.FetchRange(tools, {start, end, asked});
+    SourceAnswer answer = source.FetchRange(tools, {start, end, asked});
     result.errors << answer.errors;
     if (!answer.errors.isEmpty()) return;
     // An answer without a rate is no success: nothing would be written, and the run would say it was.
@@ -166,6 +179,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
             result.errors << DayOutsideRangeText(rate.day, start, end);
             return;
         }
+    if (Refused(CheckAnswerRates(answer.rates, &asked), result)) return;
     QStringList missing;
     for (const QString& code : asked) {
         bool arrived = false;

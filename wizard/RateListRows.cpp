@@ -17,26 +17,53 @@ const RateListColumn kDate{QStringLiteral("Dátum"), 100, false};
 
 }  // namespace
 
-RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs) {
+QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs) {
+    if (review == ReviewRates::History) return {kDate, kCurrency, kUnit, kMiddle};
+    QList<RateListColumn> columns{kCurrency, kUnit, kMiddle};
+    if (pairs) columns << kSelling << kBuying;
+    return columns;
+}
+
+QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column) {
+    if (review == ReviewRates::History) --column;  // the day comes first
+    switch (column) {
+        case -1:
+            return DateToStr(rate.day);
+        case 0:
+            return rate.code;
+        case 1:
+            return QString::number(rate.unit);
+        case 2:
+            return FormatRateCell(rate.shown.middle);
+        case 3:
+            return pairs ? FormatRateCell(rate.shown.sell) : QString();
+        case 4:
+            return pairs ? FormatRateCell(rate.shown.buy) : QString();
+        default:
+            return {};
+    }
+}
+
+namespace {
+RateListContent BuildRateList(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
     RateListContent list;
-    list.columns = {kCurrency, kUnit, kMiddle};
-    if (pairs) list.columns << kSelling << kBuying;
+    list.columns = RateListColumns(review, pairs);
+    const int columns = static_cast<int>(list.columns.size());
     for (const FetchedRate& rate : rates) {
-        RateListRow row{{rate.code, QString::number(rate.unit), FormatRateCell(rate.shown.middle)}, false};
-        if (pairs) row.cells << FormatRateCell(rate.shown.sell) << FormatRateCell(rate.shown.buy);
+        RateListRow row{{}, review == ReviewRates::History};
+        for (int col = 0; col < columns; ++col) row.cells << RateListCell(rate, review, pairs, col);
         list.rows.append(row);
     }
     return list;
 }
+}  // namespace
+
+RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs) {
+    return BuildRateList(rates, ReviewRates::Current, pairs);
+}
 
 RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates) {
-    RateListContent list;
-    list.columns = {kDate, kCurrency, kUnit, kMiddle};
-    for (const FetchedRate& rate : rates)
-        list.rows.append({{DateToStr(rate.day), rate.code, QString::number(rate.unit),
-                           FormatRateCell(rate.shown.middle)},
-                          true});
-    return list;
+    return BuildRateList(rates, ReviewRates::History, false);
 }
 
 QList<bool> ReadRateSelection(const IniFile& ini, const QString& section, const QStringList& captions) {

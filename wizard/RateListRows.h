@@ -30,6 +30,12 @@ struct RateListContent {
 // A rate as shown: rounded to 8 significant digits, grouped, two decimals ("1,234.50").
 QString FormatRateCell(double rate);
 
+// The columns of a list of current rates (with the selling and buying pair when pairs is set) or of history
+// rates.
+QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs);
+// The text of one cell of a record's row; what BuildCurrentRateList and BuildHistoryRateList put there.
+QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column);
+
 // Current rates, one row per record: code, unit and the middle rate as the bank gives them (`shown`),
 // with the selling and buying pair when pairs is set.
 RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs);

@@ -1,24 +1,30 @@
 #pragma once
-// The Settings page's review list: one row per fetched rate, with a tick per row that the list keeps
-// itself, also while its check boxes are hidden (history runs show none), and the remembered ticks of a
-// bank in the program's INI file.
+// The Settings page's review list: one row per fetched rate, shown through a model whose cells are made
+// when they are painted, with a tick per row that the list keeps itself, also while its check boxes are
+// hidden (history runs show none), and the remembered ticks of a bank in the program's INI file.
 
 #include <QList>
 #include <QString>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "RateListRows.h"
+#include "RateListModel.h"
 
-class TRateReviewList : public QTreeWidget {
+class TRateReviewList : public QTreeView {
     Q_OBJECT
   public:
     explicit TRateReviewList(QWidget* parent = nullptr);
 
     // Rebuilds columns and rows; rows start with their content's ticks.
     void Fill(const RateListContent& content, bool checkBoxes);
+    // The rows of records (their cells as RateListCell makes them); history rows start ticked.
+    void Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs, bool checkBoxes);
+    // No columns and no rows.
+    void Clear();
     // Shows or hides the check boxes; the ticks stay as they are.
-    void ShowCheckBoxes(bool show);
+    void ShowCheckBoxes(bool show) { model_.SetCheckBoxes(show); }
 
+    const RateListModel& Model() const { return model_; }
+    int RowCount() const { return model_.rowCount(); }
     // Rows in order: caption and tick.
     QList<TickedItem> Rows() const;
 
@@ -30,8 +36,6 @@ class TRateReviewList : public QTreeWidget {
     bool SaveSelection(const QString& path, const QString& section) const;
 
   private:
-    bool Tick(int row) const;
-    void SetTick(int row, bool ticked);
-    bool checkBoxes_ = false;
-    QList<bool> ticks_;  // the rows' ticks while the check boxes are hidden
+    void Filled(bool checkBoxes);
+    RateListModel model_;
 };

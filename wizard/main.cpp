@@ -19,13 +19,13 @@
 #include <QWindow>
 
 #include "Banks.h"
-#include "RateSource.h"
 #include "FormatSettings.h"
 #include "PageProgress.h"
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
 #include "RateListRows.h"
 #include "RateReviewList.h"
+#include "RateSource.h"
 #include "ScheduledRun.h"
 #include "VkDialogs.h"
 #include "pages/PageControls.h"
@@ -418,8 +418,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelButton->isEnabled()));
     QCoreApplication::processEvents();
     // The ticks are stored before the import starts, whatever becomes of it.
-    if (entry.saveSelection &&
-        !Settings().ListView->SaveSelection(rateSelectionFile_, SelectionSection()))
+    if (entry.saveSelection && !Settings().ListView->SaveSelection(rateSelectionFile_, SelectionSection()))
         dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                                 .arg(QDir::toNativeSeparators(rateSelectionFile_)),
                             mtWarning, mbOKOnly, 0);
@@ -450,8 +449,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
         Settings().ShowCurrentRateControls(entry.currentRateControls);
         if (entry.crossRatesByTicks)
             Settings().cbCreateCrossExchanges->setEnabled(CountTickedCurrencies() > 1);
-        if (entry.loadSelection)
-            Settings().ListView->LoadSelection(rateSelectionFile_, SelectionSection());
+        if (entry.loadSelection) Settings().ListView->LoadSelection(rateSelectionFile_, SelectionSection());
         if (entry.showNotices)
             for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }
@@ -575,16 +573,11 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
     fetchedRates_ = result.rates;
     const SourceInfo* info = ChosenBank();
     const bool pairs = info && !info->middleRatesOnly && !welcome_.cbOnlyMiddleExchangeRate->isChecked();
-    switch (result.review) {
-        case ReviewRates::Current:
-            Settings().ListView->Fill(BuildCurrentRateList(fetchedRates_, pairs), !HistoryRun());
-            break;
-        case ReviewRates::History:
-            Settings().ListView->Fill(BuildHistoryRateList(fetchedRates_), !HistoryRun());
-            break;
-        case ReviewRates::None:
-            break;
-    }
+    // An unattended run shows no list and takes no ticks from one: it builds none.
+    if (options_.Silent)
+        Settings().ListView->Clear();
+    else if (result.review != ReviewRates::None)
+        Settings().ListView->Fill(fetchedRates_, result.review, pairs, !HistoryRun());
     Settings().SetReviewNote(result.reviewNote);
     // An unattended run shows no page: the note goes where its errors would.
     if (options_.Silent && !result.reviewNote.isEmpty()) WriteToStandardError(result.reviewNote);

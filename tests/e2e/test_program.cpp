@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -118,10 +119,11 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     TDateTime second = first + 1;
     while (!IsBankingDay(second)) second += 1;
     const QString iso2 = FormatDateTime("yyyy-mm-dd", first), iso3 = FormatDateTime("yyyy-mm-dd", second);
-    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
-                            bankfixture::MnbFixtureServer::BuildRatesDocument(
-                                {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}},
-                                true, QStringLiteral("MNBExchangeRates")));
+    banks_->mnb.setDocument(
+        QStringLiteral("GetExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument(
+            {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}}, true,
+            QStringLiteral("MNBExchangeRates")));
     const auto restore = qScopeGuard([] {
         banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
     });
@@ -130,7 +132,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
         RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
     ExpectEndedByItself(run);
     // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY")))
+        << run.errors.toStdString();
 
     // The currencies asked for are those of DEVIZA: three letters, HUF left out.
     QStringList asked;
@@ -226,6 +229,173 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
             EXPECT_TRUE(run.errors.contains(QStringLiteral("[Hibaüzenet sorszáma: 1]\n")))
                 << run.errors.toStdString();
         }
+        EXPECT_TRUE(RateLines(db).isEmpty());
+        EXPECT_EQ(BankLines(db), QStringList());
+        ExpectNoConnectionLeft(db);
+    }
+}
+
+// An answer that contradicts itself or cannot be read is refused as a whole: a fault of the data (status 5)
+// naming the currency and the day, nothing written. It is never shortened by the currency in question.
+TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRead) {
+    using bankfixture::MnbFixtureServer;
+    const QString d = kMnbCurrentDay;
+    auto current = [&](const QString& eurText, const QList<bankfixture::RateEntry>& more = {}) {
+        return MnbFixtureServer::BuildRatesDocument(QList<bankfixture::RateEntry>{{d, "EUR", "1", eurText}} +
+                                                    more +
+                                                    QList<bankfixture::RateEntry>{{d, "USD", "1", "360,5"}});
+    };
+    // Today's date is inside the unattended history range whatever the day.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString todayText = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+    auto history = [&](const char* code) {
+        return MnbFixtureServer::BuildRatesDocument(
+            {{today, "EUR", "1", "410,5"}, {today, QString::fromUtf8(code), "1", "395,1"}}, true,
+            QStringLiteral("MNBExchangeRates"));
+    };
+    // OTP's download with EUR's row changed.
+    auto otpWithEur = [](const char* eurRow) {
+        QByteArray csv = BankServers::OtpCsv();
+        const qsizetype from = csv.indexOf("EUR;"), to = csv.indexOf('\n', from) + 1;
+        return csv.replace(from, to - from, QByteArray(eurRow) + "\r\n");
+    };
+    const struct {
+        const char* name;
+        QStringList switches;
+        QString mnbOperation, mnbDocument;
+        QByteArray otpCsv;
+        QString day;       // as the message names it
+        const char* what;  // a piece of the message
+        int status;        // 0: the run writes its rates
+    } cases[] = {
+        {"EUR twice at different rates",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("400,12", {{d, "EUR", "1", "401,5"}}),
+         {},
+         "2025.03.14",
+         "két különböző",
+         5},
+        {"EUR twice at the same rate is one rate",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("400,12", {{d, "EUR", "1", "400,12"}}),
+         {},
+         {},
+         nullptr,
+         0},
+        {"rate NaN", {"/bMNB"}, "GetCurrentExchangeRates", current("NaN"), {}, "2025.03.14", "„NaN”", 5},
+        {"rate Infinity",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("Infinity"),
+         {},
+         "2025.03.14",
+         "„Infinity”",
+         5},
+        {"rate -Infinity",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("-Infinity"),
+         {},
+         "2025.03.14",
+         "„-Infinity”",
+         5},
+        {"rate 1,2,3",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("1,2,3"),
+         {},
+         "2025.03.14",
+         "„1,2,3”",
+         5},
+        {"rate beyond a double",
+         {"/bMNB"},
+         "GetCurrentExchangeRates",
+         current("1e999"),
+         {},
+         "2025.03.14",
+         "„1e999”",
+         5},
+        {"OTP: EUR's selling price is no number",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;390,10;412,40;393,22;4O9,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
+        {"OTP: EUR's middle price has three decimals",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,255;384,00;418,50;390,10;412,40;393,22;409,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
+        {"OTP: EUR's unit is no number",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;x;401,25;384,00;418,50;390,10;412,40;393,22;409,28;1"),
+         todayText,
+         "EUR árfolyama",
+         5},
+        // A price of another rate type than the one asked for does not matter.
+        {"OTP: EUR's cheque price unreadable, Deviza asked for",
+         {"/bOTP", "/ct0"},
+         {},
+         {},
+         otpWithEur("EUR;###TODAY### 07:00;1;401,25;384,00;418,50;3x0,10;412,40;393,22;409,28;1"),
+         {},
+         nullptr,
+         0},
+        {"history: a code that is not three letters",
+         {"/bMNB", "/history"},
+         "GetExchangeRates",
+         history("E€R"),
+         {},
+         todayText,
+         "„E€R”",
+         5},
+        {"history: a code not asked for",
+         {"/bMNB", "/history"},
+         "GetExchangeRates",
+         history("CHF"),
+         {},
+         todayText,
+         "CHF",
+         5},
+    };
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
+    mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
+    bankfixture::OtpFixtureServer otp;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.mnbOperation.isEmpty()) mnb.setDocument(c.mnbOperation, c.mnbDocument);
+        otp.setCsv(c.otpCsv.isEmpty() ? BankServers::OtpCsv() : c.otpCsv);
+        TestBusinessDatabase db(QStringLiteral("e2e_refused%1").arg(++n));
+        Prepare(db);
+        const ProgramRun run =
+            RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, *banks_,
+                       {nullptr,
+                        {{"ARFOLYAM_MNB_URL", mnb.url()},
+                         {"ARFOLYAM_OTP_URL", otp.url()},
+                         {"ARFOLYAM_CA_FILE", otp.caFile()}}});
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        if (c.status == 0) {
+            EXPECT_FALSE(RateLines(db).isEmpty());
+            EXPECT_FALSE(run.errors.contains(QStringLiteral("Hibaüzenet"))) << run.errors.toStdString();
+            continue;
+        }
+        const QStringList entries = ErrorEntries(run.errors);
+        EXPECT_EQ(entries.size(), 1) << run.errors.toStdString();
+        const QString first = entries.value(0);
+        EXPECT_TRUE(first.contains(QString::fromUtf8(c.what))) << first.toStdString();
+        EXPECT_TRUE(first.contains(c.day)) << first.toStdString();
         EXPECT_TRUE(RateLines(db).isEmpty());
         EXPECT_EQ(BankLines(db), QStringList());
         ExpectNoConnectionLeft(db);

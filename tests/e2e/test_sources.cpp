@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
@@ -47,9 +47,15 @@ class ScriptedSource : public RateSource {
         const UnitRates rates{value, value, value};
         return {QString::fromLatin1(code), QString::fromLatin1(code), kScriptedDay, 1, rates, rates, {}};
     }
-    SourceInfo info_{QStringLiteral("PRB"),  QStringLiteral("Próbabank (PRB)"), QStringLiteral("Próbabank"),
-                     QStringLiteral("Próbabank"), {QStringLiteral("Referencia")}, true, false,
-                     QStringLiteral("ARFOLYAM_PRB_URL"), {}};
+    SourceInfo info_{QStringLiteral("PRB"),
+                     QStringLiteral("Próbabank (PRB)"),
+                     QStringLiteral("Próbabank"),
+                     QStringLiteral("Próbabank"),
+                     {QStringLiteral("Referencia")},
+                     true,
+                     false,
+                     QStringLiteral("ARFOLYAM_PRB_URL"),
+                     {}};
 };
 
 class SourcesTest : public ::testing::Test {
@@ -83,11 +89,13 @@ class SourcesTest : public ::testing::Test {
         }
         return E2eRunContext(o, db.serverSettings());
     }
-    static void Next(TCurrencyExchangeQueryMainForm& form) { form.findChild<QPushButton*>("NextButton")->click(); }
+    static void Next(TCurrencyExchangeQueryMainForm& form) {
+        form.findChild<QPushButton*>("NextButton")->click();
+    }
     static QStringList Row(TCurrencyExchangeQueryMainForm& form, int row) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
+        const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         QStringList cells;
-        for (int k = 0; k < list->columnCount(); ++k) cells << list->topLevelItem(row)->text(k);
+        for (int k = 0; k < list->columnCount(); ++k) cells << list->index(row, k).data().toString();
         return cells;
     }
 
@@ -132,11 +140,11 @@ TEST_F(SourcesTest, ScriptedSourceOfTheTestsOwnWalksTheWindowToFinished) {
         EXPECT_EQ(scripted->fetches, 1);
         EXPECT_EQ(form.findChild<QLabel*>("DateTimeLabel")->text(),
                   RateSession::DateTimeCaption(kScriptedDay + EncodeTime(14, 15, 0)));
-        ASSERT_EQ(form.findChild<QTreeWidget*>("ListView")->topLevelItemCount(), 3);
+        ASSERT_EQ(form.findChild<QTreeView*>("ListView")->model()->rowCount(), 3);
         EXPECT_EQ(Row(form, 1), QStringList({"USD", "1", "361.25"}));
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+        ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        ASSERT_TRUE(list->setData(list->index(1, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         form.close();
@@ -166,7 +174,8 @@ TEST_F(SourcesTest, ScriptedSourceUnattendedRegistersItsBank) {
     const QString d = "2025.03.14 00:00:00";
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "PRB", "EUR", "HUF", 401.5, 401.5, 401.5),
                                           RateLine(d, "PRB", "USD", "HUF", 361.25, 361.25, 361.25)}));
-    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("PRB Próbabank"))) << BankLines(db).join('|').toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("PRB Próbabank")))
+        << BankLines(db).join('|').toStdString();
 }
 
 QByteArray VersionedOtpCsv() {
@@ -195,14 +204,15 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
         form.findChild<TRadioGroup*>("bank")->setItemIndex(1);
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        ASSERT_EQ(list->topLevelItemCount(), 4);
+        QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+        ASSERT_EQ(list->rowCount(), 4);
         EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06"}));
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         form.close();
-        EXPECT_EQ(RateLines(db), QStringList({RateLine(at1145, "OTP", "EUR", "HUF", 410.14, 394.06, 402.10)}));
+        EXPECT_EQ(RateLines(db),
+                  QStringList({RateLine(at1145, "OTP", "EUR", "HUF", 410.14, 394.06, 402.10)}));
     }
     {
         TestBusinessDatabase db("sources_otp_versions_silent");
@@ -222,7 +232,8 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
 // A history answer holding a day outside the asked range once wrote that day: now it is refused, naming
 // the day and the range, and nothing is written, interactive or unattended.
 TEST_F(SourcesTest, HistoryAnswerOutsideTheRangeIsRefused) {
-    const QString range = QStringLiteral("%1 - %2").arg(DateToStr(FirstDayOfHistoryRange(Today())), DateToStr(Today()));
+    const QString range =
+        QStringLiteral("%1 - %2").arg(DateToStr(FirstDayOfHistoryRange(Today())), DateToStr(Today()));
     {
         TestBusinessDatabase db("sources_range_window");
         Prepare(db);

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
@@ -219,24 +220,28 @@ struct Interactive {
         form.findChild<TRadioGroup*>("bank")->setItemIndex(0);
         form.findChild<TRadioGroup*>("datum")->setItemIndex(dateChoice);
     }
-    QTreeWidgetItem* Row(const QString& code) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k)
-            if (list->topLevelItem(k)->text(0) == code) return list->topLevelItem(k);
-        return nullptr;
+    // The review list's row whose first cell is text; invalid when none.
+    QModelIndex Row(const QString& text) {
+        const QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k)
+            if (model->index(k, 0).data().toString() == text) return model->index(k, 0);
+        return {};
     }
     void Tick(const QStringList& codes) {
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k) {
-            QTreeWidgetItem* item = list->topLevelItem(k);
-            item->setCheckState(0, codes.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+        QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k) {
+            const QModelIndex item = model->index(k, 0);
+            ASSERT_TRUE(model->setData(item,
+                                       codes.contains(item.data().toString()) ? Qt::Checked : Qt::Unchecked,
+                                       Qt::CheckStateRole));
         }
     }
     QStringList Ticked() {
         QStringList codes;
-        auto* list = form.findChild<QTreeWidget*>("ListView");
-        for (int k = 0; k < list->topLevelItemCount(); ++k)
-            if (list->topLevelItem(k)->checkState(0) == Qt::Checked) codes << list->topLevelItem(k)->text(0);
+        const QAbstractItemModel* model = form.findChild<QTreeView*>("ListView")->model();
+        for (int k = 0; k < model->rowCount(); ++k)
+            if (model->index(k, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                codes << model->index(k, 0).data().toString();
         return codes;
     }
     void Check(const char* name, bool on) { form.findChild<QCheckBox*>(name)->setChecked(on); }
@@ -465,15 +470,16 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
         form.findChild<QPushButton*>("NextButton")->click();
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
 
-        auto* list = form.findChild<QTreeWidget*>("ListView");
+        const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         QStringList header;
-        for (int k = 0; k < list->columnCount(); ++k) header << list->headerItem()->text(k);
+        for (int k = 0; k < list->columnCount(); ++k)
+            header << list->headerData(k, Qt::Horizontal).toString();
         EXPECT_EQ(header, c.header);
-        ASSERT_EQ(list->topLevelItemCount(), 4);
+        ASSERT_EQ(list->rowCount(), 4);
         QStringList eur, jpy;
         for (int k = 0; k < list->columnCount(); ++k) {
-            eur << list->topLevelItem(0)->text(k);
-            jpy << list->topLevelItem(2)->text(k);
+            eur << list->index(0, k).data().toString();
+            jpy << list->index(2, k).data().toString();
         }
         EXPECT_EQ(eur, c.eur);
         // The bank's prices stay per its unit on the review page.
@@ -483,6 +489,16 @@ TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
     }
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
+
+// Serves other documents of the central bank for one test and puts the suite's own back afterwards.
+struct ServedDocuments {
+    explicit ServedDocuments(bankfixture::MnbFixtureServer& server) : mnb(server) {}
+    ~ServedDocuments() {
+        mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
+        mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
+    }
+    bankfixture::MnbFixtureServer& mnb;
+};
 
 TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEveryFetchedRate) {
     TestBusinessDatabase db("window_history");
@@ -506,6 +522,12 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     EXPECT_EQ(currencies->topLevelItem(0)->text(0), "EUR");
     EXPECT_EQ(currencies->topLevelItem(1)->text(0), "USD");
     currencies->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    // The answer holds the one currency asked for (one that named USD too would be refused).
+    ServedDocuments served(banks_->mnb);
+    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                            bankfixture::MnbFixtureServer::BuildRatesDocument(
+                                {{"2025-01-02", "EUR", "1", "410,5"}, {"2025-01-03", "EUR", "1", "411"}},
+                                true, QStringLiteral("MNBExchangeRates")));
     form.findChild<QLineEdit*>("meFromDate")->setText("2025.01.02");
     form.findChild<QLineEdit*>("meToDate")->setText("2025.01.03");
     form.findChild<QPushButton*>("NextButton")->click();
@@ -520,11 +542,12 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
     EXPECT_TRUE(body.contains(QRegularExpression("currencyNames>EUR<"))) << body.toStdString();
 
     // The review list shows every fetched rate, ticked; with one currency asked for, no cross rates.
-    auto* list = form.findChild<QTreeWidget*>("ListView");
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), "2025.01.02");
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
-    EXPECT_EQ(list->topLevelItem(0)->text(3), "410.50");
+    const QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->index(0, 0).data().toString(), "2025.01.02");
+    EXPECT_EQ(list->index(0, 1).data().toString(), "EUR");
+    EXPECT_EQ(list->index(0, 3).data().toString(), "410.50");
+    EXPECT_EQ(list->index(1, 0).data().toString(), "2025.01.03");
     auto* cross = form.findChild<QCheckBox*>("cbCreateCrossExchanges");
     EXPECT_FALSE(cross->isEnabled());
     cross->setChecked(true);
@@ -537,23 +560,12 @@ TEST_F(WindowTest, InteractiveHistoryRunAsksForTheTickedCurrenciesAndWritesEvery
         return RateLine(d, "MNB", dkod, dkkod, v, v, v);
     };
     EXPECT_EQ(RateLines(db), QStringList({all(d2, "EUR", "HUF", 410.5), all(d2, "HUF", "EUR", 1 / 410.5),
-                                          all(d2, "HUF", "USD", 1 / 395.1), all(d2, "USD", "HUF", 395.1),
-                                          all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
+                                          all(d3, "EUR", "HUF", 411), all(d3, "HUF", "EUR", 1 / 411.0)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
     form.close();
 }
 
-// Serves other documents of the central bank for one test and puts the suite's own back afterwards.
-struct ServedDocuments {
-    explicit ServedDocuments(bankfixture::MnbFixtureServer& server) : mnb(server) {}
-    ~ServedDocuments() {
-        mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), BankServers::CurrentRatesDocument());
-        mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
-    }
-    bankfixture::MnbFixtureServer& mnb;
-};
-
-// A current fetch after a history query in the same window: the history's CHF used to stay in the
+// A current fetch after a history query in the same window: the history's USD (CHF once) used to stay in the
 // client's list, show on the review page of the current rates and, ticked, be written under the current
 // rate date with its January value.
 TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlone) {
@@ -563,8 +575,14 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     ServedDocuments served(banks_->mnb);
     banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
                             bankfixture::MnbFixtureServer::BuildRatesDocument(
-                                {{"2025-01-02", "CHF", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
+                                {{"2025-01-02", "USD", "1", "440,5"}, {"2025-01-02", "EUR", "1", "410,5"}},
                                 true, QStringLiteral("MNBExchangeRates")));
+    // Today's rates without USD: a USD on their review page could only be the history's.
+    banks_->mnb.setDocument(
+        QStringLiteral("GetCurrentExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{kMnbCurrentDay, "EUR", "1", "400,12"},
+                                                           {kMnbCurrentDay, "JPY", "100", "254,12345"},
+                                                           {kMnbCurrentDay, "GBP", "1", "470,1"}}));
     QTemporaryDir dir;
     Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
     run.Check("cbQueryExchangeHistory", true);
@@ -574,7 +592,7 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.form.findChild<QLineEdit*>("meToDate")->setText("2025.01.02");
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-    ASSERT_NE(run.Row("2025.01.02"), nullptr);
+    ASSERT_TRUE(run.Row("2025.01.02").isValid());
 
     // Back to the start (the review page offers no Back; the page is set as a queued click once did),
     // and the current rates instead.
@@ -582,11 +600,11 @@ TEST_F(WindowTest, CurrentFetchAfterAHistoryQueryReviewsAndWritesItsOwnRatesAlon
     run.Check("cbQueryExchangeHistory", false);
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-    auto* list = run.form.findChild<QTreeWidget*>("ListView");
+    const QAbstractItemModel* list = run.form.findChild<QTreeView*>("ListView")->model();
     QStringList reviewed;
-    for (int k = 0; k < list->topLevelItemCount(); ++k) reviewed << list->topLevelItem(k)->text(0);
-    EXPECT_EQ(reviewed, QStringList({"EUR", "USD", "JPY", "GBP"}));
-    run.Tick({"CHF", "EUR"});
+    for (int k = 0; k < list->rowCount(); ++k) reviewed << list->index(k, 0).data().toString();
+    EXPECT_EQ(reviewed, QStringList({"EUR", "JPY", "GBP"}));
+    run.Tick({"USD", "EUR"});
     run.Check("cbCreateNonExistsCurrencies", true);
     run.Next();
     ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
@@ -620,8 +638,7 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
          MnbFixtureServer::BuildRatesDocument(
              {{QDate::currentDate().toString("yyyy-01-01"), "EUR", "1", "410,5"},
               {QDate::currentDate().toString("yyyy-01-01"), "JPY", "0", "2,5"}},
-             true,
-             "MNBExchangeRates"),
+             true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
          QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5.25")},

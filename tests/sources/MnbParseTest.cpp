@@ -44,7 +44,7 @@ TEST(MnbRatesDocument, ValuesUnitsAndDays) {
     const std::vector<Case> cases = {
         {"unit 100", {{"2025-03-05", "JPY", "100", "254,12"}}, {{"JPY", d5, 100, 2.5412}}},
         {"unit 0 keeps the value", {{"2025-03-05", "XXX", "0", "254,12"}}, {{"XXX", d5, 0, 254.12}}},
-        {"decimal point does not convert", {{"2025-03-05", "EUR", "1", "254.12"}}, {{"EUR", d5, 1, 0}}},
+        // A decimal point does not convert: the answer is refused (RateTextThatIsNoNumberRefusesTheAnswer).
         {"five decimals",
          {{"2025-03-05", "IDR", "100", "2,35000"}, {"2025-03-05", "BRL", "1", "65,43000"}},
          {{"IDR", d5, 100, 0.0235}, {"BRL", d5, 1, 65.43}}},
@@ -85,11 +85,34 @@ TEST(MnbRatesDocument, MissingPartsAreStoredEmpty) {
     TCurrencyObjectList list;
     TMagyarNemzetiBankObject::ParseRates(
         QStringLiteral("GetCurrentExchangeRates"),
-        QStringLiteral(
-            "<R><Day><Rate unit=\"1\">391,2</Rate></Day><Day date=\"2025-03-05\"><Rate curr=\"EUR\"/></Day>"
-            "<Day date=\"2025-03-06\"/></R>"),
+        QStringLiteral("<R><Day><Rate unit=\"1\">391,2</Rate></Day><Day date=\"2025-03-05\"><Rate "
+                       "curr=\"EUR\">400</Rate></Day>"
+                       "<Day date=\"2025-03-06\"/></R>"),
         list);
-    ExpectObjects(list, {{"", 0, 1, 391.2}, {"EUR", EncodeDate(2025, 3, 5), 0, 0}}, "missing parts");
+    ExpectObjects(list, {{"", 0, 1, 391.2}, {"EUR", EncodeDate(2025, 3, 5), 0, 400}}, "missing parts");
+}
+
+// A rate whose text does not read as a number used to be taken as 0 and the currency passed over without a
+// word. Now the whole answer is refused, a fault of the data naming the currency and the day.
+TEST(MnbRatesDocument, RateTextThatIsNoNumberRefusesTheAnswer) {
+    for (const char* text : {"NaN", "Infinity", "-Infinity", "1,2,3", "1e999", "", "391.2"}) {
+        SCOPED_TRACE(text);
+        TCurrencyObjectList list;
+        try {
+            TMagyarNemzetiBankObject::ParseRates(
+                QStringLiteral("GetCurrentExchangeRates"),
+                MnbFixtureServer::BuildRatesDocument({{"2025-03-05", "USD", "1", "360,5"},
+                                                      {"2025-03-05", "EUR", "1", QString::fromUtf8(text)}}),
+                list);
+            ADD_FAILURE() << "read as a number";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.kind(), FailureKind::Data);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("EUR 2025.03.05"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("„%1”").arg(QString::fromUtf8(text))))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(list.ListCount(), 0);
+    }
 }
 
 TEST(MnbRatesDocument, EmptyOrRatelessDocumentsAddNothing) {

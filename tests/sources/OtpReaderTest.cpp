@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "OtpReader.h"
 #include "SourcesTestSupport.h"
 
@@ -93,9 +96,8 @@ TEST(OtpReader, DateSearch) {
         ASSERT_EQ(list.size(), 1) << c.line;
         // A row whose validity reads as "yyyy.MM.dd HH:mm" is dated by it, whatever day the file is of.
         const QString line = QString::fromUtf8(c.line);
-        const TDateTime ownValidity = line.startsWith(QStringLiteral("EUR;2025.08.04 10:30;"))
-                                          ? Dt(2025, 8, 4, 10, 30)
-                                          : c.dateTime;
+        const TDateTime ownValidity =
+            line.startsWith(QStringLiteral("EUR;2025.08.04 10:30;")) ? Dt(2025, 8, 4, 10, 30) : c.dateTime;
         EXPECT_DOUBLE_EQ(list[0].DateTime, ownValidity) << c.line;
     }
 }
@@ -108,6 +110,7 @@ TEST(OtpReader, TodaysDateInThePreambleAloneIsNotFound) {
 }
 
 TEST(OtpReader, RowsToRecords) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* line;
         bool kept;
@@ -115,23 +118,42 @@ TEST(OtpReader, RowsToRecords) {
         uint16_t qty;
         double middle, cashBuy, cashSale, chequeBuy, currencyBuy, currencySale;
     };
+    // NaN: the bank wrote a price that cannot be read. It is kept as such, so that a currency that would be
+    // written is refused instead of being passed over as one the bank did not price.
     const Case cases[] = {
         {"eur;x;1;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 1, 395.5, 384, 418.5, 0, 393.22,
          409.28},
-        {"EUR;x;1;395.50;384,00;418,50;;;393,22;409,28;1", true, "EUR", 1, 0, 384, 418.5, 0, 393.22, 409.28},
+        {"EUR;x;1;395.50;384,00;418,50;;;393,22;409,28;1", true, "EUR", 1, nan, 384, 418.5, 0, 393.22,
+         409.28},
         // prices stay per 100 units; the consumers divide
         {"JPY;x;100;254,12;245,00;271,60;;;253,13;263,47;1", true, "JPY", 100, 254.12, 245, 271.6, 0, 253.13,
          263.47},
-        // a price longer than six characters or with three decimals is left at 0, the row stays
-        {"CHF;x;1;1431,60;413,501;449,70;;;422,97;440,23;1", true, "CHF", 1, 0, 0, 449.7, 0, 422.97, 440.23},
+        // a price longer than six characters or with three decimals cannot be read, the row stays
+        {"CHF;x;1;1431,60;413,501;449,70;;;422,97;440,23;1", true, "CHF", 1, nan, nan, 449.7, 0, 422.97,
+         440.23},
         {"CHF;x;1;431,60;413,50;449,70;410;;422,97;440,23;1", true, "CHF", 1, 431.6, 413.5, 449.7, 410,
          422.97, 440.23},
-        {"EURO;x;1;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
-        {"EUR;x;12345;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
-        {"EUR;x;0;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
-        {"EUR;x;;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
-        // a negative unit would wrap round in the 16-bit field; the row is dropped instead
-        {"EUR;x;-1;395,5;384,00;418,50;;;393,22;409,28;1", false, "", 0, 0, 0, 0, 0, 0, 0},
+        // "-" and an empty cell are no price
+        {"CHF;x;1;431,60;-;449,70;;;422,97;440,23;1", true, "CHF", 1, 431.6, 0, 449.7, 0, 422.97, 440.23},
+        {"USD;x;1;NaN;1,2,3;Inf;;;1e3;4O9,28;1", true, "USD", 1, nan, nan, nan, 0, 1000, nan},
+        // a code that is no currency code stays as written, so that the answer is refused
+        {"EURO;x;1;395,5;384,00;418,50;;;393,22;409,28;1", true, "EURO", 1, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        // a unit that cannot be read (beyond 16 bits, 0, empty, negative) is kept as unknown: 0
+        {"EUR;x;12345;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 0, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        {"EUR;x;0;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 0, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        {"EUR;x;;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 0, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        {"EUR;x;-1;395,5;384,00;418,50;;;393,22;409,28;1", true, "EUR", 0, 395.5, 384, 418.5, 0, 393.22,
+         409.28},
+        // a line narrower than the header with no readable unit is no row of the table
+        {"EUR;x;;395,5", false, "", 0, 0, 0, 0, 0, 0, 0},
+        {"Az árfolyamok tájékoztató jellegűek", false, "", 0, 0, 0, 0, 0, 0, 0},
+    };
+    auto same = [](double actual, double expected) {
+        return std::isnan(expected) ? std::isnan(actual) : std::fabs(actual - expected) < 1e-9;
     };
     for (const Case& c : cases) {
         const TOTPCurrencyList list = ReadAll({kHeader, QString::fromUtf8(c.line)}, EncodeDate(2025, 8, 5));
@@ -140,13 +162,13 @@ TEST(OtpReader, RowsToRecords) {
         const TOTPCurrencyRecord& r = list[0];
         EXPECT_EQ(r.Code, QString::fromUtf8(c.code)) << c.line;
         EXPECT_EQ(r.PriceQty, c.qty) << c.line;
-        EXPECT_DOUBLE_EQ(r.Middle, c.middle) << c.line;
-        EXPECT_DOUBLE_EQ(r.CashBuy, c.cashBuy) << c.line;
-        EXPECT_DOUBLE_EQ(r.CashSale, c.cashSale) << c.line;
-        EXPECT_DOUBLE_EQ(r.ChequeBuy, c.chequeBuy) << c.line;
+        EXPECT_TRUE(same(r.Middle, c.middle)) << c.line << ": " << r.Middle;
+        EXPECT_TRUE(same(r.CashBuy, c.cashBuy)) << c.line << ": " << r.CashBuy;
+        EXPECT_TRUE(same(r.CashSale, c.cashSale)) << c.line << ": " << r.CashSale;
+        EXPECT_TRUE(same(r.ChequeBuy, c.chequeBuy)) << c.line << ": " << r.ChequeBuy;
         EXPECT_DOUBLE_EQ(r.ChequeSale, 0) << c.line;
-        EXPECT_DOUBLE_EQ(r.CurrencyBuy, c.currencyBuy) << c.line;
-        EXPECT_DOUBLE_EQ(r.CurrencySale, c.currencySale) << c.line;
+        EXPECT_TRUE(same(r.CurrencyBuy, c.currencyBuy)) << c.line << ": " << r.CurrencyBuy;
+        EXPECT_TRUE(same(r.CurrencySale, c.currencySale)) << c.line << ": " << r.CurrencySale;
         EXPECT_TRUE(r.Name.isEmpty());
     }
 }

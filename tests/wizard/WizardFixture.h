@@ -20,8 +20,8 @@
 
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
-#include "RunContext.h"
 #include "RateSource.h"
+#include "RunContext.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
@@ -90,7 +90,11 @@ class WizardTest : public ::testing::Test {
     TRadioGroup* Tipus() const { return Find<TRadioGroup>("tipus"); }
     QCheckBox* Check(const char* name) const { return Find<QCheckBox>(name); }
     QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
-    QTreeWidget* List(const char* name) const { return Find<QTreeWidget>(name); }
+    // A list with tick boxes (the review list, the history's currency list), read through its model.
+    QTreeView* List(const char* name) const { return Find<QTreeView>(name); }
+    static QString Cell(const QTreeView* list, int row, int column) {
+        return list->model()->index(row, column).data().toString();
+    }
     QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
     QString Memo() const { return Find<QPlainTextEdit>("ErrorMemo")->toPlainText(); }
     QString Title() const { return Find<QLabel>("TitleLabel")->text(); }
@@ -112,15 +116,16 @@ class WizardTest : public ::testing::Test {
 
     QList<bool> Ticks(const char* list) const {
         QList<bool> out;
-        QTreeWidget* l = List(list);
-        for (int k = 0; k < l->topLevelItemCount(); ++k)
-            out << (l->topLevelItem(k)->checkState(0) == Qt::Checked);
+        const QAbstractItemModel* m = List(list)->model();
+        for (int k = 0; k < m->rowCount(); ++k)
+            out << (m->index(k, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked);
         return out;
     }
     void SetTicks(const char* list, const QList<bool>& ticks) {
-        QTreeWidget* l = List(list);
+        QAbstractItemModel* m = List(list)->model();
         for (int k = 0; k < ticks.size(); ++k)
-            l->topLevelItem(k)->setCheckState(0, ticks[k] ? Qt::Checked : Qt::Unchecked);
+            ASSERT_TRUE(
+                m->setData(m->index(k, 0), ticks[k] ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     }
 
     // A history range the checks accept whatever the date: this year's first day to today.

@@ -10,6 +10,14 @@
 
 namespace {
 
+// A row's tick box as the view sees it; invalid when the row shows none.
+QVariant CheckState(const TRateReviewList& list, int row) {
+    return list.model()->index(row, 0).data(Qt::CheckStateRole);
+}
+void SetCheckState(TRateReviewList& list, int row, Qt::CheckState state) {
+    ASSERT_TRUE(list.model()->setData(list.model()->index(row, 0), state, Qt::CheckStateRole));
+}
+
 const RateSources& Sources() {
     static const RateSources sources = StandardRateSources();
     return sources;
@@ -179,12 +187,13 @@ TEST_F(RateSelectionTest, ReviewListKeepsTicksWhileItsCheckBoxesAreHidden) {
     content.rows = {{{"EUR"}, true}, {{"USD"}, false}, {{"CHF"}, true}};
     TRateReviewList list;
     list.Fill(content, false);
-    EXPECT_FALSE(list.topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());  // no check boxes
+    EXPECT_FALSE(CheckState(list, 0).isValid());  // no check boxes
+    EXPECT_FALSE(list.model()->flags(list.model()->index(0, 0)) & Qt::ItemIsUserCheckable);
     list.ShowCheckBoxes(true);
-    EXPECT_EQ(list.topLevelItem(0)->checkState(0), Qt::Checked);
-    EXPECT_EQ(list.topLevelItem(1)->checkState(0), Qt::Unchecked);
-    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
-    list.topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(CheckState(list, 0), Qt::Checked);
+    EXPECT_EQ(CheckState(list, 1), Qt::Unchecked);
+    SetCheckState(list, 1, Qt::Checked);
+    SetCheckState(list, 2, Qt::Unchecked);
     list.ShowCheckBoxes(false);
     const QList<TickedItem> rows = list.Rows();
     ASSERT_EQ(rows.size(), 3);
@@ -192,7 +201,7 @@ TEST_F(RateSelectionTest, ReviewListKeepsTicksWhileItsCheckBoxesAreHidden) {
     EXPECT_TRUE(rows[0].ticked && rows[1].ticked);
     EXPECT_FALSE(rows[2].ticked);
     list.ShowCheckBoxes(true);
-    EXPECT_EQ(list.topLevelItem(2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(CheckState(list, 2), Qt::Unchecked);
 }
 
 TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
@@ -202,17 +211,17 @@ TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
     content.rows = {{{"EUR"}, false}, {{"USD"}, false}};
     TRateReviewList list;
     list.Fill(content, true);
-    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    SetCheckState(list, 1, Qt::Checked);
     ASSERT_TRUE(list.SaveSelection(path(), Section("OTP")));
     EXPECT_TRUE(Read().contains("Host=proxy.local"));  // the other sections stay
 
     TRateReviewList again;
     again.Fill(content, true);
     again.LoadSelection(path(), Section("OTP"));
-    EXPECT_EQ(again.topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(CheckState(again, 0), Qt::Unchecked);
+    EXPECT_EQ(CheckState(again, 1), Qt::Checked);
     again.LoadSelection(path(), Section("MNB"));  // nothing stored for the other bank: every row unticked
-    EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(CheckState(again, 1), Qt::Unchecked);
     // A file that cannot be written leaves the list's ticks as they are and says so.
     EXPECT_FALSE(list.SaveSelection(dir.filePath(QStringLiteral("missing/arfolyam.ini")), Section("OTP")));
 }

@@ -172,7 +172,7 @@ TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
     EXPECT_TRUE(work.fetchChoices.onlyMiddle);
     EXPECT_TRUE(Find<QWidget>("SettingsInfoLabel")->isVisibleTo(form.get()));
     EXPECT_TRUE(Find<QWidget>("cbCreateNonExistsCurrencies")->isVisibleTo(form.get()));
-    EXPECT_EQ(List("ListView")->topLevelItemCount(), 4);
+    EXPECT_EQ(List("ListView")->model()->rowCount(), 4);
     EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, false, false, false}));  // first run: nothing stored
 
     SetTicks("ListView", {true, false, false, true});
@@ -191,7 +191,7 @@ TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
     EXPECT_EQ(work.fetchChoices.rateType, QStringLiteral("Deviza"));
     // The import is handed the very records the review list showed.
     ASSERT_EQ(c.rates.size(), 4);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.rates[k].code, List("ListView")->topLevelItem(k)->text(0)) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.rates[k].code, Cell(List("ListView"), k, 0)) << k;
     EXPECT_TRUE(c.createMissingCurrencies);
     EXPECT_TRUE(c.createReversedRates);
     EXPECT_FALSE(c.createCrossRates);
@@ -255,11 +255,11 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
     EXPECT_FALSE(Find<QWidget>("SettingsInfoLabel")->isVisibleTo(form.get()));
     EXPECT_FALSE(Find<QWidget>("cbCreateNonExistsCurrencies")->isVisibleTo(form.get()));
     EXPECT_TRUE(Check("cbCreateCrossExchanges")->isEnabled());  // two currencies ticked
-    QTreeWidget* list = List("ListView");
-    ASSERT_EQ(list->columnCount(), 4);
-    ASSERT_EQ(list->topLevelItemCount(), 2);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("2025.03.03"));
-    EXPECT_FALSE(list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());  // no check boxes
+    QTreeView* list = List("ListView");
+    ASSERT_EQ(list->model()->columnCount(), 4);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("2025.03.03"));
+    EXPECT_FALSE(list->model()->index(0, 0).data(Qt::CheckStateRole).isValid());  // no check boxes
     EXPECT_EQ(ButtonState(), (Buttons{false, true, true, "Mégsem"}));
 
     Find<TRadioGroup>("datum")->setItemIndex(1);
@@ -566,7 +566,7 @@ void QueueClick(QPushButton* button) {
 }
 
 // The space bar on the review list's current row, waiting in the queue: it flips the row's tick.
-void QueueSpace(QTreeWidget* list) {
+void QueueSpace(QTreeView* list) {
     QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
 }
@@ -593,9 +593,9 @@ TEST_F(WizardTest, InputQueuedWhileAPageWorksIsDropped) {
     EXPECT_FALSE(form->PageWorkRunning());
 
     // On an idle page the queued key does reach the list: it flips the first row's tick and back.
-    QTreeWidget* list = List("ListView");
+    QTreeView* list = List("ListView");
     SetTicks("ListView", {true, false, false, true});
-    list->setCurrentItem(list->topLevelItem(0));
+    list->setCurrentIndex(list->model()->index(0, 0));
     QueueSpace(list);
     QCoreApplication::processEvents();
     ASSERT_EQ(Ticks("ListView"), (QList<bool>{false, false, false, true}));

@@ -64,9 +64,11 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
     options.BankCode = QStringLiteral("MNB");
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
-    ASSERT_EQ(work.importChoices.reviewRows.size(), 4);
-    for (const TickedItem& row : work.importChoices.reviewRows)
-        EXPECT_FALSE(row.ticked) << row.caption.toStdString();
+    // The import gets the four fetched rates and no ticks: an unattended run builds no review list, so no
+    // stored tick can reach it.
+    ASSERT_EQ(work.importChoices.rates.size(), 4);
+    EXPECT_TRUE(work.importChoices.reviewRows.isEmpty());
+    EXPECT_EQ(List("ListView")->model()->rowCount(), 0);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
 }
@@ -197,8 +199,7 @@ class RateSelectionWindowTest : public WizardTest {
     }
     QStringList Captions() {
         QStringList out;
-        for (int k = 0; k < List("ListView")->topLevelItemCount(); ++k)
-            out << List("ListView")->topLevelItem(k)->text(0);
+        for (int k = 0; k < List("ListView")->model()->rowCount(); ++k) out << Cell(List("ListView"), k, 0);
         return out;
     }
 };
@@ -303,14 +304,18 @@ TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
         Check("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
         Next();
         ASSERT_EQ(form->PageIndex(), pgSettings);
-        QTreeWidget* list = List("ListView");
-        EXPECT_EQ(list->columnCount(), c.cells.size());
-        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeView* list = List("ListView");
+        const QAbstractItemModel* model = list->model();
+        EXPECT_EQ(model->columnCount(), c.cells.size());
+        ASSERT_EQ(model->rowCount(), 1);
         QStringList cells;
-        for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(0)->text(col);
+        for (int col = 0; col < model->columnCount(); ++col) cells << Cell(list, 0, col);
         EXPECT_EQ(cells, c.cells);
-        EXPECT_EQ(list->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        EXPECT_EQ(list->topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        auto alignment = [&](int col) {
+            return model->index(0, col).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
+        };
+        EXPECT_EQ(alignment(1), Qt::AlignRight);
+        EXPECT_EQ(alignment(0), Qt::AlignLeft);
         EXPECT_EQ(list->columnWidth(0), 75);
         EXPECT_EQ(list->columnWidth(1), 50);
         EXPECT_EQ(work.fetchChoices.rateType, OtpSource().Info().rateTypes[c.rateType]);
