@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppKeys.h"
+#include "RunLog.h"
 #include "StandardTexts.h"
 #include "StartupOptions.h"
 
@@ -38,6 +39,8 @@ struct RunContext {
     ConnectionTarget target;
     // The banks the run offers, found by code; none given: the program's own (SourcesOf).
     std::shared_ptr<const RateSources> sources = {};
+    // The run's record, which the window completes and writes when the run ends; none: no run log.
+    RunLogger* runLog = nullptr;
 };
 
 // The target of the command line's connection values with the given server settings, standard texts and

@@ -16,6 +16,7 @@
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "WrittenRows.h"
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
 struct WorkResult {
@@ -23,6 +24,8 @@ struct WorkResult {
     // What the first error is about when the work knows better than the step that ran; Unknown leaves it to
     // the step (a scheduled run reports it in its exit status).
     FailureKind firstErrorKind = FailureKind::Unknown;
+    // What an import wrote and committed; nothing for any other call or a rolled-back import.
+    WrittenRows written;
     bool ok() const { return errors.isEmpty(); }
 };
 

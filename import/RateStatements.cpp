@@ -62,10 +62,12 @@ void RateStatements::RegisterBank(const QString& code, const FixedBank& fixed) {
         q.ParamByName(QStringLiteral("kod")).setAsString(fixed.code);
         q.ParamByName(QStringLiteral("nev")).setAsString(fixed.name);
     });
+    ++written_.newBanks;
 }
 
 void RateStatements::CreateHuf() {
     Exec(QStringLiteral("INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES ('HUF', 'Magyar forint', 2)"), nullptr);
+    ++written_.newCurrencies;
 }
 
 void RateStatements::CreateCurrency(const QString& code) {
@@ -73,9 +75,10 @@ void RateStatements::CreateCurrency(const QString& code) {
         q.ParamByName(QStringLiteral("kod")).setAsString(code.toUpper());
         q.ParamByName(QStringLiteral("nev")).setAsString(code.toLower());
     });
+    ++written_.newCurrencies;
 }
 
-void RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay) {
+bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay) {
     if (!deleteRow_) {
         deleteRow_ = std::make_unique<TvkQuery>();
         deleteRow_->setDatabase(&db_);
@@ -120,27 +123,33 @@ void RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bo
         sameDay_->open();
         const bool found = !sameDay_->Eof();
         sameDay_->Close();
-        if (found) return;
+        if (found) return false;
     }
 
     insertRow_->ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
     bindKey(*insertRow_);
     bindValues(*insertRow_);
     insertRow_->execSQL(false);
+    written_.days.insert(DateOf(key.dat));
+    return true;
 }
 
 void RateStatements::WriteBankRate(TDateTime d, const QString& bank, const QString& dev,
                                    const UnitRates& rates, bool checkSameDay) {
-    WriteRate({checkSameDay ? d : DatePart(d), bank, dev, QStringLiteral("HUF")}, rates, checkSameDay);
+    if (!WriteRate({checkSameDay ? d : DatePart(d), bank, dev, QStringLiteral("HUF")}, rates, checkSameDay))
+        return;
+    ++written_.bankRates;
+    if (!written_.currencies.contains(dev)) written_.currencies << dev;
 }
 
 void RateStatements::WriteCrossRate(TDateTime d, const QString& bank, const QString& dev,
                                     const QString& bookCurrency, double middle) {
-    WriteRate({d, bank, dev, bookCurrency}, {middle, middle, middle}, true);
+    if (WriteRate({d, bank, dev, bookCurrency}, {middle, middle, middle}, true)) ++written_.crossRates;
 }
 
 void RateStatements::WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle) {
-    WriteRate({d, bank, QStringLiteral("HUF"), dev}, {middle, middle, middle}, true);
+    if (WriteRate({d, bank, QStringLiteral("HUF"), dev}, {middle, middle, middle}, true))
+        ++written_.reversedRates;
 }
 
 void RateStatements::DeleteZeroDateRows() {
@@ -192,10 +201,12 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
     TvkDatabase& db = *business.database;
     {
         std::optional<TvkTransactionGuard> transaction;
+        WrittenRows written;
         try {
             transaction.emplace(db, logItem);
             RateStatements statements(db, *business.query);
             body(statements);
+            written = statements.Written();
         } catch (...) {
             ShowClosingSteps(progress);
             if (transaction) RollBackAndRethrow(*transaction);
@@ -203,6 +214,7 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
         }
         ShowClosingSteps(progress);
         transaction->commit();
+        report.written = written;
     }
     business.query->Close();
     db.setConnected(false);

@@ -10,6 +10,7 @@
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
 #include "FormatSettings.h"
+#include "WrittenRows.h"
 
 class ProgressSink;
 struct WorkResult;
@@ -49,8 +50,9 @@ class RateStatements {
     void CreateCurrency(const QString& code);  // upper-cased code, lower-cased code as name, 2 decimals
 
     // Replaces the row of key: deletes it, then inserts the three rates. With checkSameDay, a row of the same
-    // day, bank and currencies with the same three values keeps the new one from being inserted.
-    void WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay);
+    // day, bank and currencies with the same three values keeps the new one from being inserted. True when
+    // the row was inserted.
+    bool WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay);
 
     // Replaces the bank rate of dev on d. With checkSameDay, a row of the same day with the same three
     // values keeps the new one from being inserted; without it the date part of d is written.
@@ -63,15 +65,19 @@ class RateStatements {
     // Rows dated 1899-12-30 are leftovers of records without a date.
     void DeleteZeroDateRows();
 
+    // The rows this run's statements inserted so far, by kind.
+    const WrittenRows& Written() const { return written_; }
+
   private:
     void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
     TvkDatabase& db_;
     TvkQuery& q_;
     std::unique_ptr<TvkQuery> deleteRow_, sameDay_, insertRow_;
+    WrittenRows written_;
 };
 
 // Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back
 // when anything throws (the error then leaves with its message). Step 4 done and 5 running at the end; the
-// connection is closed either way. A failed connect is reported in report and body does not run.
+// connection is closed either way. The rows written go into report's count only once committed. A failed connect is reported in report and body does not run.
 void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                           const QString& logItem, const std::function<void(RateStatements&)>& body);

@@ -36,6 +36,7 @@ QString StartupApplicationTitle() {
 namespace {
 // A start-up error: a box for a person, standard error for a scheduler (a box would wait for nobody).
 int ReportStartupError(const QStringList& args, StartupHooks& hooks, const QString& text) {
+    if (hooks.startupErrorReported) hooks.startupErrorReported(text);
     if (!IsScheduledRun(args)) {
         hooks.showErrorBox(text);
         return 0;

@@ -26,6 +26,8 @@ struct StartupHooks {
     std::function<int(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys)> runWizard;
     // Optional: receives the application title just before the window is created.
     std::function<void(const QString& title)> setApplicationTitle;
+    // Optional: receives the text of a start-up error, once shown or written (for the run log).
+    std::function<void(const QString& text)> startupErrorReported;
 };
 
 // Caption of the start-up error box.

@@ -12,6 +12,7 @@
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
+#include "RunLog.h"
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -62,8 +63,12 @@ int main(int argc, char** argv) {
     // Only the message boxes show the application title; a display name would be appended to every window
     // title on X11.
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
-    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings](const TStartupOptions& options,
-                                                                std::shared_ptr<const AppKeys> keys) {
+    // Every run leaves one record in the run log; the window writes it when the run ends, start-up when the
+    // run ended before the window.
+    RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
+    hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
+    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](const TStartupOptions& options,
+                                                                         std::shared_ptr<const AppKeys> keys) {
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
             dialogs.SetPresenter([](const MessageDlgCall& call) {
@@ -75,6 +80,7 @@ int main(int argc, char** argv) {
             options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
             [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         context.sources = std::make_shared<const RateSources>(StandardRateSources());
+        context.runLog = &runLog;
         RateWork work(context);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;
@@ -85,5 +91,13 @@ int main(int argc, char** argv) {
         app.exec();
         return form.ExitStatus();
     };
-    return RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
+    const int status = RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
+    if (!runLog.written()) {
+        const bool scheduled = IsScheduledRun(QCoreApplication::arguments());
+        const QString failure =
+            runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,
+                          scheduled ? std::optional<int>(status) : std::nullopt, scheduled);
+        if (!failure.isEmpty()) WriteToStandardError(failure);
+    }
+    return status;
 }

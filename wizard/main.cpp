@@ -70,7 +70,8 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
       options_(context.options),
       sources_(SourcesOf(context)),
       dialogs_(dialogs),
-      rateSelectionFile_(ProgramIniPath()) {
+      rateSelectionFile_(ProgramIniPath()),
+      runLog_(context.runLog) {
     Q_INIT_RESOURCE(resources);
     setObjectName(QStringLiteral("CurrencyExchangeQueryMainForm"));
     setFixedSize(528, 386);
@@ -96,7 +97,9 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
     FormCreate();
 }
 
-TCurrencyExchangeQueryMainForm::~TCurrencyExchangeQueryMainForm() = default;
+TCurrencyExchangeQueryMainForm::~TCurrencyExchangeQueryMainForm() {
+    EndRunLog();
+}
 
 // --- creation and activation ------------------------------------------------------------------------------
 
@@ -392,6 +395,10 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     const FlowState state = Flow();
     const int page = state.page;
     const PageEntry entry = PageEntryOf(state, BankOffersHistory());
+    // The run's outcome is known: its record is written now, so that a log that cannot be written is
+    // still named on the error list.
+    if (page == pgFinished) FinishRunLog(RunOutcome::Finished);
+    if (page == pgErrorFinish) FinishRunLog(RunOutcome::Error);
     // The new page is painted before any work starts.
     ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelButton->isEnabled()));
     QCoreApplication::processEvents();
@@ -459,6 +466,7 @@ void TCurrencyExchangeQueryMainForm::BackButtonClick() {
 }
 
 void TCurrencyExchangeQueryMainForm::CancelButtonClick() {
+    cancelled_ = true;
     close();
 }
 
@@ -538,9 +546,10 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
-    Report(HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                        : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow()),
-           FailureKind::Database);
+    const WorkResult result = HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
+                                           : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+    written_ = result.written;
+    Report(result, FailureKind::Database);
 }
 
 int TCurrencyExchangeQueryMainForm::CountTickedCurrencies() const {
@@ -616,5 +625,6 @@ HistoryImportChoices TCurrencyExchangeQueryMainForm::CurrentHistoryImportChoices
 }
 
 void TCurrencyExchangeQueryMainForm::AddErrorMessage(const QString& text) {
+    listedErrors_ << text;
     ErrorFinish().AddErrorMessage(text);
 }

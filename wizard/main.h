@@ -69,6 +69,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     // Builds the pages not built yet.
     void BuildPages();
 
+    // Writes the run's record when the run ends without Finished or ErrorFinish (the window closed or
+    // cancelled); the destructor calls it. Does nothing without a run log or once the record is written.
+    void EndRunLog();
+
   protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -111,6 +115,8 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     bool RunFetch();
     void RunImport();
     void ShowFetchedRates(const FetchResult& result);
+    // The run's record, completed from what the run did and written with outcome (MainRunLog.cpp).
+    void FinishRunLog(RunOutcome outcome);
     FetchChoices CurrentFetchChoices() const;
     HistoryQueryChoices CurrentHistoryQueryChoices() const;
     CurrentImportChoices CurrentImportChoicesOfWindow() const;
@@ -140,6 +146,10 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     QList<FetchedRate> fetchedRates_;          // the last fetch's rates, as the review list shows them
     QString initialFromDate_, initialToDate_;  // the history range the window opens with
     bool laterPagesScheduled_ = false;
+    RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
+    WrittenRows written_;          // what the import wrote and committed
+    QStringList listedErrors_;     // the error list's texts, in order
+    bool cancelled_ = false;       // the Cancel button closed the window
 
     TWindowFrame frame_;
     TWelcomePage welcome_;

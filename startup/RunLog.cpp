@@ -1,0 +1,193 @@
+#include "RunLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+#include <algorithm>
+#include <cstdio>
+
+#include "ProgramPaths.h"
+#include "StartupOptions.h"
+
+namespace {
+
+// Local time with its offset from UTC, to the millisecond ("2026-12-14T02:00:05.120+01:00").
+QJsonValue Timestamp(const QDateTime& time) {
+    if (!time.isValid()) return QJsonValue::Null;
+    // The offset is always written out, "+00:00" included, so every line reads the same way.
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+') +
+           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QJsonValue Day(const std::optional<QDate>& day) {
+    return day && day->isValid() ? QJsonValue(day->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+}
+
+QString KindName(RunKind kind) {
+    switch (kind) {
+        case RunKind::Current:
+            return QStringLiteral("current");
+        case RunKind::History:
+            return QStringLiteral("history");
+        case RunKind::CatchUp:
+            return QStringLiteral("catchup");
+    }
+    return {};
+}
+
+QString OutcomeName(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Finished:
+            return QStringLiteral("finished");
+        case RunOutcome::Error:
+            return QStringLiteral("error");
+        case RunOutcome::Cancelled:
+            return QStringLiteral("cancelled");
+        case RunOutcome::Closed:
+            return QStringLiteral("closed");
+    }
+    return {};
+}
+
+std::optional<QDate> FirstDay(const QSet<QDate>& days) {
+    if (days.isEmpty()) return std::nullopt;
+    return *std::min_element(days.begin(), days.end());
+}
+
+std::optional<QDate> LastDay(const QSet<QDate>& days) {
+    if (days.isEmpty()) return std::nullopt;
+    return *std::max_element(days.begin(), days.end());
+}
+
+QString OperatingSystemUser() {
+    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString user = qEnvironmentVariable(name);
+        if (!user.isEmpty()) return user;
+    }
+    return {};
+}
+
+}  // namespace
+
+RunRecord BeginRunRecord(const QStringList& args) {
+    RunRecord record;
+    record.start = QDateTime::currentDateTime();
+    record.version = QStringLiteral(ARFOLYAM_VERSION);
+    record.osUser = OperatingSystemUser();
+    record.host = QSysInfo::machineHostName();
+    // The values as the options reader takes them; the password ("/p") is never read here.
+    record.systemUser = GetSwitchValue(args, QStringLiteral("/u"));
+    if (record.systemUser.isEmpty()) record.systemUser = QStringLiteral("SYSDBA");
+    record.server = GetSwitchValue(args, QStringLiteral("/server"));
+    record.database = GetSwitchValue(args, QStringLiteral("/d"));
+    record.unattended = HasSwitch(args, QStringLiteral("/silent"));
+    return record;
+}
+
+QByteArray RunRecordLine(const RunRecord& record) {
+    const WrittenRows& written = record.written;
+    QJsonObject rows;
+    rows.insert(QStringLiteral("bank"), written.bankRates);
+    rows.insert(QStringLiteral("cross"), written.crossRates);
+    rows.insert(QStringLiteral("reversed"), written.reversedRates);
+    rows.insert(QStringLiteral("newCurrencies"), written.newCurrencies);
+    rows.insert(QStringLiteral("newBanks"), written.newBanks);
+
+    QJsonObject o;
+    o.insert(QStringLiteral("start"), Timestamp(record.start));
+    o.insert(QStringLiteral("end"), Timestamp(record.end));
+    o.insert(QStringLiteral("version"), record.version);
+    o.insert(QStringLiteral("osUser"), record.osUser);
+    o.insert(QStringLiteral("host"), record.host);
+    o.insert(QStringLiteral("user"), record.systemUser);
+    o.insert(QStringLiteral("server"), record.server);
+    o.insert(QStringLiteral("database"), record.database);
+    o.insert(QStringLiteral("unattended"), record.unattended);
+    o.insert(QStringLiteral("kind"), KindName(record.kind));
+    o.insert(QStringLiteral("bank"), record.bank);
+    o.insert(QStringLiteral("rateType"), record.rateType);
+    o.insert(QStringLiteral("from"), Day(record.from));
+    o.insert(QStringLiteral("to"), Day(record.to));
+    o.insert(QStringLiteral("currencies"), QJsonArray::fromStringList(record.currencies));
+    o.insert(QStringLiteral("days"), int(written.days.size()));
+    o.insert(QStringLiteral("firstDay"), Day(FirstDay(written.days)));
+    o.insert(QStringLiteral("lastDay"), Day(LastDay(written.days)));
+    o.insert(QStringLiteral("rows"), rows);
+    o.insert(QStringLiteral("outcome"), OutcomeName(record.outcome));
+    o.insert(QStringLiteral("exitStatus"),
+             record.exitStatus ? QJsonValue(*record.exitStatus) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("errors"), QJsonArray::fromStringList(record.errors));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString RunLogPath() {
+    const QString set = qEnvironmentVariable("ARFOLYAM_RUN_LOG");
+    if (!set.isEmpty()) return set;
+    return QFileInfo(ProgramIniPath()).dir().filePath(QStringLiteral("arfolyam-runs.jsonl"));
+}
+
+QString AppendRunLogLine(const QString& path, const QByteArray& line) {
+    // Unbuffered: the whole line reaches the system in one write, which appends it as one piece even while
+    // another run appends to the same file.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return QStringLiteral("A futásnapló nem írható (%1): %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    const qint64 count = file.write(line);
+    if (count != line.size())
+        return QStringLiteral("A futásnapló nem írható (%1): %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    return {};
+}
+
+QString RunSummaryLine(const RunRecord& record) {
+    QString range;
+    const auto text = [](const QDate& day) { return day.toString(QStringLiteral("yyyy.MM.dd")); };
+    std::optional<QDate> from = record.from, to = record.to;
+    // A current run asks for no range: the days it wrote stand for it.
+    if (!from || !to) {
+        from = FirstDay(record.written.days);
+        to = LastDay(record.written.days);
+    }
+    if (from && to) range = *from == *to ? text(*from) : text(*from) + QLatin1Char('-') + text(*to);
+
+    QString line = record.bank.isEmpty() ? QStringLiteral("-") : record.bank;
+    if (!range.isEmpty()) line += QLatin1Char(' ') + range;
+    line += QStringLiteral(": ");
+    switch (record.outcome) {
+        case RunOutcome::Finished:
+            break;
+        case RunOutcome::Error:
+            line += QStringLiteral("hiba, ");
+            break;
+        case RunOutcome::Cancelled:
+            line += QStringLiteral("megszakítva, ");
+            break;
+        case RunOutcome::Closed:
+            line += QStringLiteral("bezárva, ");
+            break;
+    }
+    return line + QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
+}
+
+QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {
+    if (written_) return {};
+    written_ = true;
+    record_.end = QDateTime::currentDateTime();
+    record_.outcome = outcome;
+    record_.exitStatus = exitStatus;
+    const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));
+    if (printSummary) {
+        const QByteArray summary = RunSummaryLine(record_).toUtf8() + '\n';
+        std::fwrite(summary.constData(), 1, size_t(summary.size()), stdout);
+        std::fflush(stdout);
+    }
+    return failure;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The run log: one JSON object per line (JSON Lines, UTF-8) for every run, appended in one write so that
+// runs at the same time never mix their lines. It answers which rates a run wrote, from where, when and for
+// whom; it never holds a password or any other secret.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "WrittenRows.h"
+
+enum class RunKind { Current, History, CatchUp };
+enum class RunOutcome { Finished, Error, Cancelled, Closed };
+
+struct RunRecord {
+    QDateTime start, end;  // local time, written with its offset
+    QString version;       // the program's version
+    QString osUser, host;  // who ran it on which machine
+    QString systemUser;    // the business system's user ("/u")
+    QString server;        // "/server"; empty: the database is a local file
+    QString database;      // "/d"
+    bool unattended = false;
+    RunKind kind = RunKind::Current;
+    QString bank;      // code of the bank asked ("MNB", "OTP"); empty when the run got no further than start-up
+    QString rateType;  // the rate type's caption; empty when the bank has only one
+    std::optional<QDate> from, to;  // the range asked (history and catch-up runs)
+    QStringList currencies;  // history: the codes asked; current: the codes whose bank rates were written
+    WrittenRows written;
+    RunOutcome outcome = RunOutcome::Closed;
+    std::optional<int> exitStatus;  // only with "/exitcode"
+    QStringList errors;             // in the order the error list shows them
+};
+
+// The record's start: now, the program's version, the operating system's user and host, and what the
+// command line says of the business system's user, the database and whether nobody is watching.
+RunRecord BeginRunRecord(const QStringList& args);
+
+// The record as one line of compact JSON with its line break; line breaks inside texts are escaped.
+QByteArray RunRecordLine(const RunRecord& record);
+
+// "ARFOLYAM_RUN_LOG" when set, else "arfolyam-runs.jsonl" in the folder of the program's own INI file.
+QString RunLogPath();
+
+// Appends line to the file at path (created when missing) in a single write; returns why it could not,
+// or an empty text.
+QString AppendRunLogLine(const QString& path, const QByteArray& line);
+
+// One line for a scheduler's output, e.g. "MNB 2026.12.10-2026.12.14: 3 nap, 99 sor".
+QString RunSummaryLine(const RunRecord& record);
+
+// Keeps the run's record while the run goes on and writes it once, at the end.
+class RunLogger {
+  public:
+    RunLogger(RunRecord record, QString path) : record_(std::move(record)), path_(std::move(path)) {}
+    RunRecord& record() { return record_; }
+    bool written() const { return written_; }
+    // Ends the record (end time, outcome) and appends it, the first time only; returns why the log could not
+    // be written, or an empty text. With printSummary the summary line goes to standard output.
+    QString Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary);
+
+  private:
+    RunRecord record_;
+    QString path_;
+    bool written_ = false;
+};

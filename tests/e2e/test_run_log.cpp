@@ -1,0 +1,253 @@
+// The run log of the real program: every unattended run, finished or failed, leaves exactly one line with
+// what it asked for and what it wrote; a log that cannot be written never stops a run.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "E2eSupport.h"
+#include "FbTestServer.h"
+
+namespace {
+
+class RunLogTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { banks_ = new BankServers; }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
+    static void Prepare(const TestBusinessDatabase& db) {
+        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                        .arg(code, QString::fromLatin1(code).toLower()));
+        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    }
+    // The log's lines; each must be a JSON object.
+    static QList<QJsonObject> Records(const QString& path) {
+        QList<QJsonObject> records;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return records;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            records << doc.object();
+        }
+        return records;
+    }
+    static QString LogText(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Neither the settings file's login nor the password the run connected with is ever written down.
+    static void ExpectNoSecret(const QString& logText) {
+        for (const QString& secret : {TestLoginPassword(), fbtest::DerivedFb40Password(TestLoginPassword()),
+                                      fbtest::Keys().commandLinePassword}) {
+            ASSERT_FALSE(secret.isEmpty());
+            EXPECT_FALSE(logText.contains(secret)) << "a password in the run log";
+        }
+    }
+    static QJsonObject Rows(int bank, int cross, int reversed, int newCurrencies, int newBanks) {
+        return {{"bank", bank},
+                {"cross", cross},
+                {"reversed", reversed},
+                {"newCurrencies", newCurrencies},
+                {"newBanks", newBanks}};
+    }
+    static QStringList Strings(const QJsonValue& array) {
+        QStringList list;
+        for (const QJsonValue& v : array.toArray()) list << v.toString();
+        return list;
+    }
+    static BankServers* banks_;
+};
+BankServers* RunLogTest::banks_ = nullptr;
+
+TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
+    TestBusinessDatabase db("e2e_runlog_current");
+    Prepare(db);
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/ct0", "/middle", "/cross", "/reversed", "/createcurrency", "/exitcode"},
+                   *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_EQ(RateLines(db).size(), 7);  // EUR, USD, JPY; USD and JPY cross and reversed
+
+    const QList<QJsonObject> records = Records(log);
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject& r = records[0];
+    EXPECT_EQ(r.value("kind").toString(), "current");
+    EXPECT_EQ(r.value("bank").toString(), "MNB");
+    EXPECT_TRUE(r.value("unattended").toBool());
+    EXPECT_EQ(r.value("database").toString(), db.path());
+    EXPECT_EQ(r.value("server").toString(), "");
+    EXPECT_EQ(r.value("user").toString(), "SYSDBA");
+    EXPECT_EQ(r.value("version").toString(), "20.80");
+    EXPECT_TRUE(r.value("from").isNull());
+    QStringList currencies = Strings(r.value("currencies"));
+    currencies.sort();
+    EXPECT_EQ(currencies, QStringList({"EUR", "JPY", "USD"}));
+    EXPECT_EQ(r.value("days").toInt(), 1);
+    EXPECT_EQ(r.value("firstDay").toString(), kMnbCurrentDay);
+    EXPECT_EQ(r.value("lastDay").toString(), kMnbCurrentDay);
+    EXPECT_EQ(r.value("rows").toObject(), Rows(3, 2, 2, 0, 1));
+    EXPECT_EQ(r.value("outcome").toString(), "finished");
+    EXPECT_EQ(r.value("exitStatus").toInt(-1), 0);
+    EXPECT_EQ(r.value("errors").toArray(), QJsonArray());
+    const QDateTime start = QDateTime::fromString(r.value("start").toString(), Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(r.value("end").toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(start.isValid() && end.isValid());
+    EXPECT_LE(start, end);
+    EXPECT_LE(qAbs(end.secsTo(QDateTime::currentDateTime())), 120);
+    ExpectNoSecret(LogText(log));
+
+    // The summary for the scheduler, on standard output.
+    EXPECT_TRUE(run.output.startsWith(QStringLiteral("MNB 2025.03.14: 1 nap, 7 sor\n"))) << run.output.toStdString();
+
+    // A second run appends its own line: the bank rates of the day replaced, no cross or reversed rates asked.
+    const ProgramRun again =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/ct0", "/exitcode"}, *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    const QList<QJsonObject> both = Records(log);
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0], r);
+    EXPECT_EQ(both[1].value("rows").toObject(), Rows(3, 0, 0, 0, 0));
+    EXPECT_EQ(both[1].value("days").toInt(-1), 1);
+    EXPECT_TRUE(again.output.startsWith(QStringLiteral("MNB 2025.03.14: 1 nap, 3 sor\n")))
+        << again.output.toStdString();
+}
+
+TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
+    TestBusinessDatabase db("e2e_runlog_history");
+    Prepare(db);
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    // The program's folder goes away with the run: its log is a link to a file that stays.
+    QTemporaryDir keep;
+    const QString log = keep.filePath(QStringLiteral("kept.jsonl"));
+    const ProgramRun run = RunProgram(
+        db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, *banks_,
+        {[&](const QString& folder) {
+             ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
+         },
+         {{"ARFOLYAM_RUN_LOG", QString()}}});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_EQ(RateLines(db).size(), 7);
+
+    const QList<QJsonObject> records = Records(log);
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject& r = records[0];
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), 1, 1);
+    EXPECT_EQ(r.value("kind").toString(), "history");
+    EXPECT_EQ(r.value("bank").toString(), "MNB");
+    EXPECT_EQ(r.value("from").toString(), first.toString(Qt::ISODate));
+    EXPECT_EQ(r.value("to").toString(), today.toString(Qt::ISODate));
+    QStringList asked = Strings(r.value("currencies"));
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"EUR", "JPY", "USD"}));
+    // 2 January: EUR and USD, USD's cross rate, both reversed; 3 January: USD and its reversed rate.
+    EXPECT_EQ(r.value("rows").toObject(), Rows(3, 1, 3, 0, 0));
+    EXPECT_EQ(r.value("days").toInt(), 2);
+    EXPECT_EQ(r.value("firstDay").toString(), "2025-01-02");
+    EXPECT_EQ(r.value("lastDay").toString(), "2025-01-03");
+    EXPECT_EQ(r.value("outcome").toString(), "finished");
+    ExpectNoSecret(LogText(log));
+    const QString summary = QStringLiteral("MNB %1-%2: 2 nap, 7 sor\n")
+                                .arg(first.toString(QStringLiteral("yyyy.MM.dd")),
+                                     today.toString(QStringLiteral("yyyy.MM.dd")));
+    EXPECT_TRUE(run.output.startsWith(summary)) << run.output.toStdString();
+}
+
+// A failed run's line holds its outcome, exit status and the error list as the window lists it; a run that
+// ends in start-up leaves its line too.
+TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/arfolyamok.asmx").arg(FreePort());
+    TestBusinessDatabase db("e2e_runlog_failed");
+    Prepare(db);
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+
+    const ProgramRun unreachable =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/reversed", "/exitcode"}, *banks_,
+                   {nullptr, {{"ARFOLYAM_RUN_LOG", log}, {"ARFOLYAM_MNB_URL", closedPort}}});
+    ASSERT_TRUE(unreachable.finished);
+    ASSERT_EQ(unreachable.exitCode, 3) << unreachable.output.toStdString();
+    const ProgramRun noSettings = RunProgram(
+        db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+        {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); },
+         {{"ARFOLYAM_RUN_LOG", log}}});
+    ASSERT_EQ(noSettings.exitCode, 2) << noSettings.output.toStdString();
+
+    const QList<QJsonObject> records = Records(log);
+    ASSERT_EQ(records.size(), 2);
+    const QJsonObject& bank = records[0];
+    EXPECT_EQ(bank.value("outcome").toString(), "error");
+    EXPECT_EQ(bank.value("exitStatus").toInt(-1), 3);
+    EXPECT_EQ(bank.value("bank").toString(), "MNB");
+    EXPECT_EQ(bank.value("rows").toObject(), Rows(0, 0, 0, 0, 0));
+    // The list's entries as standard error shows them, without the blank line that closes each.
+    QStringList listed = ErrorEntries(unreachable.errors);
+    for (QString& entry : listed) entry = entry.trimmed();
+    ASSERT_FALSE(listed.isEmpty()) << unreachable.errors.toStdString();
+    EXPECT_EQ(Strings(bank.value("errors")), listed);
+    EXPECT_TRUE(unreachable.output.startsWith(QStringLiteral("MNB: hiba, 0 nap, 0 sor\n")))
+        << unreachable.output.toStdString();
+
+    const QJsonObject& startup = records[1];
+    EXPECT_EQ(startup.value("outcome").toString(), "error");
+    EXPECT_EQ(startup.value("exitStatus").toInt(-1), 2);
+    EXPECT_EQ(startup.value("bank").toString(), "");
+    const QStringList errors = Strings(startup.value("errors"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("zwin2025.ini")) << errors[0].toStdString();
+    EXPECT_TRUE(noSettings.errors.contains(errors[0]));
+    ExpectNoSecret(LogText(log));
+    EXPECT_TRUE(RateLines(db).isEmpty());
+}
+
+// A log that cannot be written: a finished run still finishes and says so on standard error; a failed run
+// also lists it among its errors.
+TEST_F(RunLogTest, UnwritableLogNeverStopsARun) {
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString log = notAFolder + QStringLiteral("/runs.jsonl");
+    const QString notice = QStringLiteral("A futásnapló nem írható (%1)").arg(QDir::toNativeSeparators(log));
+
+    TestBusinessDatabase db("e2e_runlog_unwritable");
+    Prepare(db);
+    const ProgramRun ok =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    ASSERT_TRUE(ok.finished);
+    EXPECT_EQ(ok.exitCode, 0) << ok.output.toStdString();
+    EXPECT_EQ(RateLines(db).size(), 3);
+    EXPECT_TRUE(ok.errors.contains(notice)) << ok.errors.toStdString();
+    EXPECT_FALSE(ok.errors.contains(QStringLiteral("Hibaüzenet"))) << ok.errors.toStdString();
+
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/arfolyamok.asmx").arg(FreePort());
+    const ProgramRun failed =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                   {nullptr, {{"ARFOLYAM_RUN_LOG", log}, {"ARFOLYAM_MNB_URL", closedPort}}});
+    EXPECT_EQ(failed.exitCode, 3) << failed.output.toStdString();
+    const QStringList listed = ErrorEntries(failed.errors);
+    ASSERT_GE(listed.size(), 2) << failed.errors.toStdString();
+    EXPECT_TRUE(listed.last().startsWith(notice)) << failed.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(log));
+}
+
+}  // namespace
