@@ -13,6 +13,7 @@
 
 #include "AppError.h"
 #include "FormatSettings.h"
+#include "MagyarNemzetiBankObject.h"
 #include "RateSession.h"
 
 namespace {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     RateSession session(std::make_unique<HttpClient>(temp.filePath(QStringLiteral("none.ini"))),
-                        std::make_unique<TMagyarNemzetiBankObject>());
+                        std::make_shared<const RateSources>(StandardRateSources()));
     QuietSink progress;
     FetchResult result;
     const long before = PeakKiB();
@@ -55,15 +56,17 @@ int main(int argc, char** argv) {
     int records = 0;
     try {
         if (which == QStringLiteral("otp")) {
-            session.FetchCurrentRates(progress, {kBankOTP, kRateDeviza, false}, result);
+            session.FetchCurrentRates(progress, {QStringLiteral("OTP"), QStringLiteral("Deviza"), false},
+                                      result);
             for (const QString& error : result.errors) std::fprintf(stderr, "%s\n", qPrintable(error));
             bytes = QFile(session.TempFilePath()).size();
-            records = static_cast<int>(session.CurrencyList().size());
+            records = static_cast<int>(result.rates.size());
         } else {
-            const QString xml = session.MagyarNemzetiBankObject().GetExchangeRates(
-                EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), QStringLiteral("EUR"));
+            TMagyarNemzetiBankObject mnb;
+            const QString xml =
+                mnb.GetExchangeRates(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), QStringLiteral("EUR"));
             bytes = xml.toUtf8().size();
-            records = session.MagyarNemzetiBankObject().GetCurrencyObjectList().ListCount();
+            records = mnb.GetCurrencyObjectList().ListCount();
         }
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", e.what());

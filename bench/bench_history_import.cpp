@@ -33,6 +33,7 @@
 #include <cstring>
 #include <vector>
 
+#include "MnbSource.h"
 #include "AppError.h"
 #include "BankingCalendar.h"
 #include "CurrencyObjects.h"
@@ -125,9 +126,10 @@ Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& pa
     BenchSink progress;
     WorkResult report;
     HistoryImportChoices choices;
-    choices.bank = kBankMNB;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = QStringLiteral("MNB");
-    choices.dateChoice = 2;
+    choices.dateOffset = 0;
+    choices.rates = MnbSource::RatesOf(rates);
     choices.createCrossRates = true;
     choices.createReversedRates = true;
     const ConnectionTarget target{QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"),
@@ -135,7 +137,8 @@ Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& pa
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     wall.start();
-    InsertHistoryRates(target, progress, report, choices, &rates);
+    InsertHistoryRates(target, progress, report, choices,
+                       {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
     Figures f{wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
     if (!report.ok()) throw AppError(report.errors.join(QLatin1Char('\n')));
     return f;

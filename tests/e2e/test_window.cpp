@@ -61,7 +61,7 @@ class WindowTest : public ::testing::Test {
         o.Password = "brovelin";
         o.Silent = silent;
         if (silent) {
-            o.BankIndex = 0;
+            o.BankCode = QStringLiteral("MNB");
             o.RateTypeIndex = 0;
             o.CreateMissingCurrencies = o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates =
                 true;

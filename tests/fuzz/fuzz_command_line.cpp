@@ -15,11 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!o.UserName.isEmpty());
     FUZZ_CHECK(!o.Password.isEmpty());
     if (o.Silent) {
-        FUZZ_CHECK(o.BankIndex >= 0 && o.BankIndex <= 5);
         FUZZ_CHECK(o.RateTypeIndex >= 0 && o.RateTypeIndex <= 3);
         FUZZ_CHECK(o.CrossRatesEnabled == o.CreateCrossRates);
     } else {
-        FUZZ_CHECK(o.BankIndex == -1 && o.RateTypeIndex == -1 && !o.ExitCodes && !o.QueryHistory);
+        FUZZ_CHECK(o.BankCode.isEmpty() && o.RateTypeIndex == -1 && !o.ExitCodes && !o.QueryHistory);
     }
     for (const QString& name : {QStringLiteral("/d"), QStringLiteral("/server"), QStringLiteral("/b"),
                                 QStringLiteral("/ct"), QStringLiteral("/silent")}) {

@@ -1,5 +1,11 @@
 #include "ImportTestSupport.h"
 
+#include "AppError.h"
+#include "CurrentRateImport.h"
+#include "HistoryImport.h"
+#include "MnbSource.h"
+#include "OtpSource.h"
+
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -144,4 +150,50 @@ std::unique_ptr<TCurrencyObjectList> MnbRates(
         list->AddCurrency(std::move(rate));
     }
     return list;
+}
+
+namespace {
+// The window's "Dátum képzés" items are T-2 ... T+2.
+int DayOffsetOf(int dateChoice) {
+    return dateChoice >= 0 && dateChoice <= 4 ? dateChoice - 2 : 0;
+}
+
+FixedBank RegistrationOf(const QString& bank) {
+    static const RateSources sources = StandardRateSources();
+    const RateSource* source = sources.Find(bank);
+    if (!source) throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
+    return {source->Info().code, source->Info().registeredName};
+}
+}  // namespace
+
+QList<FetchedRate> FetchedRatesOf(const TCurrencyObjectList* mnbRates) {
+    return mnbRates ? MnbSource::RatesOf(*mnbRates) : QList<FetchedRate>();
+}
+
+QList<FetchedRate> FetchedRatesOf(const QString& bank, int rateType, bool onlyMiddle,
+                                  const TCurrencyObjectList* mnbRates, const TOTPCurrencyList& otpRates) {
+    if (bank == QLatin1String("MNB")) return FetchedRatesOf(mnbRates);
+    QList<FetchedRate> rates;
+    if (bank != QLatin1String("OTP")) return rates;
+    const OtpSource otp;
+    for (const TOTPCurrencyRecord& row : otpRates)
+        rates.append(otp.RateOf(row, {otp.Info().rateTypes.value(rateType), onlyMiddle}));
+    return rates;
+}
+
+void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const TestCurrentChoices& choices, const TCurrencyObjectList* mnbRates,
+                        const TOTPCurrencyList& otpRates) {
+    CurrentImportChoices window = choices;
+    window.dateOffset = DayOffsetOf(choices.dateChoice);
+    window.rates = FetchedRatesOf(choices.bank, choices.rateType, choices.onlyMiddle, mnbRates, otpRates);
+    InsertCurrentRates(target, progress, report, window, RegistrationOf(choices.bank));
+}
+
+void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const TestHistoryChoices& choices, const TCurrencyObjectList* mnbRates) {
+    HistoryImportChoices window = choices;
+    window.dateOffset = DayOffsetOf(choices.dateChoice);
+    window.rates = FetchedRatesOf(mnbRates);
+    InsertHistoryRates(target, progress, report, window, RegistrationOf(choices.bank));
 }

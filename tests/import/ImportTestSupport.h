@@ -11,6 +11,7 @@
 
 #include "BusinessDatabase.h"
 #include "CurrencyObjects.h"
+#include "FetchedRate.h"
 #include "WizardWork.h"
 #include "vkNoDBServerSettings.h"
 
@@ -86,3 +87,26 @@ QString RateRowText(const RateRow& row);  // for failure messages
 std::unique_ptr<TCurrencyObjectList> MnbRates(
     const QList<std::tuple<QString, TDateTime, double, double, double>>&
         rows);  // code, day, buy, sell, middle
+
+// The import's choices as the window makes them after a fetch, with the window's own items: the rate
+// type and middle-rate box the rates were fetched with, and the "Dátum képzés" item.
+struct TestCurrentChoices : CurrentImportChoices {
+    int rateType = kRateDeviza;
+    bool onlyMiddle = false;
+    int dateChoice = 2;
+};
+struct TestHistoryChoices : HistoryImportChoices {
+    int dateChoice = 2;
+};
+// The rates a fetch hands the window: the central bank's list (none when null), or OTP's rows priced by
+// the rate type (or middle rates only); any other bank gives none.
+QList<FetchedRate> FetchedRatesOf(const TCurrencyObjectList* mnbRates);
+QList<FetchedRate> FetchedRatesOf(const QString& bank, int rateType, bool onlyMiddle,
+                                  const TCurrencyObjectList* mnbRates, const TOTPCurrencyList& otpRates);
+// The imports as the window starts them after such a fetch; the bank's registration from the program's
+// sources.
+void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const TestCurrentChoices& choices, const TCurrencyObjectList* mnbRates,
+                        const TOTPCurrencyList& otpRates);
+void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
+                        const TestHistoryChoices& choices, const TCurrencyObjectList* mnbRates);

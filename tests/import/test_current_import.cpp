@@ -73,10 +73,10 @@ class CurrentImportTest : public ::testing::Test {};
 struct ImportCase {
     const char* name;
     std::function<void(const TestBusinessDatabase&)> setup;
-    int bank;
+    QString bank;
     QList<std::tuple<QString, TDateTime, double, double, double>> mnb;  // code, day, buy, sell, middle
     TOTPCurrencyList otp;
-    std::function<void(CurrentImportChoices&)> choose;
+    std::function<void(TestCurrentChoices&)> choose;
     QList<RateRow> expected;
     QStringList expectedCurrencies;  // DEVIZA afterwards as "KOD NEV TIZ", empty: not checked
     QStringList expectedBanks;       // VHELY afterwards as "KOD NEV", empty: not checked
@@ -93,12 +93,12 @@ const ImportCase kCases[] = {
          db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
          SetBookCurrency(db, "HUF");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"EUR", kFriday, 399.5, 401.25, 400.12345},
       {"USD", kFriday, 358, 362, 360.5},
       {"GBP", kFriday, 470, 480, 475.3}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.dateChoice = 3;  // T+1: Friday's rates go to Monday
          c.createCrossRates = true;
          c.createReversedRates = true;
@@ -117,10 +117,10 @@ const ImportCase kCases[] = {
          db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
          SetBookCurrency(db, "EUR");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.createCrossRates = true;
          c.createReversedRates = true;
          c.reviewRows = Ticks({"EUR", "USD"});
@@ -136,10 +136,10 @@ const ImportCase kCases[] = {
      [](const TestBusinessDatabase& db) {
          AddCurrencies(db, {"EUR", "usd", "HUF", "CHF"});
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}, {"GBP", kFriday, 470, 480, 475}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.silent = true;
          c.bankCode = "SOPBA";
          c.reviewRows = Ticks({}, {"EUR", "USD", "GBP"});
@@ -154,7 +154,7 @@ const ImportCase kCases[] = {
          AddCurrencies(db, {"EUR", "USD", "GBP", "HUF"});
          db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"EUR", kFriday, 398, 402, 400},
       {"USD", kFriday, 358, 362, 360},
       {"GBP", kFriday, 470, 480, 475},
@@ -163,7 +163,7 @@ const ImportCase kCases[] = {
       {"SEK", kFriday, 35, 37, 36},
       {"NOK", kFriday, 33, 35, 34}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.reviewRows = Ticks({"CHF", "JPY", "EUR", "SEK", "NOK"}, {"USD", "GBP"});
      },
      {Row("2025.03.14 00:00:00", "MNB", "CHF", "HUF", 420, 410, 415),
@@ -178,13 +178,13 @@ const ImportCase kCases[] = {
      [](const TestBusinessDatabase& db) {
          AddCurrencies(db, {"EURO", "USD"});
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"EUR", kFriday, 398, 402, 400},
       {"XYZ", kFriday, 1, 3, 2},
       {"X'Y", kFriday, 4, 6, 5},
       {"USD", kFriday, 358, 362, 360}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.bankCode = "MNB";
          c.createMissingCurrencies = true;
          c.reviewRows = Ticks({"EUR", "XYZ", "X'Y"}, {"USD"});
@@ -200,10 +200,10 @@ const ImportCase kCases[] = {
          AddCurrencies(db, {"E'R", "USD", "HUF"});
          SetBookCurrency(db, "E'R");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"E'R", kFriday, 1, 3, 2}, {"USD", kFriday, 358, 362, 360}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.bankCode = "MNB";
          c.createCrossRates = true;
          c.reviewRows = Ticks({"E'R", "USD"});
@@ -220,10 +220,10 @@ const ImportCase kCases[] = {
          AddCurrencies(db, {"EUR", "HUF"});
          db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"HUF", kFriday, 1, 1, 1}, {"EUR", kFriday, 398, 402, 400}, {"huf", kFriday, 1, 1, 1}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.createReversedRates = true;
          c.createCrossRates = true;
          c.reviewRows = Ticks({"HUF", "EUR", "huf"});
@@ -241,10 +241,10 @@ const ImportCase kCases[] = {
          db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
          SetBookCurrency(db, "   ");
      },
-     kBankMNB,
+     QStringLiteral("MNB"),
      {{"", kFriday, 2, 2, 2}, {"EUR", kFriday, 398, 402, 400}},
      {},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.createCrossRates = true;
          c.createReversedRates = true;
          c.reviewRows = Ticks({"EUR"});
@@ -258,10 +258,10 @@ const ImportCase kCases[] = {
      [](const TestBusinessDatabase& db) {
          AddCurrencies(db, {"EUR", "HUF"});
      },
-     kBankOTP,
+     QStringLiteral("OTP"),
      {},
      {kOtpEur},
-     [](CurrentImportChoices& c) {
+     [](TestCurrentChoices& c) {
          c.bankCode.clear();
          c.reviewRows = Ticks({"EUR"});
      },
@@ -289,13 +289,13 @@ void RunCase(const ImportCase& c, const QString& dbName) {
     TestBusinessDatabase db(dbName);
     c.setup(db);
     auto mnb = MnbRates(c.mnb);
-    CurrentImportChoices choices;
+    TestCurrentChoices choices;
     choices.bank = c.bank;
-    choices.bankCode = c.bank == kBankMNB ? "MNB" : "OTP";
+    choices.bankCode = c.bank == QStringLiteral("MNB") ? "MNB" : "OTP";
     choices.rateType = kRateDeviza;
     c.choose(choices);
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, host.result, choices, c.bank == kBankMNB ? mnb.get() : nullptr,
+    InsertCurrentRates(db.target(), host, host.result, choices, c.bank == QStringLiteral("MNB") ? mnb.get() : nullptr,
                        c.otp);
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
     EXPECT_EQ(host.marks, kAllMarks);
@@ -325,8 +325,8 @@ TEST_F(CurrentImportTest, OtpRatesOfOneUnitByRateType) {
         TestBusinessDatabase db(QStringLiteral("current_otp%1").arg(++n));
         AddCurrencies(db, {"JPY", "EUR", "HUF"});
         SetBookCurrency(db, "EUR");
-        CurrentImportChoices choices;
-        choices.bank = kBankOTP;
+        TestCurrentChoices choices;
+        choices.bank = QStringLiteral("OTP");
         choices.bankCode = "OTP";
         choices.rateType = o.rateType;
         choices.onlyMiddle = o.onlyMiddle;
@@ -349,8 +349,8 @@ TEST_F(CurrentImportTest, ImportingTwiceKeepsOneRowPerCurrencyAndDay) {
     AddCurrencies(db, {"EUR", "USD", "HUF"});
     SetBookCurrency(db, "EUR");
     auto mnb = MnbRates({{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}});
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";
     choices.createCrossRates = choices.createReversedRates = true;
     choices.reviewRows = Ticks({"EUR", "USD"});
@@ -365,8 +365,8 @@ TEST_F(CurrentImportTest, ImportingTwiceKeepsOneRowPerCurrencyAndDay) {
 TEST_F(CurrentImportTest, OtpSecondRunSameDayAddsRowOnlyForChangedRates) {
     TestBusinessDatabase db("current_otp_again");
     AddCurrencies(db, {"EUR", "HUF"});
-    CurrentImportChoices choices;
-    choices.bank = kBankOTP;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("OTP");
     choices.bankCode = "OTP";
     choices.rateType = kRateDeviza;
     choices.reviewRows = Ticks({"EUR"});
@@ -398,8 +398,8 @@ TEST_F(CurrentImportTest, ZeroDateRowsRemovedAlsoWhenNothingIsWritten) {
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
         "VALUES ('2025-01-02 00:00:00', 'MNB', 'EUR', 'HUF', 2, 2, 2)");
     auto mnb = MnbRates({{"EUR", kFriday, 398, 402, 400}});
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({}, {"EUR"});
     RecordingHost host;
@@ -419,8 +419,8 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
 
     auto mnb = MnbRates(
         {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}, {"XYZ", kFriday, 1, 3, 2}});
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";  // not registered yet: the fixed row is inserted first
     choices.createMissingCurrencies = true;
     choices.createReversedRates = true;
@@ -446,8 +446,8 @@ TEST_F(CurrentImportTest, OtpRatesWithoutADayStopTheImportAndWriteNothing) {
     AddCurrencies(db, {"EUR", "HUF"});
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('OTP', 'OTP Bank')");
     const QList<QStringList> before = db.snapshot();
-    CurrentImportChoices choices;
-    choices.bank = kBankOTP;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("OTP");
     choices.bankCode = "OTP";
     choices.rateType = kRateDeviza;
     choices.reviewRows = Ticks({"EUR"});
@@ -469,7 +469,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
-        int bank;
+        QString bank;
         QList<std::tuple<QString, int, double>> mnb;  // code, unit, value of the unit
         TOTPCurrencyList otp;
         QStringList ticked;
@@ -483,16 +483,16 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
     negative.CurrencyBuy = -395.25;
     const Case cases[] = {
         {"central-bank rate without a unit",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"EUR", 1, 400}, {"JPY", 0, 240.1}},
          {},
          {"EUR", "JPY"},
          false,
          true,
          {"A(z) JPY árfolyamának egysége ismeretlen", "240.1"}},
-        {"negative rate", kBankMNB, {{"EUR", 1, -5.25}}, {}, {"EUR"}, false, true, {"A(z) EUR", "-5.25"}},
+        {"negative rate", QStringLiteral("MNB"), {{"EUR", 1, -5.25}}, {}, {"EUR"}, false, true, {"A(z) EUR", "-5.25"}},
         {"reverse not a normal number",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"EUR", 1, 1.7e308}},
          {},
          {"EUR"},
@@ -500,17 +500,17 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          true,
          {"A(z) EUR", "1.7e+308"}},
         {"reverse far too large",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"EUR", 1, 1e-300}},
          {},
          {"EUR"},
          false,
          true,
          {"A(z) EUR", "1e-300"}},
-        {"not a number", kBankMNB, {{"USD", 1, nan}}, {}, {"USD"}, false, true, {"A(z) USD", "nan"}},
-        {"infinite", kBankMNB, {{"USD", 1, inf}}, {}, {"USD"}, false, true, {"A(z) USD", "inf"}},
+        {"not a number", QStringLiteral("MNB"), {{"USD", 1, nan}}, {}, {"USD"}, false, true, {"A(z) USD", "nan"}},
+        {"infinite", QStringLiteral("MNB"), {{"USD", 1, inf}}, {}, {"USD"}, false, true, {"A(z) USD", "inf"}},
         {"no currency code",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"", 1, 400}},
          {},
          {""},
@@ -518,7 +518,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          {"nem tartozik devizakód", "400"}},
         {"code outside the database's character set",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"ЕВР", 1, 400}},
          {},
          {"ЕВР"},
@@ -526,7 +526,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          {"„ЕВР” devizakód", "Windows-1250"}},
         {"code too long to create",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"EURO12", 1, 400}},
          {},
          {"EURO12"},
@@ -534,7 +534,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          {"„EURO12” devizakód", "legfeljebb 5 karakter"}},
         {"code too long to write",
-         kBankMNB,
+         QStringLiteral("MNB"),
          {{"EURO12", 1, 400}},
          {},
          {"EURO12"},
@@ -542,7 +542,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          {"„EURO12” devizakód", "2025.03.14", "legfeljebb 5 karakter"}},
         {"OTP row with negative prices",
-         kBankOTP,
+         QStringLiteral("OTP"),
          {},
          {kOtpJpy, negative},
          {"JPY", "EUR"},
@@ -566,9 +566,9 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
         for (const bool silent : {false, true}) {
             SCOPED_TRACE(silent ? "unattended" : "interactive");
             if (silent && !c.unattendedToo) continue;
-            CurrentImportChoices choices;
+            TestCurrentChoices choices;
             choices.bank = c.bank;
-            choices.bankCode = c.bank == kBankMNB ? "MNB" : "OTP";
+            choices.bankCode = c.bank == QStringLiteral("MNB") ? "MNB" : "OTP";
             choices.rateType = kRateDeviza;
             choices.createMissingCurrencies = c.createMissing;
             choices.createReversedRates = true;
@@ -604,8 +604,8 @@ TEST_F(CurrentImportTest, CrossRatesOverABookKeepingRateOfUnknownUnitAreRefused)
         rate->FillWithData(code, QString(), "MNB", kFriday, static_cast<uint16_t>(unit), value, value, value);
         mnb->AddCurrency(std::move(rate));
     }
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({"EUR"}, {"JPY"});
     RecordingHost host;
@@ -629,8 +629,8 @@ TEST_F(CurrentImportTest, FailedConnectionReportedAndNothingWritten) {
     const QList<QStringList> before = db.snapshot();
     const TvkRunServerSettings wrongLogin = TestServerSettings(QString(), "not-the-password");
     auto mnb = MnbRates({{"EUR", kFriday, 398, 402, 400}});
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";
     choices.reviewRows = Ticks({"EUR"});
     RecordingHost host;
@@ -648,7 +648,7 @@ TEST(FindBookCurrencyRateTest, FirstNonZeroMiddleOfOneUnit) {
                          {"EUR", kFriday, 1, 1, 400},
                          {"EUR", kFriday, 1, 1, 401}});
     const auto mnbList = [](const TCurrencyObjectList* list) {
-        return FetchedRatesOf(kBankMNB, kRateDeviza, true, list, {});
+        return FetchedRatesOf(QStringLiteral("MNB"), kRateDeviza, true, list, {});
     };
     EXPECT_EQ(FindBookCurrencyRate("EUR", mnbList(mnb.get())), 400);
     EXPECT_EQ(FindBookCurrencyRate("USD", mnbList(mnb.get())), 0);
@@ -659,7 +659,7 @@ TEST(FindBookCurrencyRateTest, FirstNonZeroMiddleOfOneUnit) {
     // The middle rate of one unit whatever the rate type: the book currency's rate is the same for all.
     for (int rateType : {kRateDeviza, kRateValuta, kRateCsekk}) {
         const auto otpList = [rateType](const TOTPCurrencyList& list) {
-            return FetchedRatesOf(kBankOTP, rateType, false, nullptr, list);
+            return FetchedRatesOf(QStringLiteral("OTP"), rateType, false, nullptr, list);
         };
         EXPECT_EQ(FindBookCurrencyRate("JPY", otpList({noUnit, kOtpJpy})), 254.5 / 100);
         EXPECT_EQ(FindBookCurrencyRate("EUR", otpList({kOtpJpy})), 0);

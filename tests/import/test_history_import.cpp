@@ -31,9 +31,9 @@ void AddCurrencies(const TestBusinessDatabase& db, const QStringList& codes) {
 
 class HistoryImportTest : public ::testing::Test {
   protected:
-    HistoryImportChoices Choices(int dateChoice = 2) const {
-        HistoryImportChoices c;
-        c.bank = kBankMNB;
+    TestHistoryChoices Choices(int dateChoice = 2) const {
+        TestHistoryChoices c;
+        c.bank = QStringLiteral("MNB");
         c.bankCode = "MNB";
         c.dateChoice = dateChoice;
         return c;
@@ -74,7 +74,7 @@ TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
                          {"USD", mon, 359, 361, 360.45},
                          {"USD", tue, 360, 362, 361.2},
                          {"GBP", tue, 0, 0, 0}});
-    HistoryImportChoices choices = Choices();
+    TestHistoryChoices choices = Choices();
     choices.createCrossRates = choices.createReversedRates = true;
     RecordingHost host;
     InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
@@ -93,7 +93,7 @@ TEST_F(HistoryImportTest, SameRangeTwiceKeepsOneRowPerCurrencyAndDay) {
     auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400},
                          {"USD", EncodeDate(2025, 3, 10), 359, 361, 360},
                          {"EUR", EncodeDate(2025, 3, 11), 398, 402, 401}});
-    HistoryImportChoices choices = Choices();
+    TestHistoryChoices choices = Choices();
     choices.createReversedRates = true;
     RecordingHost host;
     InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
@@ -126,7 +126,7 @@ TEST_F(HistoryImportTest, UnattendedRunWithoutMnbItemWritesUnderTheRegisteredCod
     TestBusinessDatabase db("history_nobank");
     AddCurrencies(db, {"EUR", "HUF"});
     auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400}});
-    HistoryImportChoices choices = Choices();
+    TestHistoryChoices choices = Choices();
     choices.bankCode.clear();  // the database had no bank item beginning with "MNB"
     RecordingHost host;
     InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());
@@ -142,7 +142,7 @@ TEST_F(HistoryImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     auto mnb = MnbRates({{"EUR", EncodeDate(2025, 3, 10), 399, 401, 400},
                          {"EUR", EncodeDate(2025, 3, 11), 399, 401, 400},
                          {"USD", EncodeDate(2025, 3, 11), 359, 361, 360}});
-    HistoryImportChoices choices = Choices();
+    TestHistoryChoices choices = Choices();
     choices.createReversedRates = true;
     RecordingHost host;
     try {
@@ -209,7 +209,7 @@ TEST_F(HistoryImportTest, RefusedRateAnywhereInTheRangeWritesNothing) {
                               c.value);
         mnb->AddCurrency(std::move(refused));
         RecordingHost host;
-        HistoryImportChoices choices = Choices();
+        TestHistoryChoices choices = Choices();
         choices.createReversedRates = true;
         try {
             InsertHistoryRates(db.target(), host, host.result, choices, mnb.get());

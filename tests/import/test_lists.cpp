@@ -71,8 +71,8 @@ TEST_F(ListsTest, CodeReadBackFromEachItemIsTheCodeTheImportWrites) {
     for (int k = 0; k < items.size(); ++k) {
         SCOPED_TRACE(items[k].toStdString());
         EXPECT_EQ(BankCodeOfItem(items[k]), codes[k]);
-        CurrentImportChoices choices;
-        choices.bank = kBankMNB;
+        TestCurrentChoices choices;
+        choices.bank = QStringLiteral("MNB");
         choices.bankCode = BankCodeOfItem(items[k]);
         choices.reviewRows = {{"EUR", true}};
         InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "Banks.h"
+#include "MnbSource.h"
+#include "OtpSource.h"
+#include "RateSource.h"
 
 namespace {
 
-TEST(BanksTest, EachBankDescribedOnceInIndexOrder) {
-    const QList<BankInfo>& banks = Banks();
-    ASSERT_EQ(banks.size(), 2);
-    const BankInfo& mnb = banks[kBankMNB];
-    EXPECT_EQ(mnb.index, kBankMNB);
+TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
+    const RateSources sources = StandardRateSources();
+    ASSERT_EQ(sources.All().size(), 2);
+    const SourceInfo& mnb = sources.All()[0]->Info();
     EXPECT_EQ(mnb.caption, QStringLiteral("Magyar Nemzeti Bank (MNB)"));
     EXPECT_EQ(mnb.code, QStringLiteral("MNB"));
     EXPECT_EQ(mnb.registeredName, QStringLiteral("Magyar Nemzeti Bank"));
@@ -16,9 +17,9 @@ TEST(BanksTest, EachBankDescribedOnceInIndexOrder) {
     EXPECT_EQ(mnb.rateTypes, QStringList{"Deviza"});
     EXPECT_TRUE(mnb.middleRatesOnly);
     EXPECT_TRUE(mnb.offersHistory);
+    EXPECT_EQ(mnb.addressVariable, QStringLiteral("ARFOLYAM_MNB_URL"));
 
-    const BankInfo& otp = banks[kBankOTP];
-    EXPECT_EQ(otp.index, kBankOTP);
+    const SourceInfo& otp = sources.All()[1]->Info();
     EXPECT_EQ(otp.caption, QStringLiteral("OTP Bank (OTP)"));
     EXPECT_EQ(otp.code, QStringLiteral("OTP"));
     EXPECT_EQ(otp.registeredName, QStringLiteral("Országos TakarékPénztár"));
@@ -30,12 +31,37 @@ TEST(BanksTest, EachBankDescribedOnceInIndexOrder) {
     EXPECT_EQ(otp.rateTypes[kRateCsekk], QStringLiteral("Csekk"));
     EXPECT_FALSE(otp.middleRatesOnly);
     EXPECT_FALSE(otp.offersHistory);
+    EXPECT_EQ(otp.addressVariable, QStringLiteral("ARFOLYAM_OTP_URL"));
 }
 
-TEST(BanksTest, FindBankKnowsOnlyTheTwoBanks) {
-    EXPECT_EQ(FindBank(kBankMNB), &Banks()[0]);
-    EXPECT_EQ(FindBank(kBankOTP), &Banks()[1]);
-    for (int index : {-1, 2, 5}) EXPECT_EQ(FindBank(index), nullptr) << index;
+TEST(BanksTest, FindKnowsOnlyTheCodesOfTheTable) {
+    const RateSources sources = StandardRateSources();
+    EXPECT_EQ(sources.Find("MNB"), sources.All()[0].get());
+    EXPECT_EQ(sources.Find("otp"), sources.All()[1].get());
+    for (const char* code : {"", "CITI", "OTPX", "EKB"}) EXPECT_EQ(sources.Find(code), nullptr) << code;
+}
+
+// "/b": a bank's code picks it, the other banks served by OTP's download pick OTP, anything else the first.
+TEST(BanksTest, SwitchCodes) {
+    const RateSources sources = StandardRateSources();
+    const RateSource* mnb = sources.All()[0].get();
+    const RateSource* otp = sources.All()[1].get();
+    const std::pair<const char*, const RateSource*> cases[] = {
+        {"MNB", mnb}, {"mnb", mnb}, {"OTP", otp},  {"otp", otp},  {"BB", otp}, {"CiTi", otp}, {"khb", otp},
+        {"MKB", otp}, {"XYZ", mnb}, {"", mnb},     {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb}, {"OTPX", mnb},
+        {"1", mnb},
+    };
+    for (auto [code, source] : cases) EXPECT_EQ(sources.ForSwitch(code), source) << code;
+}
+
+// A source of a code already in the table takes its place; a new code comes last.
+TEST(BanksTest, AddReplacesByCodeOrAppends) {
+    RateSources sources = StandardRateSources();
+    auto mnb = std::make_shared<MnbSource>(QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx"));
+    sources.Add(mnb);
+    ASSERT_EQ(sources.All().size(), 2);
+    EXPECT_EQ(sources.All()[0].get(), mnb.get());
+    EXPECT_EQ(sources.Find("MNB"), mnb.get());
 }
 
 TEST(BanksTest, QuotedPairOfEachRateType) {

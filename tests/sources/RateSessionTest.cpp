@@ -9,6 +9,9 @@
 #include "BankFixture.h"
 #include "ProgramPaths.h"
 #include "ProxyFixture.h"
+#include "MnbSource.h"
+#include "OtpReader.h"
+#include "OtpSource.h"
 #include "RateSession.h"
 #include "SourcesTestSupport.h"
 
@@ -51,6 +54,13 @@ QByteArray TemplateCsv() {
     return ReadFixture(QStringLiteral("otp/rates.csv"));
 }
 
+// The program's sources, the central bank's service at mnbUrl.
+std::shared_ptr<const RateSources> Sources(const QString& mnbUrl) {
+    auto sources = std::make_shared<RateSources>(StandardRateSources());
+    sources->Add(std::make_shared<MnbSource>(mnbUrl));
+    return sources;
+}
+
 // A session whose temporary folder and HTTP client are the test's own.
 class SessionFixture : public ::testing::Test {
   protected:
@@ -61,15 +71,14 @@ class SessionFixture : public ::testing::Test {
     std::unique_ptr<RateSession> MakeSession(
         const QString& mnbUrl = QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx")) {
         return std::make_unique<RateSession>(
-            std::make_unique<HttpClient>(temp.filePath(QStringLiteral("missing.ini"))),
-            std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(mnbUrl)));
+            std::make_unique<HttpClient>(temp.filePath(QStringLiteral("missing.ini"))), Sources(mnbUrl));
     }
     QTemporaryDir temp;
     std::unique_ptr<ScopedEnv> tmpEnv;
 };
 
 FetchChoices Otp(int rateType = kRateDeviza, bool onlyMiddle = false) {
-    return {kBankOTP, rateType, onlyMiddle};
+    return {QStringLiteral("OTP"), OtpSource().Info().rateTypes.value(rateType), onlyMiddle};
 }
 
 }  // namespace
@@ -103,9 +112,7 @@ TEST_F(SessionFixture, OtpFetchFillsTheListAndRunsEveryStep) {
     EXPECT_EQ(host.events, kStepsInOrder);
     EXPECT_EQ(host.result.review, ReviewRates::Current);
     EXPECT_TRUE(host.result.notices.isEmpty());
-    EXPECT_TRUE(session->CurrencyRatesCurrent());
-    EXPECT_EQ(session->CurrencyList().size(), 20);
-    EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+    EXPECT_EQ(host.result.rates.size(), 19);  // one row per currency: EUR's two versions are one
     // the first row's validity "yyyy.MM.dd 07:00" gives the time
     EXPECT_EQ(host.result.dateTimeCaption, RateSession::DateTimeCaption(Today() + EncodeTime(7, 0, 0)));
     ASSERT_EQ(otp.requestCount(), 1);
@@ -132,8 +139,8 @@ TEST_F(SessionFixture, TimeAfterTheDateReachesTheLabel) {
     RecordingHost host;
     EXPECT_TRUE(host.Fetch(*session, Otp()));
     EXPECT_EQ(host.result.dateTimeCaption, RateSession::DateTimeCaption(Today() + EncodeTime(10, 30, 0)));
-    ASSERT_EQ(session->CurrencyList().size(), 1);
-    EXPECT_DOUBLE_EQ(session->CurrencyList()[0].DateTime, Today() + EncodeTime(10, 30, 0));
+    ASSERT_EQ(host.result.rates.size(), 1);
+    EXPECT_DOUBLE_EQ(host.result.rates[0].day, Today() + EncodeTime(10, 30, 0));
 }
 
 TEST_F(SessionFixture, PageWithoutRecordsGivesOneReportEndingInTheAddress) {
@@ -149,7 +156,7 @@ TEST_F(SessionFixture, PageWithoutRecordsGivesOneReportEndingInTheAddress) {
                                          QStringLiteral("https://www.otpbank.hu/portal/hu/Arfolyamok/OTP"));
     EXPECT_FALSE(host.result.ok());
     EXPECT_TRUE(host.boxes.isEmpty());
-    EXPECT_FALSE(session->CurrencyRatesCurrent());  // no date of today in that page
+    // no date of today in that page: the stale-rates notice below
     EXPECT_EQ(host.result.notices, QStringList{RateSession::kStaleRatesMessage});
     EXPECT_TRUE(host.result.dateTimeCaption.isEmpty());
     EXPECT_EQ(host.events, kStepsInOrder);
@@ -168,7 +175,7 @@ TEST_F(SessionFixture, NothingPricedGivesTheWarningBoxAndOneReport) {
     EXPECT_EQ(host.boxes[0].second, mtWarning);
     ASSERT_EQ(host.result.errors.size(), 1);
     EXPECT_EQ(host.result.errors[0], RateSession::kNoRatesYetMessage);
-    EXPECT_FALSE(session->CurrencyList().isEmpty());
+    EXPECT_FALSE(host.result.rates.isEmpty());
 }
 
 TEST_F(SessionFixture, MiddleOnlyPricesEveryRecordWithAMiddleRate) {
@@ -213,7 +220,7 @@ TEST_F(SessionFixture, FailedDownloadGivesTwoReports) {
         EXPECT_TRUE(
             host.result.errors[0].endsWith(QStringLiteral(") számára engedélyezett-e a webhozzáférés.")));
         EXPECT_TRUE(host.result.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
-        EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a failed download is read";
+        EXPECT_TRUE(host.result.rates.isEmpty()) << "nothing of a failed download is read";
         EXPECT_TRUE(host.boxes.isEmpty());
     }
 }
@@ -255,7 +262,7 @@ TEST_F(SessionFixture, PlantedDanglingLinkIsNotFollowed) {
     EXPECT_TRUE(host.Fetch(*session, Otp()));
     EXPECT_FALSE(QFile::exists(target)) << "the download was written through the link";
     EXPECT_FALSE(QFileInfo(session->TempFilePath()).isSymLink());
-    EXPECT_EQ(session->CurrencyList().size(), 20);
+    EXPECT_EQ(host.result.rates.size(), 19);  // one row per currency: EUR's two versions are one
 }
 
 TEST_F(SessionFixture, CloseDelimitedDownloadIsReadWhenWhole) {
@@ -268,7 +275,7 @@ TEST_F(SessionFixture, CloseDelimitedDownloadIsReadWhenWhole) {
     RecordingHost host;
     EXPECT_TRUE(host.Fetch(*session, Otp()));
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
-    EXPECT_EQ(session->CurrencyList().size(), 20);
+    EXPECT_EQ(host.result.rates.size(), 19);  // one row per currency: EUR's two versions are one
 }
 
 TEST_F(SessionFixture, CloseDelimitedDownloadEndingInsideARowIsADownloadError) {
@@ -306,8 +313,8 @@ TEST_F(SessionFixture, CloseDelimitedDownloadEndingInsideARowIsADownloadError) {
         if (!c.cutShort) {
             EXPECT_TRUE(host.result.errors.isEmpty())
                 << host.result.errors.join(QStringLiteral("|")).toStdString();
-            EXPECT_FALSE(session->CurrencyList().isEmpty());
-            EXPECT_EQ(session->CurrencyList().last().Code, QStringLiteral("CHF"));
+            EXPECT_FALSE(host.result.rates.isEmpty());
+            EXPECT_EQ(host.result.rates.last().code, QStringLiteral("CHF"));
             continue;
         }
         ASSERT_EQ(host.result.errors.size(), 2) << host.result.errors.join(QStringLiteral("|")).toStdString();
@@ -315,7 +322,7 @@ TEST_F(SessionFixture, CloseDelimitedDownloadEndingInsideARowIsADownloadError) {
                   RateSession::DownloadErrorText(OtpReader::Address(Today()), RateSession::kCutShortMessage));
         EXPECT_TRUE(host.result.errors[1].startsWith(RateSession::kAnalysisErrorMessage));
         EXPECT_FALSE(host.result.ok());
-        EXPECT_TRUE(session->CurrencyList().isEmpty()) << "nothing of a cut download is read";
+        EXPECT_TRUE(host.result.rates.isEmpty()) << "nothing of a cut download is read";
         EXPECT_EQ(host.events, kStepsInOrder);
     }
 }
@@ -357,17 +364,15 @@ TEST_F(SessionFixture, NetworkFaultsThroughAProxyNeverShowItsPassword) {
                         .arg(password)
                         .toUtf8());
         }
-        RateSession session(
-            std::make_unique<HttpClient>(ini),
-            std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(
-                QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx"))));
+        RateSession session(std::make_unique<HttpClient>(ini),
+                            Sources(QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx")));
         RecordingHost host;
         EXPECT_FALSE(host.Fetch(session, Otp()));
         ASSERT_EQ(host.result.errors.size(), 2) << host.result.errors.join(QStringLiteral("|")).toStdString();
         EXPECT_TRUE(
             host.result.errors[0].startsWith(QStringLiteral("Hiba történt a weboldal megnyitása közben:")));
         EXPECT_EQ(proxy.forwardedCount(), 1) << "the proxy took the credentials and opened the tunnel";
-        EXPECT_TRUE(session.CurrencyList().isEmpty());
+        EXPECT_TRUE(host.result.rates.isEmpty());
         QString everything = host.result.errors.join(QLatin1Char('\n')) + host.result.dateTimeCaption;
         for (const auto& box : host.boxes) everything += box.first;
         EXPECT_FALSE(everything.contains(password)) << everything.toStdString();
@@ -392,7 +397,7 @@ TEST_F(SessionFixture, PlainHttpFetchAfterAnHttpsOne) {
     EXPECT_TRUE(host.Fetch(*session, Otp()));
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(plain.requestCount(), 1);
-    EXPECT_EQ(session->CurrencyList().size(), 20) << "a fetch holds its own rows alone";
+    EXPECT_EQ(host.result.rates.size(), 19) << "a fetch holds its own rows alone";
 }
 
 TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
@@ -401,13 +406,11 @@ TEST_F(SessionFixture, MnbFetchStoresTheClientsList) {
                     QString::fromUtf8(ReadFixture(QStringLiteral("mnb/current.xml"))));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(host.Fetch(*session, {kBankMNB, 0, false}));
+    EXPECT_TRUE(host.Fetch(*session, {"MNB", "Deviza", false}));
     EXPECT_TRUE(host.result.errors.isEmpty());
     EXPECT_EQ(host.events, kStepsInOrder);
-    ASSERT_NE(session->CurrencyObjectList(), nullptr);
-    EXPECT_EQ(session->CurrencyObjectList(), &session->MagyarNemzetiBankObject().GetCurrencyObjectList());
-    EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 32);
-    EXPECT_TRUE(session->CurrencyRatesCurrent());
+    EXPECT_EQ(host.result.rates.size(), 32);
+    EXPECT_TRUE(host.result.notices.isEmpty());
     EXPECT_TRUE(host.result.dateTimeCaption.isEmpty());
     EXPECT_FALSE(QFile::exists(session->TempFilePath()));
 }
@@ -417,7 +420,7 @@ TEST_F(SessionFixture, MnbFetchWithoutRatesReportsTheWebservice) {
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral("<MNBCurrentExchangeRates/>"));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(host.Fetch(*session, {kBankMNB, 0, false}));
+    EXPECT_FALSE(host.Fetch(*session, {"MNB", "Deviza", false}));
     ASSERT_EQ(host.result.errors.size(), 1);
     EXPECT_EQ(host.result.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
 }
@@ -427,16 +430,13 @@ TEST_F(SessionFixture, MnbFetchFaultEscapesUnfinished) {
     mnb.setAnswer(Answer::SoapFault);
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_THROW(host.Fetch(*session, {kBankMNB, 0, false}), AppError);
+    EXPECT_THROW(host.Fetch(*session, {"MNB", "Deviza", false}), AppError);
     EXPECT_TRUE(host.result.errors.isEmpty());
     EXPECT_EQ(host.result.review, ReviewRates::None);
 }
 
 TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
     MnbFixtureServer mnb;
-    mnb.setDocument(QStringLiteral("GetExchangeRates"),
-                    MnbFixtureServer::BuildRatesDocument(
-                        {{"2025-01-02", "EUR", "1", "413,9"}, {"2025-01-02", "USD", "1", "399,13"}}));
     auto session = MakeSession(mnb.url());
     struct Case {
         HistoryQueryChoices choices;
@@ -447,17 +447,21 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
     const QByteArray newYear = QDate::currentDate().toString(QStringLiteral("yyyy-01-01")).toUtf8();
     const Case cases[] = {
-        {{kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
+        {{"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
          "2025-01-02",
          "2025-01-31",
          "EUR,USD"},
-        {{kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "chf", "usd"}},
+        {{"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "chf", "usd"}},
          "2025-01-02",
          "2025-01-31",
          "EUR,CHF,USD"},
-        {{kBankMNB, FirstDayOfHistoryRange(Today()), Today(), {}}, newYear.constData(), today, ""},
+        {{"MNB", FirstDayOfHistoryRange(Today()), Today(), {}}, newYear.constData(), today, ""},
     };
     for (const Case& c : cases) {
+        // The answer holds the first day asked for.
+        mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                        MnbFixtureServer::BuildRatesDocument(
+                            {{c.start, "EUR", "1", "413,9"}, {c.start, "USD", "1", "399,13"}}));
         mnb.clearRequests();
         RecordingHost host;
         EXPECT_TRUE(host.Query(*session, c.choices));
@@ -472,8 +476,7 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
             << body.toStdString();
         EXPECT_EQ(host.events,
                   (QStringList{"run1", "done1", "run2", "done2", "done3", "run4", "done4", "run5", "done5"}));
-        ASSERT_NE(session->CurrencyObjectList(), nullptr);
-        EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 2) << "each query holds its own rates alone";
+        EXPECT_EQ(host.result.rates.size(), 2) << "each query holds its own rates alone";
     }
 }
 
@@ -481,11 +484,11 @@ TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
     MnbFixtureServer mnb;
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(host.Query(*session, {kBankOTP, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
+    EXPECT_FALSE(host.Query(*session, {"OTP", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
     EXPECT_TRUE(host.events.isEmpty());
     EXPECT_EQ(host.result.review, ReviewRates::None);
     EXPECT_EQ(mnb.requestCount(), 0);
-    EXPECT_EQ(session->CurrencyObjectList(), nullptr);
+    EXPECT_TRUE(host.result.rates.isEmpty());
 }
 
 TEST(HistoryRangeTest, StartsOnTheFirstOfJanuaryOfTodaysYear) {
@@ -521,10 +524,10 @@ TEST_F(SessionFixture, HistoryAnswerWithoutRatesIsReportedNamingTheRange) {
         auto session = MakeSession(mnb.url());
         RecordingHost host;
         EXPECT_FALSE(
-            host.Query(*session, {kBankMNB, EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
+            host.Query(*session, {"MNB", EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
         ASSERT_EQ(host.result.errors.size(), 1);
         EXPECT_EQ(host.result.errors[0],
-                  RateSession::NoHistoryRatesText(EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4),
+                  RateSession::NoHistoryRatesText(QStringLiteral("MNB"), EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4),
                                                   QStringLiteral("EUR")));
         EXPECT_TRUE(host.result.errors[0].startsWith(QStringLiteral(
             "Az MNB nem küldött árfolyamot a lekérdezett időszakra: 2026.01.03 - 2026.01.04")));
@@ -544,17 +547,17 @@ TEST_F(SessionFixture, EachCentralBankQueryStartsFromAnEmptyList) {
                     MnbFixtureServer::BuildRatesDocument({{"2025-03-14", "GBP", "1", "470,1"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    ASSERT_TRUE(host.Query(*session, {kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
-    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 2);
-    ASSERT_TRUE(host.Fetch(*session, {kBankMNB, 0, false}));
-    ASSERT_EQ(session->CurrencyObjectList()->ListCount(), 1);
-    EXPECT_EQ(session->CurrencyObjectList()->GetCurrency(0)->Code(), QStringLiteral("GBP"));
+    ASSERT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
+    ASSERT_EQ(host.result.rates.size(), 2);
+    ASSERT_TRUE(host.Fetch(*session, {"MNB", "Deviza", false}));
+    ASSERT_EQ(host.result.rates.size(), 1);
+    EXPECT_EQ(host.result.rates[0].code, QStringLiteral("GBP"));
 
-    ASSERT_TRUE(host.Query(*session, {kBankMNB, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
+    ASSERT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF"}}));
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral(" "));
     RecordingHost blank;
-    EXPECT_FALSE(blank.Fetch(*session, {kBankMNB, 0, false}));
-    EXPECT_EQ(session->CurrencyObjectList()->ListCount(), 0);
+    EXPECT_FALSE(blank.Fetch(*session, {"MNB", "Deviza", false}));
+    EXPECT_TRUE(blank.result.rates.isEmpty());
     ASSERT_EQ(blank.result.errors.size(), 1);
     EXPECT_EQ(blank.result.errors[0], RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n"));
     EXPECT_FALSE(blank.result.ok());
@@ -582,5 +585,113 @@ TEST_F(SessionFixture, MissingTlsLibraryGivesTheBoxThenTheAnalysisError) {
     ASSERT_EQ(host.result.errors.size(), 1);
     EXPECT_EQ(host.result.errors[0],
               RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") + OtpReader::PublicRatesPage());
-    EXPECT_TRUE(session->CurrencyList().isEmpty());
+    EXPECT_TRUE(host.result.rates.isEmpty());
 }
+
+namespace {
+
+TOTPCurrencyRecord Row(const char* code, std::optional<int> version, double middle) {
+    TOTPCurrencyRecord r;
+    r.Code = QString::fromUtf8(code);
+    r.Version = version;
+    r.Middle = middle;
+    r.PriceQty = 1;
+    return r;
+}
+
+// The review list once showed every version of a day's rate while the import wrote the last one under the
+// first one's time: a currency is one record, its latest version.
+TEST(OtpVersions, LatestVersionOfEachCurrencyInThePlaceOfItsFirstRow) {
+    const TOTPCurrencyList rows = {Row("EUR", 1, 401), Row("USD", 1, 350), Row("EUR", 3, 403),
+                                   Row("EUR", 2, 402), Row("CHF", {}, 440), Row("CHF", {}, 441),
+                                   Row("GBP", 2, 470), Row("GBP", 2, 471)};
+    const TOTPCurrencyList latest = OtpSource::LatestVersions(rows);
+    ASSERT_EQ(latest.size(), 4);
+    const std::pair<const char*, double> expected[] = {{"EUR", 403}, {"USD", 350}, {"CHF", 441}, {"GBP", 471}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(latest[i].Code, QString::fromUtf8(expected[i].first)) << i;
+        EXPECT_EQ(latest[i].Middle, expected[i].second) << i;
+    }
+}
+
+TEST_F(SessionFixture, OtpFetchKeepsTheLatestVersionDatedByItsOwnValidity) {
+    OtpFixtureServer otp;
+    otp.setCsv(TemplateCsv());  // EUR: version 1 at 07:00, version 2 at 11:45
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    auto session = MakeSession();
+    RecordingHost host;
+    ASSERT_TRUE(host.Fetch(*session, Otp()));
+    int eurRows = 0;
+    for (const FetchedRate& rate : host.result.rates) {
+        if (rate.code != QStringLiteral("EUR")) continue;
+        ++eurRows;
+        EXPECT_EQ(rate.version, std::optional<int>(2));
+        EXPECT_DOUBLE_EQ(rate.day, Today() + EncodeTime(11, 45, 0));
+        EXPECT_DOUBLE_EQ(rate.rates.sell, 410.14);
+        EXPECT_DOUBLE_EQ(rate.shown.sell, 410.14);
+        EXPECT_DOUBLE_EQ(rate.rates.buy, 394.06);
+    }
+    EXPECT_EQ(eurRows, 1);
+}
+
+// Asking a range and writing days outside it once wrote a year-old January for this year's question.
+TEST_F(SessionFixture, HistoryAnswerWithADayOutsideTheRangeIsRefusedNamingDayAndRange) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument(
+                        {{"2026-01-05", "EUR", "1", "401,5"}, {"2025-01-02", "EUR", "1", "413,9"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_FALSE(host.Query(*session, {"MNB", EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 14), {"EUR"}}));
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0], RateSession::DayOutsideRangeText(EncodeDate(2025, 1, 2),
+                                                                      EncodeDate(2026, 1, 1),
+                                                                      EncodeDate(2026, 12, 14)));
+    EXPECT_TRUE(host.result.errors[0].contains(QStringLiteral("2025.01.02")));
+    EXPECT_TRUE(host.result.errors[0].contains(QStringLiteral("2026.01.01 - 2026.12.14")));
+    EXPECT_EQ(host.result.review, ReviewRates::None);
+}
+
+TEST_F(SessionFixture, CurrenciesMissingFromAHistoryAnswerAreNamedAndTheRestReviewed) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument({{"2025-01-02", "EUR", "1", "413,9"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31),
+                                      {"chf", "EUR", "GBP"}}));
+    EXPECT_EQ(host.result.reviewNote, QStringLiteral("Nem érkezett árfolyam: CHF, GBP"));
+    EXPECT_EQ(host.result.rates.size(), 1);
+    EXPECT_TRUE(host.boxes.isEmpty()) << "nobody is made to wait for it";
+}
+
+TEST_F(SessionFixture, CurrentAnswerDatedAfterTodayIsRefused) {
+    const TDateTime tomorrow = Today() + 1;
+    const QByteArray day = FormatDateTime(QStringLiteral("yyyy-mm-dd"), tomorrow).toUtf8();
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument({{day.constData(), "EUR", "1", "401,5"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_FALSE(host.Fetch(*session, {"MNB", "Deviza", false}));
+    ASSERT_EQ(host.result.errors.size(), 1);
+    EXPECT_EQ(host.result.errors[0], RateSession::DayAfterTodayText(tomorrow, Today()));
+    EXPECT_TRUE(host.result.errors[0].contains(DateToStr(tomorrow)));
+    EXPECT_TRUE(host.boxes.isEmpty());
+
+    OtpFixtureServer otp;
+    otp.setCsv(QByteArray("Név;Érvényesség;Egység;Közép;Deviza vételi;Deviza eladási;Verzió\r\n"
+                          "EUR;###TODAY### 07:00;1;401,25;393,22;409,28;1\r\n"
+                          "USD;") +
+               FormatDateTime(QStringLiteral("yyyy.mm.dd"), tomorrow).toUtf8() +
+               " 07:00;1;350,25;343,22;359,28;1\r\n");
+    ScopedEnv url("ARFOLYAM_OTP_URL", otp.url());
+    ScopedEnv ca("ARFOLYAM_CA_FILE", otp.caFile());
+    RecordingHost otpHost;
+    EXPECT_FALSE(otpHost.Fetch(*session, Otp()));
+    ASSERT_EQ(otpHost.result.errors.size(), 1);
+    EXPECT_EQ(otpHost.result.errors[0], RateSession::DayAfterTodayText(tomorrow + EncodeTime(7, 0, 0), Today()));
+}
+
+}  // namespace

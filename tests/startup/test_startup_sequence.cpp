@@ -91,7 +91,7 @@ TEST_F(SequenceTest, LocalDatabaseRunsTheWizard) {
     EXPECT_EQ(Run({QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/bOTP")}), 0);
     EXPECT_EQ(calls, (QStringList{Settings(), kTitle, QStringLiteral("wizard:") + database}));
     EXPECT_TRUE(wizardOptions.Silent);
-    EXPECT_EQ(wizardOptions.BankIndex, 1);
+    EXPECT_EQ(wizardOptions.BankCode, QStringLiteral("OTP"));
 }
 
 TEST_F(SequenceTest, MissingLocalDatabase) {

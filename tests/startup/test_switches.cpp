@@ -72,14 +72,6 @@ TEST(Switches, HasSwitchNeedsTheWholeArgument) {
             << c.args.join(' ').toStdString() << " " << c.name;
 }
 
-TEST(Switches, BankCodes) {
-    const std::pair<const char*, int> cases[] = {
-        {"MNB", 0}, {"mnb", 0}, {"OTP", 1},  {"otp", 1},  {"BB", 2}, {"CiTi", 3}, {"khb", 4}, {"MKB", 5},
-        {"XYZ", 0}, {"", 0},    {" OTP", 0}, {"OTP ", 0}, {"OT", 0}, {"OTPX", 0}, {"1", 0},
-    };
-    for (auto [code, index] : cases) EXPECT_EQ(BankIndexOfCode(QString::fromUtf8(code)), index) << code;
-}
-
 TEST(Switches, RateTypeValues) {
     const std::pair<const char*, int> cases[] = {
         {"0", 0},  {"1", 1},  {"2", 2},  {"3", 3}, {"4", 0}, {"02", 0},     {"01", 0},
@@ -121,7 +113,7 @@ TEST(StartupOptions, UnattendedReadsEveryChoice) {
                                  "/createcurrency", "/middle"}),
                            kDefaultPassword);
     EXPECT_TRUE(o.Silent);
-    EXPECT_EQ(o.BankIndex, 1);
+    EXPECT_EQ(o.BankCode, QStringLiteral("OTP"));
     EXPECT_EQ(o.RateTypeIndex, 2);
     EXPECT_TRUE(o.CreateCrossRates);
     EXPECT_TRUE(o.CrossRatesEnabled);
@@ -135,7 +127,7 @@ TEST(StartupOptions, UnattendedDefaults) {
     const TStartupOptions o =
         ReadStartupOptions(Args({"/dx.fdb", "/silent", "/crossenabled"}), kDefaultPassword);
     EXPECT_TRUE(o.Silent);
-    EXPECT_EQ(o.BankIndex, 0);
+    EXPECT_EQ(o.BankCode, QString());
     EXPECT_EQ(o.RateTypeIndex, 0);
     EXPECT_FALSE(o.CreateCrossRates);
     EXPECT_FALSE(o.CrossRatesEnabled);  // "/crossenabled" does not count when unattended
@@ -150,7 +142,7 @@ TEST(StartupOptions, InteractiveIgnoresTheUnattendedChoices) {
                                                        "/history", "/createcurrency", "/middle", "/silentX"}),
                                                  kDefaultPassword);
     EXPECT_FALSE(o.Silent);
-    EXPECT_EQ(o.BankIndex, -1);
+    EXPECT_EQ(o.BankCode, QString());
     EXPECT_EQ(o.RateTypeIndex, -1);
     EXPECT_FALSE(o.CreateCrossRates);
     EXPECT_FALSE(o.CrossRatesEnabled);
@@ -170,17 +162,18 @@ TEST(StartupOptions, UnattendedBankAndRateType) {
     struct Case {
         const char* b;
         const char* ct;
-        int bank;
+        const char* bank;
         int rateType;
     };
+    // The code is kept as given; which bank it picks is the run's table of sources' to say.
     const Case cases[] = {
-        {"/bmnb", "/ct0", 0, 0},  {"/bOTP", "/ct3", 1, 3}, {"/bXYZ", "/ct4", 0, 0},
-        {"/bkhb", "/ct02", 4, 0}, {"/b", "/ct", 0, 0},     {"/bMKB", "/ct1", 5, 1},
+        {"/bmnb", "/ct0", "mnb", 0},  {"/bOTP", "/ct3", "OTP", 3}, {"/bXYZ", "/ct4", "XYZ", 0},
+        {"/bkhb", "/ct02", "khb", 0}, {"/b", "/ct", "", 0},        {"/bMKB", "/ct1", "MKB", 1},
     };
     for (const Case& c : cases) {
         const TStartupOptions o =
             ReadStartupOptions(Args({"/dx.fdb", "/silent", c.b, c.ct}), kDefaultPassword);
-        EXPECT_EQ(o.BankIndex, c.bank) << c.b;
+        EXPECT_EQ(o.BankCode, QString::fromUtf8(c.bank)) << c.b;
         EXPECT_EQ(o.RateTypeIndex, c.rateType) << c.ct;
     }
 }
