@@ -63,6 +63,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         o.CreateReversedRates = HasSwitch(args, QStringLiteral("/reversed"));
         o.QueryHistory = HasSwitch(args, QStringLiteral("/history"));
         o.ExitCodes = HasSwitch(args, QStringLiteral("/exitcode"));
+        o.CatchUp = HasSwitch(args, QStringLiteral("/catchup"));
     } else {
         o.CreateMissingCurrencies = false;
         o.OnlyMiddleRate = false;
@@ -72,6 +73,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         o.CreateReversedRates = false;
         o.QueryHistory = false;
         o.ExitCodes = false;
+        o.CatchUp = false;
         o.CrossRatesEnabled = HasSwitch(args, QStringLiteral("/crossenabled"));
     }
     return o;
