@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "BankingCalendar.h"
 #include "E2eSupport.h"
 
 namespace {
@@ -109,10 +111,26 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
+    // (a day outside the asked range would be refused).
+    TDateTime first = EncodeDate(DateOf(Today()).year(), 1, 2);
+    while (!IsBankingDay(first)) first += 1;
+    TDateTime second = first + 1;
+    while (!IsBankingDay(second)) second += 1;
+    const QString iso2 = FormatDateTime("yyyy-mm-dd", first), iso3 = FormatDateTime("yyyy-mm-dd", second);
+    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                            bankfixture::MnbFixtureServer::BuildRatesDocument(
+                                {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}},
+                                true, QStringLiteral("MNBExchangeRates")));
+    const auto restore = qScopeGuard([] {
+        banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
+    });
     banks_->mnb.clearRequests();
     const ProgramRun run =
         RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
     ExpectEndedByItself(run);
+    // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY"))) << run.errors.toStdString();
 
     // The currencies asked for are those of DEVIZA: three letters, HUF left out.
     QStringList asked;
@@ -124,7 +142,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     asked.sort();
     EXPECT_EQ(asked, QStringList({"EUR", "JPY", "USD"}));
 
-    const QString d2 = "2025.01.02 00:00:00", d3 = "2025.01.03 00:00:00";
+    const QString d2 = FormatDateTime("yyyy.mm.dd hh:nn:ss", first),
+                  d3 = FormatDateTime("yyyy.mm.dd hh:nn:ss", second);
     auto all = [](const QString& d, const char* dkod, const char* dkkod, double v) {
         return RateLine(d, "MNB", dkod, dkkod, v, v, v);
     };

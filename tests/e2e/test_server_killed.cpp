@@ -35,12 +35,27 @@ const struct {
                    {"JPY", "100", 245.1}, {"CZK", "1", 16.12}, {"PLN", "1", 94.8},  {"SEK", "1", 35.4},
                    {"NOK", "1", 33.9},    {"DKK", "1", 54.3}};
 
-// The central bank's rates of every banking day of 2025 for the currencies above, each a little different;
-// every day's rates are stored under that day.
+// An unattended history run asks for this year up to today, and an answer must keep to the days asked for.
+int Year() {
+    return QDate::currentDate().year();
+}
+// "yyyy.mm.dd" of a day of this year (or, with yearsBack, of an earlier one).
+QString DayText(int month, int day, int yearsBack = 0) {
+    return QDate(Year() - yearsBack, month, day).toString(QStringLiteral("yyyy.MM.dd"));
+}
+// This year's first banking day.
+QString FirstBankingDay() {
+    QDate day(Year(), 1, 1);
+    while (!IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) day = day.addDays(1);
+    return day.toString(QStringLiteral("yyyy.MM.dd"));
+}
+
+// The central bank's rates of every banking day of this year up to today for the currencies above, each a
+// little different; every day's rates are stored under that day.
 QString YearOfRatesDocument(int& rateCount) {
     QList<bankfixture::RateEntry> rates;
     int dayIndex = 0;
-    for (QDate day(2025, 1, 1); day.year() == 2025; day = day.addDays(1)) {
+    for (QDate day(Year(), 1, 1); day <= QDate::currentDate(); day = day.addDays(1)) {
         if (!IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) continue;
         ++dayIndex;
         for (const auto& c : kCurrencies) {
@@ -65,7 +80,7 @@ class ServerKilledTest : public ::testing::Test {
         o.Silent = true;
         o.ExitCodes = true;
         o.QueryHistory = true;
-        o.BankIndex = 0;
+        o.BankCode = QStringLiteral("MNB");
         o.CreateCrossRates = o.CrossRatesEnabled = o.CreateReversedRates = true;
         options_ = o;
         serverSettings_ = db.serverSettings();
@@ -104,13 +119,13 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     // Rows the import replaces early on (deleted, then written anew) and one it does not touch.
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('2025.01.02', 'MNB', 'EUR', 'HUF', 399, 398, 398.5)");
+        "VALUES ('" + FirstBankingDay() + "', 'MNB', 'EUR', 'HUF', 399, 398, 398.5)");
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('2025.01.02', 'MNB', 'HUF', 'EUR', 0.0025, 0.0025, 0.0025)");
+        "VALUES ('" + FirstBankingDay() + "', 'MNB', 'HUF', 'EUR', 0.0025, 0.0025, 0.0025)");
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('2024.12.31', 'MNB', 'EUR', 'HUF', 411, 410, 410.5)");
+        "VALUES ('" + DayText(12, 31, 1) + "', 'MNB', 'EUR', 'HUF', 411, 410, 410.5)");
     const QList<QStringList> before = db.snapshot();
 
     BankServers banks;
@@ -168,15 +183,15 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
         form.close();
     }
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM ARFOLYAM WHERE BANK = 'MNB' AND DKKOD = 'HUF' AND DKOD <> 'HUF' "
-                       "AND DAT >= '2025.01.01'"),
+                       "AND DAT >= '" + DayText(1, 1) + "'"),
               QList<QStringList>({{QString::number(rateCount)}}));
     EXPECT_EQ(
-        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '2025.01.02' AND BANK = 'MNB' AND DKOD = 'EUR' "
-                 "AND DKKOD = 'HUF'"),
+        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + FirstBankingDay() +
+                 "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
         QList<QStringList>({{QStringLiteral("405.2405")}}));
     EXPECT_EQ(
-        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '2024.12.31' AND BANK = 'MNB' AND DKOD = 'EUR' "
-                 "AND DKKOD = 'HUF'"),
+        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + DayText(12, 31, 1) +
+                 "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
         QList<QStringList>({{QStringLiteral("410.5")}}));
 }
 

@@ -188,7 +188,7 @@ TEST_F(WindowTest, UnattendedOtpRunWithADownloadCutInsideARowChangesNothing) {
         banks_->otp.setAnswer(bankfixture::Answer::Ok);
     });
     SetOptions(db, true);
-    options_.BankIndex = 1;
+    options_.BankCode = QStringLiteral("OTP");
     const RunContext context = Context();
     RateWork work(context);
     TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
@@ -548,7 +548,9 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"history JPY of unit 0", true,
          MnbFixtureServer::BuildRatesDocument(
-             {{"2025-01-02", "EUR", "1", "410,5"}, {"2025-01-02", "JPY", "0", "2,5"}}, true,
+             {{QDate::currentDate().toString("yyyy-01-01"), "EUR", "1", "410,5"},
+              {QDate::currentDate().toString("yyyy-01-01"), "JPY", "0", "2,5"}},
+             true,
              "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),

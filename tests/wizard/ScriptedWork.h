@@ -11,6 +11,8 @@
 #include "AppError.h"
 #include "Banks.h"
 #include "CurrencyObjects.h"
+#include "MnbSource.h"
+#include "OtpSource.h"
 #include "WizardWork.h"
 
 enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException, ThrowDataError };
@@ -23,6 +25,7 @@ class ScriptedWork : public WizardWork {
     Outcome bankLoad = Outcome::Success, currencyLoad = Outcome::Success, fetch = Outcome::Success,
             history = Outcome::Success, import = Outcome::Success;
     bool ratesCurrent = true;
+    QString historyNote;  // the line the history query's result puts above the review list
     // Runs in the middle of a fetch or an import, to look at the window while the work runs.
     std::function<void()> duringFetch, duringImport;
 
@@ -76,9 +79,12 @@ class ScriptedWork : public WizardWork {
         if (duringFetch) duringFetch();
         return Step<FetchResult>(fetch, "A bank szervere nem válaszol", [&](FetchResult& r) {
             progress.ShowStepDone(1);
-            for (int step = 2; step <= 5; ++step) {
+            for (int step = kFetchDownload; step <= kFetchDisconnect; ++step) {
                 progress.ShowStepRunning(step);
-                if (step == 4) r.review = ReviewRates::Current;
+                if (step == kFetchList) {
+                    r.review = ReviewRates::Current;
+                    r.rates = RatesOf(choices.bank, choices.rateType, choices.onlyMiddle);
+                }
                 progress.ShowStepDone(step);
             }
             if (!ratesCurrent)
@@ -90,8 +96,11 @@ class ScriptedWork : public WizardWork {
     FetchResult QueryHistory(ProgressSink&, const HistoryQueryChoices& choices) override {
         calls << QStringLiteral("QueryHistory");
         historyChoices = choices;
-        return Step<FetchResult>(history, "A történeti lekérdezés nem sikerült",
-                                 [&](FetchResult& r) { r.review = ReviewRates::History; });
+        return Step<FetchResult>(history, "A történeti lekérdezés nem sikerült", [&](FetchResult& r) {
+            r.review = ReviewRates::History;
+            r.rates = RatesOf(choices.bank, {}, true);
+            r.reviewNote = historyNote;
+        });
     }
     WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) override {
         calls << QStringLiteral("InsertCurrentRates");
@@ -112,8 +121,15 @@ class ScriptedWork : public WizardWork {
         return Step<WorkResult>(import, "Az árfolyamok írása nem sikerült", [](WorkResult&) {});
     }
 
-    const TCurrencyObjectList* CurrencyObjectList() const override { return mnb.get(); }
-    const TOTPCurrencyList& CurrencyList() const override { return otp; }
+    // The records a fetch of bank hands the window: the central bank's list or OTP's rows, priced by the
+    // rate type (an item of "tipus") or middle rates only.
+    QList<FetchedRate> RatesOf(const QString& bank, const QString& rateType, bool onlyMiddle) const {
+        if (bank == QLatin1String("MNB")) return mnb ? MnbSource::RatesOf(*mnb) : QList<FetchedRate>();
+        QList<FetchedRate> rates;
+        const OtpSource source;
+        for (const TOTPCurrencyRecord& row : otp) rates.append(source.RateOf(row, {rateType, onlyMiddle}));
+        return rates;
+    }
 
   private:
     // One call as the real work makes it: on success done runs; a failure is reported in the result, and

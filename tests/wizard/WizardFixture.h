@@ -21,6 +21,7 @@
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
 #include "RunContext.h"
+#include "RateSource.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
@@ -94,8 +95,13 @@ class WizardTest : public ::testing::Test {
     QString Memo() const { return Find<QPlainTextEdit>("ErrorMemo")->toPlainText(); }
     QString Title() const { return Find<QLabel>("TitleLabel")->text(); }
 
-    // The user's choices on Welcome.
-    void ChooseBank(int index) { Bank()->button(index)->click(); }
+    // The user's choices on Welcome: the "bank" group's item of the bank with code.
+    void ChooseBank(const char* code) {
+        const RateSources sources = StandardRateSources();
+        const auto& all = sources.All();
+        for (int k = 0; k < all.size(); ++k)
+            if (all[k]->Info().code == QLatin1String(code)) Bank()->button(k)->click();
+    }
     void Next() { Button("NextButton")->click(); }
     void Back() { Button("BackButton")->click(); }
 

@@ -10,6 +10,24 @@
 
 namespace {
 
+const RateSources& Sources() {
+    static const RateSources sources = StandardRateSources();
+    return sources;
+}
+
+// The list as the window builds it after a fetch of bank with a rate type and the middle-rate box.
+RateListContent CurrentList(const QString& bank, int rateType, bool onlyMiddle, const ScriptedWork& work) {
+    const SourceInfo& info = Sources().Find(bank)->Info();
+    return BuildCurrentRateList(work.RatesOf(bank, info.rateTypes.value(rateType), onlyMiddle),
+                                !info.middleRatesOnly && !onlyMiddle);
+}
+
+// The INI section of a bank's ticks; none for a code of no bank.
+QString Section(const QString& bank) {
+    const RateSource* source = Sources().Find(bank);
+    return source ? source->Info().selectionSection : QString();
+}
+
 QStringList Captions(const RateListContent& list) {
     QStringList out;
     for (const RateListColumn& c : list.columns) out << c.caption;
@@ -36,7 +54,7 @@ TEST(RateListTest, CentralBankRowsKeepListOrderWithUnitAndMiddle) {
     work.AddMnb(QStringLiteral("USD"), 1, 355.5);
     work.AddMnb(QStringLiteral("JPY"), 100, 234.56);
     work.AddMnb(QStringLiteral("EUR"), 1, 1234.5);
-    const RateListContent list = BuildCurrentRateList(kBankMNB, 0, true, work.mnb.get(), work.otp);
+    const RateListContent list = CurrentList("MNB", 0, true, work);
 
     EXPECT_EQ(Captions(list), (QStringList{"Pénznem", "Egység", "Közép"}));
     ASSERT_EQ(list.rows.size(), 3);
@@ -47,22 +65,22 @@ TEST(RateListTest, CentralBankRowsKeepListOrderWithUnitAndMiddle) {
 }
 
 TEST(RateListTest, CentralBankWithoutListGivesNoRows) {
-    const RateListContent list = BuildCurrentRateList(kBankMNB, 0, true, nullptr, {});
+    const RateListContent list = CurrentList("MNB", 0, true, ScriptedWork());
     EXPECT_EQ(list.columns.size(), 3);
     EXPECT_TRUE(list.rows.isEmpty());
 }
 
 TEST(RateListTest, ColumnsFollowBankAndMiddleBox) {
     const struct {
-        int bank;
+        const char* bank;
         bool onlyMiddle;
         int columns;
-    } cases[] = {{kBankMNB, true, 3}, {kBankMNB, false, 3}, {kBankOTP, true, 3}, {kBankOTP, false, 5}};
+    } cases[] = {{"MNB", true, 3}, {"MNB", false, 3}, {"OTP", true, 3}, {"OTP", false, 5}};
     for (const auto& c : cases) {
-        const RateListContent list = BuildCurrentRateList(c.bank, 0, c.onlyMiddle, nullptr, {});
+        const RateListContent list = CurrentList(c.bank, 0, c.onlyMiddle, ScriptedWork());
         EXPECT_EQ(list.columns.size(), c.columns) << c.bank << c.onlyMiddle;
     }
-    const RateListContent otp = BuildCurrentRateList(kBankOTP, 0, false, nullptr, {});
+    const RateListContent otp = CurrentList("OTP", 0, false, ScriptedWork());
     EXPECT_EQ(Captions(otp), (QStringList{"Pénznem", "Egység", "Közép", "Eladási", "Vételi"}));
     const int widths[] = {75, 50, 80, 80, 80};
     const bool right[] = {false, true, true, true, true};
@@ -82,11 +100,11 @@ TEST(RateListTest, OtpSellingAndBuyingFollowRateType) {
     } cases[] = {
         {kRateDeviza, "11.00", "12.00"}, {kRateValuta, "13.00", "14.00"}, {kRateCsekk, "15.00", "16.00"}};
     for (const auto& c : cases) {
-        const RateListContent list = BuildCurrentRateList(kBankOTP, c.rateType, false, nullptr, work.otp);
+        const RateListContent list = CurrentList("OTP", c.rateType, false, work);
         ASSERT_EQ(list.rows.size(), 1);
         EXPECT_EQ(list.rows[0].cells, (QStringList{"HUF", "100", "50.00", c.sale, c.buy})) << c.rateType;
     }
-    const RateListContent middleOnly = BuildCurrentRateList(kBankOTP, kRateCsekk, true, nullptr, work.otp);
+    const RateListContent middleOnly = CurrentList("OTP", kRateCsekk, true, work);
     EXPECT_EQ(middleOnly.rows[0].cells, (QStringList{"HUF", "100", "50.00"}));
 }
 
@@ -94,7 +112,7 @@ TEST(RateListTest, HistoryRowsCarryDateAndAreTicked) {
     ScriptedWork work;
     work.AddMnb(QStringLiteral("EUR"), 1, 400.25, EncodeDate(2025, 3, 14));
     work.AddMnb(QStringLiteral("JPY"), 100, 251.3, EncodeDate(2025, 3, 17));
-    const RateListContent list = BuildHistoryRateList(work.mnb.get());
+    const RateListContent list = BuildHistoryRateList(work.RatesOf("MNB", {}, true));
     EXPECT_EQ(Captions(list), (QStringList{"Dátum", "Pénznem", "Egység", "Közép"}));
     EXPECT_EQ(list.columns[0].width, 100);
     ASSERT_EQ(list.rows.size(), 2);
@@ -123,10 +141,10 @@ TEST_F(RateSelectionTest, ReadingTakesNonZeroIntegersAsTicked) {
     IniFile ini(path());
     ASSERT_TRUE(ini.load());
     const QList<bool> ticks =
-        ReadRateSelection(ini, kBankMNB, {"EUR", "USD", "CHF", "GBP", "JPY", "PLN", "CZK"});
+        ReadRateSelection(ini, Section("MNB"), {"EUR", "USD", "CHF", "GBP", "JPY", "PLN", "CZK"});
     EXPECT_EQ(ticks, (QList<bool>{true, false, true, false, false, true, false}));
-    EXPECT_EQ(ReadRateSelection(ini, kBankOTP, {"EUR"}), QList<bool>{false});
-    EXPECT_EQ(ReadRateSelection(ini, 7, {"EUR"}), QList<bool>{false});
+    EXPECT_EQ(ReadRateSelection(ini, Section("OTP"), {"EUR"}), QList<bool>{false});
+    EXPECT_EQ(ReadRateSelection(ini, Section("XYZ"), {"EUR"}), QList<bool>{false});
 }
 
 TEST_F(RateSelectionTest, WritingReplacesOnlyTheBanksSectionInRowOrder) {
@@ -136,7 +154,7 @@ TEST_F(RateSelectionTest, WritingReplacesOnlyTheBanksSectionInRowOrder) {
     {
         IniFile ini(path());
         ASSERT_TRUE(ini.load());
-        WriteRateSelection(ini, kBankMNB, {{"USD", true}, {"EUR", true}, {"GBP", false}});
+        WriteRateSelection(ini, Section("MNB"), {{"USD", true}, {"EUR", true}, {"GBP", false}});
         ASSERT_TRUE(ini.save());
     }
     IniFile ini(path());
@@ -185,18 +203,18 @@ TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
     TRateReviewList list;
     list.Fill(content, true);
     list.topLevelItem(1)->setCheckState(0, Qt::Checked);
-    ASSERT_TRUE(list.SaveSelection(path(), kBankOTP));
+    ASSERT_TRUE(list.SaveSelection(path(), Section("OTP")));
     EXPECT_TRUE(Read().contains("Host=proxy.local"));  // the other sections stay
 
     TRateReviewList again;
     again.Fill(content, true);
-    again.LoadSelection(path(), kBankOTP);
+    again.LoadSelection(path(), Section("OTP"));
     EXPECT_EQ(again.topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Checked);
-    again.LoadSelection(path(), kBankMNB);  // nothing stored for the other bank: every row unticked
+    again.LoadSelection(path(), Section("MNB"));  // nothing stored for the other bank: every row unticked
     EXPECT_EQ(again.topLevelItem(1)->checkState(0), Qt::Unchecked);
     // A file that cannot be written leaves the list's ticks as they are and says so.
-    EXPECT_FALSE(list.SaveSelection(dir.filePath(QStringLiteral("missing/arfolyam.ini")), kBankOTP));
+    EXPECT_FALSE(list.SaveSelection(dir.filePath(QStringLiteral("missing/arfolyam.ini")), Section("OTP")));
 }
 
 }  // namespace

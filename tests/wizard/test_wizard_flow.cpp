@@ -49,7 +49,7 @@ TEST_F(WizardTest, LaterPagesAreBuiltWhenFirstNeededAndAfterTheFirstPaint) {
          {"meFromDate", "ProcessLabel1", "ListView", "DatabaseLabel1", "ProgramNameLabel", "ErrorMemo"})
         EXPECT_FALSE(built(control)) << control;
 
-    ChooseBank(0);
+    ChooseBank("MNB");
     Check("cbQueryExchangeHistory")->setChecked(true);
     Next();
     ASSERT_EQ(form->PageIndex(), pgHistorySettings);
@@ -71,8 +71,8 @@ TEST_F(WizardTest, LaterPagesAreBuiltWhenFirstNeededAndAfterTheFirstPaint) {
 
 TEST_F(WizardTest, ChoosingTheCentralBankLocksMiddleRatesAndSingleRateType) {
     Create();
-    ChooseBank(kBankOTP);
-    ChooseBank(kBankMNB);
+    ChooseBank("OTP");
+    ChooseBank("MNB");
     EXPECT_EQ(Tipus()->items(), QStringList{"Deviza"});
     EXPECT_EQ(Tipus()->itemIndex(), 0);
     EXPECT_FALSE(Tipus()->isEnabled());
@@ -86,9 +86,9 @@ TEST_F(WizardTest, ChoosingTheCentralBankLocksMiddleRatesAndSingleRateType) {
 
 TEST_F(WizardTest, ChoosingOtpOffersThreeRateTypesAndDisablesHistory) {
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     Check("cbQueryExchangeHistory")->setChecked(true);
-    ChooseBank(kBankOTP);
+    ChooseBank("OTP");
     EXPECT_EQ(Tipus()->items(), (QStringList{"Deviza", "Valuta", "Csekk"}));
     EXPECT_EQ(Tipus()->itemIndex(), 0);
     EXPECT_TRUE(Tipus()->isEnabled());
@@ -103,23 +103,23 @@ TEST_F(WizardTest, ChoosingOtpOffersThreeRateTypesAndDisablesHistory) {
 TEST_F(WizardTest, BankMissingFromBusinessSystemClearsCodeAndKeepsNextDisabled) {
     work.bankList = {QStringLiteral("MNB   - Magyar Nemzeti Bank"), QStringLiteral("KHB   - K&H Bank")};
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     ASSERT_EQ(Banks()->currentIndex(), 0);
-    ChooseBank(kBankOTP);
+    ChooseBank("OTP");
     EXPECT_EQ(Banks()->currentIndex(), -1);
     EXPECT_FALSE(Button("NextButton")->isEnabled());
     // Picking a code by hand enables Next and changes nothing else.
     Banks()->setCurrentIndex(1);
     emit Banks()->activated(1);
     EXPECT_TRUE(Button("NextButton")->isEnabled());
-    EXPECT_EQ(Bank()->itemIndex(), kBankOTP);
+    EXPECT_EQ(Bank()->itemIndex(), 1);  // OTP
     EXPECT_EQ(Tipus()->itemIndex(), 0);
 }
 
 TEST_F(WizardTest, EmptyBankListKeepsNextDisabled) {
     work.bankList.clear();
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     EXPECT_FALSE(Button("NextButton")->isEnabled());
 }
 
@@ -139,7 +139,7 @@ TEST(IndexOfPrefixTest, FindsFirstCaseSensitivePrefix) {
 
 TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     Buttons whileFetching{}, whileImporting{};
     bool runningMarkBold = false, runningMarkHasPicture = false;
     work.duringFetch = [&] {
@@ -167,7 +167,7 @@ TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
                   TCurrencyExchangeQueryMainForm::StepImage(1).toImage())
             << k;
     }
-    EXPECT_EQ(work.fetchChoices.bank, kBankMNB);
+    EXPECT_EQ(work.fetchChoices.bank, QStringLiteral("MNB"));
     EXPECT_TRUE(work.fetchChoices.onlyMiddle);
     EXPECT_TRUE(Find<QWidget>("SettingsInfoLabel")->isVisibleTo(form.get()));
     EXPECT_TRUE(Find<QWidget>("cbCreateNonExistsCurrencies")->isVisibleTo(form.get()));
@@ -184,11 +184,13 @@ TEST_F(WizardTest, InteractiveCurrentRunWalksEveryPage) {
     EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Kilépés"}));
     EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"}));
     const CurrentImportChoices& c = work.importChoices;
-    EXPECT_EQ(c.bank, kBankMNB);
+    EXPECT_EQ(c.bank, QStringLiteral("MNB"));
     EXPECT_EQ(c.bankCode, QStringLiteral("MNB"));
-    EXPECT_EQ(c.dateChoice, 4);
-    EXPECT_EQ(c.rateType, 0);
-    EXPECT_TRUE(c.onlyMiddle);
+    EXPECT_EQ(c.dateOffset, 2);  // the item T+2
+    EXPECT_EQ(work.fetchChoices.rateType, QStringLiteral("Deviza"));
+    // The import is handed the very records the review list showed.
+    ASSERT_EQ(c.rates.size(), 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c.rates[k].code, List("ListView")->topLevelItem(k)->text(0)) << k;
     EXPECT_TRUE(c.createMissingCurrencies);
     EXPECT_TRUE(c.createReversedRates);
     EXPECT_FALSE(c.createCrossRates);
@@ -212,7 +214,7 @@ TEST_F(WizardTest, CrossRatesAreImportedOnlyWhenEnabledAndTicked) {
         Create();
         EXPECT_EQ(Check("cbCreateCrossExchanges")->isEnabled(), c.enabled);
         EXPECT_EQ(Check("cbCreateCrossExchanges")->isChecked(), c.ticked);
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Next();
         Next();
         ASSERT_EQ(form->PageIndex(), pgFinished);
@@ -225,7 +227,7 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
     work.AddMnb(QStringLiteral("EUR"), 1, 400.5, EncodeDate(2025, 3, 3));
     work.AddMnb(QStringLiteral("USD"), 1, 360.5, EncodeDate(2025, 3, 3));
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     Check("cbQueryExchangeHistory")->setChecked(true);
     Next();
     ASSERT_EQ(form->PageIndex(), pgHistorySettings);
@@ -265,7 +267,8 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
     EXPECT_EQ(work.calls,
               (QStringList{"LoadBankList", "LoadHistoryCurrencyList", "QueryHistory", "InsertHistoryRates"}));
     EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
-    EXPECT_EQ(work.historyImportChoices.dateChoice, 1);
+    EXPECT_EQ(work.historyImportChoices.dateOffset, -1);  // the item T-1
+    EXPECT_EQ(work.historyImportChoices.rates.size(), 2);
     EXPECT_FALSE(Find<QWidget>("pbDatabaseInsert")->isHidden());
     EXPECT_FALSE(QFile::exists(IniPath()));  // history runs leave the stored selection alone
 }
@@ -273,7 +276,7 @@ TEST_F(WizardTest, InteractiveHistoryRunWalksEveryPage) {
 TEST_F(WizardTest, HistoryCrossRatesNeedMoreThanOneTickedCurrency) {
     options.CrossRatesEnabled = true;
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     Check("cbQueryExchangeHistory")->setChecked(true);
     Next();
     SetTicks("lvConnectDatabase", {false, true, false});
@@ -285,7 +288,7 @@ TEST_F(WizardTest, HistoryCrossRatesNeedMoreThanOneTickedCurrency) {
 
 TEST_F(WizardTest, BackFromHistorySettingsReloadsTheCurrencyList) {
     Create();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     Check("cbQueryExchangeHistory")->setChecked(true);
     Next();
     SetTicks("lvConnectDatabase", {false, false, true});
@@ -369,7 +372,7 @@ TEST_F(WizardTest, HistoryChecksRefuseBadQueriesInOrder) {
         Create();
         form->show();
         ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Check("cbQueryExchangeHistory")->setChecked(true);
         Next();
         ASSERT_EQ(form->PageIndex(), pgHistorySettings);
@@ -409,7 +412,7 @@ TEST_F(WizardTest, CancelClosesWithoutAQuestion) {
     for (int page : {pgWelcome, pgHistorySettings, pgSettings}) {
         Create();
         form->show();
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         if (page == pgHistorySettings) Check("cbQueryExchangeHistory")->setChecked(true);
         if (page != pgWelcome) Next();
         ASSERT_EQ(form->PageIndex(), page);
@@ -425,7 +428,7 @@ TEST_F(WizardTest, KilepesClosesFinishedAndErrorPages) {
         work.fetch = fetch;
         Create();
         form->show();
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Next();
         if (fetch == Outcome::Success) Next();
         ASSERT_EQ(form->PageIndex(), fetch == Outcome::Success ? pgFinished : pgErrorFinish);
@@ -438,7 +441,7 @@ TEST_F(WizardTest, KilepesClosesFinishedAndErrorPages) {
 TEST_F(WizardTest, StaleBankDataWarnsOnReview) {
     work.ratesCurrent = false;
     Create();
-    ChooseBank(kBankOTP);
+    ChooseBank("OTP");
     Next();
     ASSERT_EQ(form->PageIndex(), pgSettings);
     ASSERT_EQ(boxes.size(), 1);
@@ -485,7 +488,7 @@ TEST_F(WizardTest, ReportedFailuresEndOnErrorFinish) {
         work.fetch = c.fetch;
         work.import = c.import;
         Create();
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Next();
         if (c.fetch == Outcome::Success) Next();
         EXPECT_EQ(form->PageIndex(), pgErrorFinish);
@@ -522,7 +525,7 @@ TEST_F(WizardTest, ExceptionsFromTheWorkEndOnErrorFinishNotFinished) {
         work.fetch = work.import = work.history = work.currencyLoad = Outcome::Success;
         *c.step = c.kind;
         Create();
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Check("cbQueryExchangeHistory")->setChecked(c.history);
         Next();
         if (form->PageIndex() == pgHistorySettings) {
@@ -574,7 +577,7 @@ void QueueSpace(QTreeWidget* list) {
 TEST_F(WizardTest, InputQueuedWhileAPageWorksIsDropped) {
     Create();
     form->show();
-    ChooseBank(kBankMNB);
+    ChooseBank("MNB");
     ASSERT_EQ(form->PageIndex(), pgWelcome);
 
     // Welcome: the double click's second click waits when the fetch's page begins.
@@ -623,7 +626,7 @@ TEST_F(WizardTest, ImportGetsTheWholeCodeOfTheSelectedBank) {
     for (int item = 0; item < work.bankList.size(); ++item) {
         SCOPED_TRACE(work.bankList[item].toStdString());
         Create();
-        ChooseBank(kBankMNB);
+        ChooseBank("MNB");
         Banks()->setCurrentIndex(item);
         Next();
         ASSERT_EQ(form->PageIndex(), pgSettings);

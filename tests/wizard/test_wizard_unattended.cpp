@@ -37,7 +37,7 @@ class UnattendedTest : public WizardTest {
 };
 
 TEST_F(UnattendedTest, CurrentRunGoesStraightToImportAndClosesAfterTwoAndAHalfSeconds) {
-    options.BankIndex = kBankMNB;
+    options.BankCode = QStringLiteral("MNB");
     Run();
     CloseWatch watch(form.get(), work.importClock);
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
@@ -61,7 +61,7 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
-    options.BankIndex = kBankMNB;
+    options.BankCode = QStringLiteral("MNB");
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
     ASSERT_EQ(work.importChoices.reviewRows.size(), 4);
@@ -72,7 +72,7 @@ TEST_F(UnattendedTest, StoredSelectionIsNeitherReadNorWritten) {
 }
 
 TEST_F(UnattendedTest, StaysOpenOnErrorFinish) {
-    options.BankIndex = kBankMNB;
+    options.BankCode = QStringLiteral("MNB");
     work.fetch = Outcome::ReportError;
     Run();
     ASSERT_TRUE(WaitUntil([&] { return form->PageIndex() == pgErrorFinish; }, 5000));
@@ -111,7 +111,7 @@ TEST_F(UnattendedTest, ScheduledRunClosesOnErrorFinishWithTheStatusOfTheFirstErr
         work.bankLoad = c.bankLoad;
         work.fetch = c.fetch;
         work.import = c.import;
-        options.BankIndex = kBankMNB;
+        options.BankCode = QStringLiteral("MNB");
         options.ExitCodes = true;
         Run();
         ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
@@ -122,7 +122,7 @@ TEST_F(UnattendedTest, ScheduledRunClosesOnErrorFinishWithTheStatusOfTheFirstErr
 }
 
 TEST_F(UnattendedTest, ErrorsAfterAFailedBankListGetTheNextNumbers) {
-    options.BankIndex = kBankMNB;
+    options.BankCode = QStringLiteral("MNB");
     work.bankLoad = Outcome::ReportError;
     work.fetch = Outcome::ThrowAppError;
     Run();
@@ -135,21 +135,22 @@ TEST_F(UnattendedTest, ErrorsAfterAFailedBankListGetTheNextNumbers) {
 
 TEST_F(UnattendedTest, CommandLineRateChoicesWinOverTheBanksDefaults) {
     const struct {
-        int bankIndex, rateTypeIndex;
+        const char* bankCode;
+        int rateTypeIndex;
         bool onlyMiddle;
-        int bank, rateType;
+        int bank, rateType;  // items of "bank" (MNB 0, OTP 1) and "tipus"
         bool middleTicked;
     } cases[] = {
-        {kBankOTP, 2, true, kBankOTP, 2, true},
-        {kBankOTP, 1, false, kBankOTP, 1, false},
-        {3, 5, false, kBankOTP, 2, false},  // CITI works on OTP; rate type clamped to the last
-        {5, -1, false, kBankOTP, 0, false},
-        {kBankMNB, 2, false, kBankMNB, 0, true},  // MNB has one rate type and middle rates only
+        {"OTP", 2, true, 1, 2, true},
+        {"otp", 1, false, 1, 1, false},
+        {"CITI", 5, false, 1, 2, false},  // CITI works on OTP; rate type clamped to the last
+        {"MKB", -1, false, 1, 0, false},
+        {"MNB", 2, false, 0, 0, true},  // MNB has one rate type and middle rates only
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bankIndex * 10 + c.rateTypeIndex);
+        SCOPED_TRACE(std::string(c.bankCode) + " " + std::to_string(c.rateTypeIndex));
         work.calls.clear();
-        options.BankIndex = c.bankIndex;
+        options.BankCode = QString::fromUtf8(c.bankCode);
         options.RateTypeIndex = c.rateTypeIndex;
         options.OnlyMiddleRate = c.onlyMiddle;
         options.CreateMissingCurrencies = true;
@@ -168,7 +169,7 @@ TEST_F(UnattendedTest, CommandLineRateChoicesWinOverTheBanksDefaults) {
 }
 
 TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
-    options.BankIndex = kBankMNB;
+    options.BankCode = QStringLiteral("MNB");
     options.QueryHistory = true;
     Run();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000));
@@ -188,7 +189,7 @@ TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
 class RateSelectionWindowTest : public WizardTest {
   protected:
     // One interactive current-rate run of a bank up to the review page.
-    void ReachReview(int bank) {
+    void ReachReview(const char* bank) {
         Create();
         ChooseBank(bank);
         Next();
@@ -203,7 +204,7 @@ class RateSelectionWindowTest : public WizardTest {
 };
 
 TEST_F(RateSelectionWindowTest, TicksComeBackOnTheNextRunOfTheSameBank) {
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     ASSERT_EQ(Captions(), (QStringList{"EUR", "USD", "CHF", "JPY"}));
     SetTicks("ListView", {true, true, false, false});
     Next();
@@ -218,18 +219,18 @@ TEST_F(RateSelectionWindowTest, TicksComeBackOnTheNextRunOfTheSameBank) {
     EXPECT_EQ(ini.readString(mnb, "CHF"), "0");
     EXPECT_EQ(ini.readString(mnb, "JPY"), "0");
 
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     EXPECT_EQ(Ticks("ListView"), (QList<bool>{true, true, false, false}));
 }
 
 TEST_F(RateSelectionWindowTest, BanksKeepSeparateSelectionsAndSectionMirrorsTheList) {
     work.AddOtp(QStringLiteral("EUR"), 1, 400, 390);
     work.AddOtp(QStringLiteral("CHF"), 1, 420, 410);
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     SetTicks("ListView", {false, true, false, false});
     Next();
 
-    ReachReview(kBankOTP);
+    ReachReview("OTP");
     EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, false}));  // nothing stored for OTP yet
     SetTicks("ListView", {true, false});
     Next();
@@ -238,7 +239,7 @@ TEST_F(RateSelectionWindowTest, BanksKeepSeparateSelectionsAndSectionMirrorsTheL
     work.mnb.reset();
     work.AddMnb(QStringLiteral("EUR"), 1, 400.5);
     work.AddMnb(QStringLiteral("USD"), 1, 360.25);
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     EXPECT_EQ(Ticks("ListView"), (QList<bool>{false, true}));
     Next();
 
@@ -254,14 +255,14 @@ TEST_F(RateSelectionWindowTest, StoredTicksMatchSectionAndKeyWithoutCase) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[MAGYAR NEMZETI BANK]\neur=1\nUsd=7\nchf=no\n");
     f.close();
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     EXPECT_EQ(Ticks("ListView"), (QList<bool>{true, true, false, false}));
 }
 
 TEST_F(RateSelectionWindowTest, UnwritableFileWarnsAndTheImportStillRuns) {
     // A folder that does not exist cannot take the file, whoever runs the test.
     const QString path = dir.filePath(QStringLiteral("missing/arfolyam.ini"));
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     form->SetRateSelectionFile(path);
     SetTicks("ListView", {true, false, false, false});
     Next();
@@ -276,7 +277,7 @@ TEST_F(RateSelectionWindowTest, UnwritableFileWarnsAndTheImportStillRuns) {
 
 TEST_F(RateSelectionWindowTest, UnreadableFileIsNotOverwritten) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("arfolyam.ini")));  // a folder where the file should be
-    ReachReview(kBankMNB);
+    ReachReview("MNB");
     Next();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, mtWarning);
@@ -297,7 +298,7 @@ TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
     };
     for (const auto& c : cases) {
         Create();
-        ChooseBank(kBankOTP);
+        ChooseBank("OTP");
         Tipus()->setItemIndex(c.rateType);
         Check("cbOnlyMiddleExchangeRate")->setChecked(c.onlyMiddle);
         Next();
@@ -312,7 +313,7 @@ TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
         EXPECT_EQ(list->topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         EXPECT_EQ(list->columnWidth(0), 75);
         EXPECT_EQ(list->columnWidth(1), 50);
-        EXPECT_EQ(work.fetchChoices.rateType, c.rateType);
+        EXPECT_EQ(work.fetchChoices.rateType, OtpSource().Info().rateTypes[c.rateType]);
         EXPECT_EQ(work.fetchChoices.onlyMiddle, c.onlyMiddle);
     }
 }

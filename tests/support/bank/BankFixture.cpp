@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <stdexcept>
 
@@ -341,6 +342,7 @@ struct MnbFixtureServer::Data {
     QHash<QString, std::pair<QString, Form>> documents;
     QString faultString = QStringLiteral("Server was unable to process request.");
     QString faultDetail;
+    QList<RateEntry> historyInRange;
 };
 
 MnbFixtureServer::MnbFixtureServer() : m(std::make_unique<Data>()) {
@@ -365,6 +367,56 @@ void MnbFixtureServer::setFault(const QString& faultString, const QString& detai
     m->faultString = faultString;
     m->faultDetail = detail;
 }
+
+void MnbFixtureServer::answerHistoryInRange(const QList<RateEntry>& rates) {
+    QMutexLocker lock(&m->mutex);
+    m->historyInRange = rates;
+}
+
+QList<RateEntry> MnbFixtureServer::RatesOfFirstDay(const QString& ratesXml) {
+    QList<RateEntry> rates;
+    QXmlStreamReader r(ratesXml);
+    QString date;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) {
+            if (r.isEndElement() && r.name() == QLatin1String("Day")) break;
+            continue;
+        }
+        if (r.name() == QLatin1String("Day")) date = r.attributes().value(QStringLiteral("date")).toString();
+        if (r.name() == QLatin1String("Rate")) {
+            const QString unit = r.attributes().value(QStringLiteral("unit")).toString();
+            const QString curr = r.attributes().value(QStringLiteral("curr")).toString();
+            rates.append({date, curr, unit, r.readElementText()});
+        }
+    }
+    return rates;
+}
+
+namespace {
+QString ElementText(const QByteArray& body, const char* name) {
+    const QByteArray open = QByteArray("<") + name + ">";
+    const qsizetype from = body.indexOf(open);
+    if (from < 0) return {};
+    const qsizetype to = body.indexOf(QByteArray("</") + name + ">", from);
+    return to < 0 ? QString() : QString::fromUtf8(body.mid(from + open.size(), to - from - open.size()));
+}
+
+// The rates on every weekday of the request's range, for its currencies.
+QString RatesInRange(const QByteArray& request, const QList<RateEntry>& rates) {
+    const QDate start = QDate::fromString(ElementText(request, "startDate"), Qt::ISODate);
+    const QDate end = QDate::fromString(ElementText(request, "endDate"), Qt::ISODate);
+    const QStringList asked = ElementText(request, "currencyNames").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<RateEntry> out;
+    for (QDate d = start; d.isValid() && end.isValid() && d <= end; d = d.addDays(1)) {
+        if (d.dayOfWeek() >= 6) continue;
+        for (const RateEntry& rate : rates)
+            if (asked.isEmpty() || asked.contains(rate.curr, Qt::CaseInsensitive))
+                out.append({d.toString(Qt::ISODate), rate.curr, rate.unit, rate.text});
+    }
+    return MnbFixtureServer::BuildRatesDocument(out, true, QStringLiteral("MNBExchangeRates"));
+}
+}  // namespace
 
 QString MnbFixtureServer::BuildRatesDocument(const QList<RateEntry>& rates, bool xmlDeclaration,
                                              const QString& rootName) {
@@ -433,6 +485,8 @@ FixtureServer::Reply MnbFixtureServer::respond(const RecordedRequest& request, A
         if (it != m->documents.constEnd()) std::tie(document, form) = *it;
         faultString = m->faultString;
         faultDetail = m->faultDetail;
+        if (operation == QLatin1String("GetExchangeRates") && !m->historyInRange.isEmpty())
+            document = RatesInRange(request.body, m->historyInRange);
     }
     Reply reply;
     reply.headers = {{"Content-Type", "text/xml; charset=utf-8"}};

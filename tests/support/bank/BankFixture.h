@@ -136,6 +136,12 @@ class MnbFixtureServer : public FixtureServer {
     // one the result is an empty string.
     void setDocument(const QString& operation, const QString& ratesXml, Form form = Form::Escaped);
     void setFault(const QString& faultString, const QString& detail);
+    // From now on a history query ("GetExchangeRates") is answered, in place of its document, with these
+    // rates (their dates ignored) on every weekday of the asked range, for the asked currencies (all when
+    // none is asked): a stand-in that answers the question it is asked.
+    void answerHistoryInRange(const QList<RateEntry>& rates);
+    // The rates of the first day of a rates document.
+    static QList<RateEntry> RatesOfFirstDay(const QString& ratesXml);
 
     // Rates grouped into day elements in order of first appearance of each date.
     static QString BuildRatesDocument(const QList<RateEntry>& rates, bool xmlDeclaration = true,

@@ -86,6 +86,11 @@ int main(int argc, char** argv) {
         mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                         QString::fromUtf8(ReadFileOrDie(currentFile)));
         mnb.setDocument(QStringLiteral("GetExchangeRates"), QString::fromUtf8(ReadFileOrDie(historyFile)));
+        // Without a history file of the caller's own, a history query is answered with the days it asks
+        // for, each priced as the fixture's first day.
+        if (!parser.isSet(historyOption))
+            mnb.answerHistoryInRange(
+                bankfixture::MnbFixtureServer::RatesOfFirstDay(QString::fromUtf8(ReadFileOrDie(historyFile))));
         mnb.setRequestLog(out.filePath(QStringLiteral("mnb-requests.log")));
         bankfixture::OtpFixtureServer otp(true, out.filePath(QStringLiteral("certs")));
         otp.setCsv(ReadFileOrDie(csvFile));
