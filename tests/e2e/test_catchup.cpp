@@ -156,12 +156,15 @@ TEST_F(CatchUpTest, GapWithAHolidayIsFilledAndNothingElseChanges) {
     EXPECT_EQ(record.value("rows").toObject().value("bank").toInt(), 15);
     EXPECT_EQ(record.value("outcome").toString(), "finished");
 
-    // A second run finds nothing missing: it writes nothing and finishes all the same.
+    // A second run asks from a week before the 28th and finds nothing missing: it writes nothing and
+    // finishes all the same.
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(21, 28));
     const QStringList filled = RateLines(db);
     const ProgramRun again =
         RunProgram(db.path(), switches, banks, {nullptr, FixedToday("2026-10-28 10:30", log_)});
     ASSERT_TRUE(again.finished);
     EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_TRUE(AskedRange(banks.mnb).startsWith("2026-10-21 2026-10-28 "));
     EXPECT_EQ(RateLines(db), filled);
     record = LastRecord(log_);
     EXPECT_EQ(record.value("kind").toString(), "catchup");
