@@ -229,6 +229,65 @@ TEST_F(CatchUpTest, CrossAndReversedRowsAreAddedWhereMissingAndAFailureLeavesNot
     EXPECT_EQ(rows.value("reversed").toInt(), 24);
 }
 
+// OTP's download of a range: each row dated by its own validity; of the 22nd two versions, the later wins.
+QByteArray OtpOctober(int first, int last) {
+    QByteArray csv = "OTP Bank Nyrt. - valuta- és devizaárfolyamok\nLekérdezés: 2026.10.28;forrás: otp\n"
+                     "Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;Csekk eladási;"
+                     "Deviza vételi;Deviza eladási;Verzió\n";
+    for (const QString& day : kOctoberDays) {
+        const int n = day.toInt();
+        if (n < first || n > last) continue;
+        const QByteArray d = "2026.10." + day.toLatin1();
+        if (n == 22) csv += "EUR;" + d + " 07:00;1;300,50;;;;;290,00;310,00;1\n";
+        csv += "EUR;" + d + (n == 22 ? " 11:45;1;" : " 07:00;1;") + QByteArray::number(400 + n) + ",50;;;;;" +
+               QByteArray::number(390 + n) + ",00;" + QByteArray::number(410 + n) + ",00;" +
+               (n == 22 ? "2" : "1") + "\n";
+        csv += "USD;" + d + " 07:00;1;" + QByteArray::number(360 + n) + ",25;;;;;" + QByteArray::number(350 + n) +
+               ",00;" + QByteArray::number(370 + n) + ",00;1\n";
+    }
+    return csv;
+}
+
+TEST_F(CatchUpTest, OtpAnswersTheRangeInItsAddressAndStoredDaysKeepTheirTime) {
+    BankServers banks;
+    // Plain HTTP: the test CA's certificate would not yet be valid on the program's fixed date.
+    bankfixture::OtpFixtureServer otp(false);
+    otp.setCsv(OtpOctober(13, 28));
+    TestBusinessDatabase db("e2e_catchup_otp");
+    Prepare(db);
+    // Stored by current runs up to the 20th, under their validity time.
+    for (const QString& day : kOctoberDays.mid(0, 6)) {
+        const int n = day.toInt();
+        InsertRate(db, "2026-10-" + day + " 07:00", "OTP", "EUR", "HUF", 400 + n + 0.5);
+        InsertRate(db, "2026-10-" + day + " 07:00", "OTP", "USD", "HUF", 360 + n + 0.25);
+    }
+    const QStringList before = RateLines(db);
+
+    auto environment = FixedToday("2026-10-28 12:00", log_);
+    environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/catchup", "/bOTP", "/ct0", "/exitcode"}, banks, {nullptr, environment});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_FALSE(otp.requests().isEmpty());
+    const QString target = QString::fromUtf8(otp.requests().last().target);
+    EXPECT_TRUE(target.contains("/2026-10-13/2026-10-28")) << target.toStdString();
+
+    // The days already stored are not written again under another time; the missing days are written as
+    // the history import writes them, with the Deviza pair and the latest version of the 22nd.
+    QStringList expected = before;
+    for (const QString& day : {"21", "22", "26", "27", "28"}) {
+        const int n = QString(day).toInt();
+        expected << RateLine(Day(day), "OTP", "EUR", "HUF", 410 + n, 390 + n, 400 + n + 0.5)
+                 << RateLine(Day(day), "OTP", "USD", "HUF", 370 + n, 350 + n, 360 + n + 0.25);
+    }
+    QStringList after = RateLines(db);
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(LastRecord(log_).value("rows").toObject().value("bank").toInt(), 10);
+}
+
 // The first days of a year: the bank has published nothing of the range yet. An unattended run then
 // finishes with nothing written and says so on standard error; an empty answer of a published range
 // stays an error.
