@@ -39,7 +39,6 @@
 #include <iterator>
 #include <vector>
 
-#include "MnbSource.h"
 #include "AppError.h"
 #include "BankingCalendar.h"
 #include "CurrencyObjects.h"
@@ -47,6 +46,7 @@
 #include "FormatSettings.h"
 #include "CatchUpImport.h"
 #include "HistoryImport.h"
+#include "MnbSource.h"
 #include "WizardWork.h"
 #include "vkNoDBServerSettings.h"
 

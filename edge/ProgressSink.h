@@ -18,11 +18,11 @@ enum FetchStep : int {
 };
 // The DatabaseInsert page's import:
 enum ImportStep : int {
-    kImportConnect = 1,          // connecting to the business database
-    kImportCheckCurrencies = 2,  // "Devizanemek ellenőrzése..."
-    kImportCreateCurrencies = 3, // "Nemlétező devizanemek létrehozása..."
-    kImportWriteRates = 4,       // "Kiválasztott árfolyamok létrehozása..."
-    kImportDisconnect = 5        // "Adatbáziskapcsolat megszüntetése..."
+    kImportConnect = 1,           // connecting to the business database
+    kImportCheckCurrencies = 2,   // "Devizanemek ellenőrzése..."
+    kImportCreateCurrencies = 3,  // "Nemlétező devizanemek létrehozása..."
+    kImportWriteRates = 4,        // "Kiválasztott árfolyamok létrehozása..."
+    kImportDisconnect = 5         // "Adatbáziskapcsolat megszüntetése..."
 };
 // The HistorySettings page's currency list:
 enum CurrencyListStep : int { kCurrencyListLoad = 1 };

@@ -14,7 +14,7 @@
 #include "StartupOptions.h"
 
 class TvkDbServerSpecificConnectSettings;  // db/vkNoDBServerSettings.h
-class RateSources;                        // sources/RateSource.h
+class RateSources;                         // sources/RateSource.h
 
 // Where and as whom to connect: the values of "/server", "/d", "/u" and "/p", and the server settings of
 // the business system's settings file that turn them into the final path and login.

@@ -87,7 +87,7 @@ inline TDateTime FirstDayOfHistoryRange(TDateTime today) {
 }
 
 struct HistoryQueryChoices {
-    QString bank;  // the source's code
+    QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
     QStringList currencies;  // codes to ask for, in list order; none: every code the bank quotes
@@ -127,9 +127,9 @@ struct CatchUpQueryChoices {
 };
 
 struct CurrentImportChoices {
-    QString bank;        // the source's code
-    QString bankCode;    // code of the selected "banks" item; empty when none
-    int dateOffset = 0;  // days from the rate day to the date written (T-2 ... T+2)
+    QString bank;              // the source's code
+    QString bankCode;          // code of the selected "banks" item; empty when none
+    int dateOffset = 0;        // days from the rate day to the date written (T-2 ... T+2)
     QList<FetchedRate> rates;  // the fetch's rates, as reviewed
     bool createMissingCurrencies = false;
     bool createCrossRates = false;  // ticked and enabled

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "BusinessDatabase.h"
-#include "RateStatements.h"
 #include "FormatSettings.h"
+#include "RateStatements.h"
 #include "WizardWork.h"
 
 // What the history import forms of its rates.

@@ -1,10 +1,10 @@
 #include "RateWork.h"
 
+#include "AppError.h"
 #include "BankLists.h"
 #include "CatchUpImport.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
-#include "AppError.h"
 
 RateWork::RateWork(const RunContext& context)
     : target_(context.target), sources_(SourcesOf(context)), session_(sources_) {}
@@ -71,6 +71,7 @@ WorkResult RateWork::InsertCatchUpRates(ProgressSink& progress, const CatchUpImp
 
 FixedBank RateWork::RegistrationOf(const QString& code) const {
     const RateSource* source = sources_->Find(code);
-    if (!source) throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
+    if (!source)
+        throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
     return {source->Info().code, source->Info().registeredName};
 }

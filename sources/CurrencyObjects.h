@@ -75,7 +75,6 @@ using TOTPCurrencyList = QList<TOTPCurrencyRecord>;
 // Rate types of OTP, the items of the "Árfolyam-típus" group.
 enum RateType { kRateDeviza = 0, kRateValuta = 1, kRateCsekk = 2 };
 
-
 // OTP's selling and buying rate of a rate type, per PriceQty units as quoted; an unknown type gives zeros.
 struct QuotedPair {
     double sell = 0;

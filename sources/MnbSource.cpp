@@ -40,7 +40,8 @@ SourceAnswer MnbSource::FetchCurrent(FetchTools&, const CurrentRequest&) const {
     mnb->GetCurrentExchangeRates();
     SourceAnswer answer;
     answer.rates = RatesOf(mnb->GetCurrencyObjectList());
-    if (answer.rates.isEmpty()) answer.errors << RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n");
+    if (answer.rates.isEmpty())
+        answer.errors << RateSession::kWebserviceErrorMessage + QStringLiteral("\n\n");
     return answer;
 }
 

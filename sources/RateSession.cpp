@@ -38,7 +38,8 @@ RateSession::RateSession(std::shared_ptr<const RateSources> sources)
 
 RateSession::RateSession(std::unique_ptr<HttpClient> http, std::shared_ptr<const RateSources> sources)
     : http_(std::move(http)), sources_(std::move(sources)), tempDir_(QDir::tempPath()) {
-    download_ = [this](const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls) {
+    download_ = [this](const QString& address, QIODevice& target,
+                       const std::optional<QSslConfiguration>& tls) {
         return http_->Get(address, target, tls);
     };
 }
@@ -85,15 +86,17 @@ QString RateSession::NothingPublishedText(const QString& bank, TDateTime start, 
 }
 
 QString RateSession::DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end) {
-    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
-                          "időszakon (%2 - %3), ezért az árfolyamok nem írhatók be.")
+    return QStringLiteral(
+               "A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
+               "időszakon (%2 - %3), ezért az árfolyamok nem írhatók be.")
                .arg(DateToStr(day), DateToStr(start), DateToStr(end)) +
            kNothingWritten;
 }
 
 QString RateSession::DayAfterTodayText(TDateTime day, TDateTime today) {
-    return QStringLiteral("A bank válasza %1 napi árfolyamot tartalmaz, amely a mai nap (%2) utáni, ezért az "
-                          "árfolyamok nem írhatók be.")
+    return QStringLiteral(
+               "A bank válasza %1 napi árfolyamot tartalmaz, amely a mai nap (%2) utáni, ezért az "
+               "árfolyamok nem írhatók be.")
                .arg(DateToStr(day), DateToStr(today)) +
            kNothingWritten;
 }

@@ -28,11 +28,11 @@ struct RunContext;
 
 // What a bank is: everything the window, the command line, the import and the INI file know of it.
 struct SourceInfo {
-    QString code;              // "/b" value, prefix of its "banks" item, code of the VHELY row registered
-    QString caption;           // item text of the Welcome page's "bank" group
-    QString registeredName;    // NEV of the VHELY row registered for it
-    QString selectionSection;  // INI section of the review list's remembered ticks
-    QStringList rateTypes;     // items of the "tipus" group; the first is the default
+    QString code;                  // "/b" value, prefix of its "banks" item, code of the VHELY row registered
+    QString caption;               // item text of the Welcome page's "bank" group
+    QString registeredName;        // NEV of the VHELY row registered for it
+    QString selectionSection;      // INI section of the review list's remembered ticks
+    QStringList rateTypes;         // items of the "tipus" group; the first is the default
     bool middleRatesOnly = false;  // the middle-rate box is ticked and locked; no sell and buy columns
     bool offersHistory = false;    // it answers a range of days (the history tick is enabled)
     QString addressVariable;       // environment variable that replaces its address ("ARFOLYAM_OTP_URL")

@@ -33,9 +33,9 @@ RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates) {
     RateListContent list;
     list.columns = {kDate, kCurrency, kUnit, kMiddle};
     for (const FetchedRate& rate : rates)
-        list.rows.append({{DateToStr(rate.day), rate.code, QString::number(rate.unit),
-                           FormatRateCell(rate.shown.middle)},
-                          true});
+        list.rows.append(
+            {{DateToStr(rate.day), rate.code, QString::number(rate.unit), FormatRateCell(rate.shown.middle)},
+             true});
     return list;
 }
 

@@ -19,13 +19,13 @@
 #include <QWindow>
 
 #include "Banks.h"
-#include "RateSource.h"
 #include "FormatSettings.h"
 #include "PageProgress.h"
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
 #include "RateListRows.h"
 #include "RateReviewList.h"
+#include "RateSource.h"
 #include "ScheduledRun.h"
 #include "VkDialogs.h"
 #include "pages/PageControls.h"
@@ -406,8 +406,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelButton->isEnabled()));
     QCoreApplication::processEvents();
     // The ticks are stored before the import starts, whatever becomes of it.
-    if (entry.saveSelection &&
-        !Settings().ListView->SaveSelection(rateSelectionFile_, SelectionSection()))
+    if (entry.saveSelection && !Settings().ListView->SaveSelection(rateSelectionFile_, SelectionSection()))
         dialogs_.MessageDlg(QStringLiteral("A kiválasztott devizák nem menthetők: %1")
                                 .arg(QDir::toNativeSeparators(rateSelectionFile_)),
                             mtWarning, mbOKOnly, 0);
@@ -438,8 +437,7 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
         Settings().ShowCurrentRateControls(entry.currentRateControls);
         if (entry.crossRatesByTicks)
             Settings().cbCreateCrossExchanges->setEnabled(CountTickedCurrencies() > 1);
-        if (entry.loadSelection)
-            Settings().ListView->LoadSelection(rateSelectionFile_, SelectionSection());
+        if (entry.loadSelection) Settings().ListView->LoadSelection(rateSelectionFile_, SelectionSection());
         if (entry.showNotices)
             for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
     }

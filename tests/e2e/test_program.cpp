@@ -118,10 +118,11 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     TDateTime second = first + 1;
     while (!IsBankingDay(second)) second += 1;
     const QString iso2 = FormatDateTime("yyyy-mm-dd", first), iso3 = FormatDateTime("yyyy-mm-dd", second);
-    banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"),
-                            bankfixture::MnbFixtureServer::BuildRatesDocument(
-                                {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}},
-                                true, QStringLiteral("MNBExchangeRates")));
+    banks_->mnb.setDocument(
+        QStringLiteral("GetExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument(
+            {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}}, true,
+            QStringLiteral("MNBExchangeRates")));
     const auto restore = qScopeGuard([] {
         banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
     });
@@ -130,7 +131,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
         RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
     ExpectEndedByItself(run);
     // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY")))
+        << run.errors.toStdString();
 
     // The currencies asked for are those of DEVIZA: three letters, HUF left out.
     QStringList asked;

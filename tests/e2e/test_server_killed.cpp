@@ -119,13 +119,16 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     // Rows the import replaces early on (deleted, then written anew) and one it does not touch.
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('" + FirstBankingDay() + "', 'MNB', 'EUR', 'HUF', 399, 398, 398.5)");
+        "VALUES ('" +
+        FirstBankingDay() + "', 'MNB', 'EUR', 'HUF', 399, 398, 398.5)");
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('" + FirstBankingDay() + "', 'MNB', 'HUF', 'EUR', 0.0025, 0.0025, 0.0025)");
+        "VALUES ('" +
+        FirstBankingDay() + "', 'MNB', 'HUF', 'EUR', 0.0025, 0.0025, 0.0025)");
     db.exec(
         "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
-        "VALUES ('" + DayText(12, 31, 1) + "', 'MNB', 'EUR', 'HUF', 411, 410, 410.5)");
+        "VALUES ('" +
+        DayText(12, 31, 1) + "', 'MNB', 'EUR', 'HUF', 411, 410, 410.5)");
     const QList<QStringList> before = db.snapshot();
 
     BankServers banks;
@@ -183,16 +186,15 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
         form.close();
     }
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM ARFOLYAM WHERE BANK = 'MNB' AND DKKOD = 'HUF' AND DKOD <> 'HUF' "
-                       "AND DAT >= '" + DayText(1, 1) + "'"),
+                       "AND DAT >= '" +
+                       DayText(1, 1) + "'"),
               QList<QStringList>({{QString::number(rateCount)}}));
-    EXPECT_EQ(
-        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + FirstBankingDay() +
-                 "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
-        QList<QStringList>({{QStringLiteral("405.2405")}}));
-    EXPECT_EQ(
-        db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + DayText(12, 31, 1) +
-                 "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
-        QList<QStringList>({{QStringLiteral("410.5")}}));
+    EXPECT_EQ(db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + FirstBankingDay() +
+                       "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
+              QList<QStringList>({{QStringLiteral("405.2405")}}));
+    EXPECT_EQ(db.query("SELECT KOZEP FROM ARFOLYAM WHERE DAT = '" + DayText(12, 31, 1) +
+                       "' AND BANK = 'MNB' AND DKOD = 'EUR' AND DKKOD = 'HUF'"),
+              QList<QStringList>({{QStringLiteral("410.5")}}));
 }
 
 }  // namespace

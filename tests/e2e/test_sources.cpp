@@ -47,9 +47,15 @@ class ScriptedSource : public RateSource {
         const UnitRates rates{value, value, value};
         return {QString::fromLatin1(code), QString::fromLatin1(code), kScriptedDay, 1, rates, rates, {}};
     }
-    SourceInfo info_{QStringLiteral("PRB"),  QStringLiteral("Próbabank (PRB)"), QStringLiteral("Próbabank"),
-                     QStringLiteral("Próbabank"), {QStringLiteral("Referencia")}, true, false,
-                     QStringLiteral("ARFOLYAM_PRB_URL"), {}};
+    SourceInfo info_{QStringLiteral("PRB"),
+                     QStringLiteral("Próbabank (PRB)"),
+                     QStringLiteral("Próbabank"),
+                     QStringLiteral("Próbabank"),
+                     {QStringLiteral("Referencia")},
+                     true,
+                     false,
+                     QStringLiteral("ARFOLYAM_PRB_URL"),
+                     {}};
 };
 
 class SourcesTest : public ::testing::Test {
@@ -83,7 +89,9 @@ class SourcesTest : public ::testing::Test {
         }
         return E2eRunContext(o, db.serverSettings());
     }
-    static void Next(TCurrencyExchangeQueryMainForm& form) { form.findChild<QPushButton*>("NextButton")->click(); }
+    static void Next(TCurrencyExchangeQueryMainForm& form) {
+        form.findChild<QPushButton*>("NextButton")->click();
+    }
     static QStringList Row(TCurrencyExchangeQueryMainForm& form, int row) {
         auto* list = form.findChild<QTreeWidget*>("ListView");
         QStringList cells;
@@ -165,7 +173,8 @@ TEST_F(SourcesTest, ScriptedSourceUnattendedRegistersItsBank) {
     const QString d = "2025.03.14 00:00:00";
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "PRB", "EUR", "HUF", 401.5, 401.5, 401.5),
                                           RateLine(d, "PRB", "USD", "HUF", 361.25, 361.25, 361.25)}));
-    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("PRB Próbabank"))) << BankLines(db).join('|').toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("PRB Próbabank")))
+        << BankLines(db).join('|').toStdString();
 }
 
 QByteArray VersionedOtpCsv() {
@@ -201,7 +210,8 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
         form.close();
-        EXPECT_EQ(RateLines(db), QStringList({RateLine(at1145, "OTP", "EUR", "HUF", 410.14, 394.06, 402.10)}));
+        EXPECT_EQ(RateLines(db),
+                  QStringList({RateLine(at1145, "OTP", "EUR", "HUF", 410.14, 394.06, 402.10)}));
     }
     {
         TestBusinessDatabase db("sources_otp_versions_silent");
@@ -221,7 +231,8 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
 // A history answer holding a day outside the asked range once wrote that day: now it is refused, naming
 // the day and the range, and nothing is written, interactive or unattended.
 TEST_F(SourcesTest, HistoryAnswerOutsideTheRangeIsRefused) {
-    const QString range = QStringLiteral("%1 - %2").arg(DateToStr(FirstDayOfHistoryRange(Today())), DateToStr(Today()));
+    const QString range =
+        QStringLiteral("%1 - %2").arg(DateToStr(FirstDayOfHistoryRange(Today())), DateToStr(Today()));
     {
         TestBusinessDatabase db("sources_range_window");
         Prepare(db);

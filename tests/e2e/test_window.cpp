@@ -550,8 +550,7 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
          MnbFixtureServer::BuildRatesDocument(
              {{QDate::currentDate().toString("yyyy-01-01"), "EUR", "1", "410,5"},
               {QDate::currentDate().toString("yyyy-01-01"), "JPY", "0", "2,5"}},
-             true,
-             "MNBExchangeRates"),
+             true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
          QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5.25")},

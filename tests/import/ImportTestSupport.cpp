@@ -1,11 +1,5 @@
 #include "ImportTestSupport.h"
 
-#include "AppError.h"
-#include "CurrentRateImport.h"
-#include "HistoryImport.h"
-#include "MnbSource.h"
-#include "OtpSource.h"
-
 #include <QDir>
 #include <QHash>
 #include <QSet>
@@ -14,7 +8,11 @@
 #include <stdexcept>
 
 #include "AppError.h"
+#include "CurrentRateImport.h"
 #include "FbTestServer.h"
+#include "HistoryImport.h"
+#include "MnbSource.h"
+#include "OtpSource.h"
 #include "vkNoDBServerSettings.h"
 
 namespace {
@@ -161,7 +159,8 @@ int DayOffsetOf(int dateChoice) {
 FixedBank RegistrationOf(const QString& bank) {
     static const RateSources sources = StandardRateSources();
     const RateSource* source = sources.Find(bank);
-    if (!source) throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
+    if (!source)
+        throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(bank));
     return {source->Info().code, source->Info().registeredName};
 }
 }  // namespace

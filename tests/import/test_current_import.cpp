@@ -295,8 +295,8 @@ void RunCase(const ImportCase& c, const QString& dbName) {
     choices.rateType = kRateDeviza;
     c.choose(choices);
     RecordingHost host;
-    InsertCurrentRates(db.target(), host, host.result, choices, c.bank == QStringLiteral("MNB") ? mnb.get() : nullptr,
-                       c.otp);
+    InsertCurrentRates(db.target(), host, host.result, choices,
+                       c.bank == QStringLiteral("MNB") ? mnb.get() : nullptr, c.otp);
     EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
     EXPECT_EQ(host.marks, kAllMarks);
     EXPECT_EQ(Texts(ReadRates(db.target())), Texts(c.expected));
@@ -490,7 +490,14 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          true,
          {"A(z) JPY árfolyamának egysége ismeretlen", "240.1"}},
-        {"negative rate", QStringLiteral("MNB"), {{"EUR", 1, -5.25}}, {}, {"EUR"}, false, true, {"A(z) EUR", "-5.25"}},
+        {"negative rate",
+         QStringLiteral("MNB"),
+         {{"EUR", 1, -5.25}},
+         {},
+         {"EUR"},
+         false,
+         true,
+         {"A(z) EUR", "-5.25"}},
         {"reverse not a normal number",
          QStringLiteral("MNB"),
          {{"EUR", 1, 1.7e308}},
@@ -507,7 +514,14 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          false,
          true,
          {"A(z) EUR", "1e-300"}},
-        {"not a number", QStringLiteral("MNB"), {{"USD", 1, nan}}, {}, {"USD"}, false, true, {"A(z) USD", "nan"}},
+        {"not a number",
+         QStringLiteral("MNB"),
+         {{"USD", 1, nan}},
+         {},
+         {"USD"},
+         false,
+         true,
+         {"A(z) USD", "nan"}},
         {"infinite", QStringLiteral("MNB"), {{"USD", 1, inf}}, {}, {"USD"}, false, true, {"A(z) USD", "inf"}},
         {"no currency code",
          QStringLiteral("MNB"),

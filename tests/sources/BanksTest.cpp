@@ -47,9 +47,9 @@ TEST(BanksTest, SwitchCodes) {
     const RateSource* mnb = sources.All()[0].get();
     const RateSource* otp = sources.All()[1].get();
     const std::pair<const char*, const RateSource*> cases[] = {
-        {"MNB", mnb}, {"mnb", mnb}, {"OTP", otp},  {"otp", otp},  {"BB", otp}, {"CiTi", otp}, {"khb", otp},
-        {"MKB", otp}, {"XYZ", mnb}, {"", mnb},     {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb}, {"OTPX", mnb},
-        {"1", mnb},
+        {"MNB", mnb},  {"mnb", mnb},  {"OTP", otp}, {"otp", otp},  {"BB", otp},
+        {"CiTi", otp}, {"khb", otp},  {"MKB", otp}, {"XYZ", mnb},  {"", mnb},
+        {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb},  {"OTPX", mnb}, {"1", mnb},
     };
     for (auto [code, source] : cases) EXPECT_EQ(sources.ForSwitch(code), source) << code;
 }

@@ -93,9 +93,8 @@ TEST(OtpReader, DateSearch) {
         ASSERT_EQ(list.size(), 1) << c.line;
         // A row whose validity reads as "yyyy.MM.dd HH:mm" is dated by it, whatever day the file is of.
         const QString line = QString::fromUtf8(c.line);
-        const TDateTime ownValidity = line.startsWith(QStringLiteral("EUR;2025.08.04 10:30;"))
-                                          ? Dt(2025, 8, 4, 10, 30)
-                                          : c.dateTime;
+        const TDateTime ownValidity =
+            line.startsWith(QStringLiteral("EUR;2025.08.04 10:30;")) ? Dt(2025, 8, 4, 10, 30) : c.dateTime;
         EXPECT_DOUBLE_EQ(list[0].DateTime, ownValidity) << c.line;
     }
 }

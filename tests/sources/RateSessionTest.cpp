@@ -7,11 +7,11 @@
 
 #include "AppError.h"
 #include "BankFixture.h"
-#include "ProgramPaths.h"
-#include "ProxyFixture.h"
 #include "MnbSource.h"
 #include "OtpReader.h"
 #include "OtpSource.h"
+#include "ProgramPaths.h"
+#include "ProxyFixture.h"
 #include "RateSession.h"
 #include "SourcesTestSupport.h"
 
@@ -523,12 +523,11 @@ TEST_F(SessionFixture, HistoryAnswerWithoutRatesIsReportedNamingTheRange) {
         mnb.setDocument(QStringLiteral("GetExchangeRates"), c.document);
         auto session = MakeSession(mnb.url());
         RecordingHost host;
-        EXPECT_FALSE(
-            host.Query(*session, {"MNB", EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
+        EXPECT_FALSE(host.Query(*session, {"MNB", EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
         ASSERT_EQ(host.result.errors.size(), 1);
         EXPECT_EQ(host.result.errors[0],
-                  RateSession::NoHistoryRatesText(QStringLiteral("MNB"), EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4),
-                                                  QStringLiteral("EUR")));
+                  RateSession::NoHistoryRatesText(QStringLiteral("MNB"), EncodeDate(2026, 1, 3),
+                                                  EncodeDate(2026, 1, 4), QStringLiteral("EUR")));
         EXPECT_TRUE(host.result.errors[0].startsWith(QStringLiteral(
             "Az MNB nem küldött árfolyamot a lekérdezett időszakra: 2026.01.03 - 2026.01.04")));
         EXPECT_FALSE(host.result.ok());
@@ -602,12 +601,13 @@ TOTPCurrencyRecord Row(const char* code, std::optional<int> version, double midd
 // The review list once showed every version of a day's rate while the import wrote the last one under the
 // first one's time: a currency is one record, its latest version.
 TEST(OtpVersions, LatestVersionOfEachCurrencyInThePlaceOfItsFirstRow) {
-    const TOTPCurrencyList rows = {Row("EUR", 1, 401), Row("USD", 1, 350), Row("EUR", 3, 403),
+    const TOTPCurrencyList rows = {Row("EUR", 1, 401), Row("USD", 1, 350),  Row("EUR", 3, 403),
                                    Row("EUR", 2, 402), Row("CHF", {}, 440), Row("CHF", {}, 441),
                                    Row("GBP", 2, 470), Row("GBP", 2, 471)};
     const TOTPCurrencyList latest = OtpSource::LatestVersions(rows);
     ASSERT_EQ(latest.size(), 4);
-    const std::pair<const char*, double> expected[] = {{"EUR", 403}, {"USD", 350}, {"CHF", 441}, {"GBP", 471}};
+    const std::pair<const char*, double> expected[] = {
+        {"EUR", 403}, {"USD", 350}, {"CHF", 441}, {"GBP", 471}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(latest[i].Code, QString::fromUtf8(expected[i].first)) << i;
         EXPECT_EQ(latest[i].Middle, expected[i].second) << i;
@@ -645,9 +645,9 @@ TEST_F(SessionFixture, HistoryAnswerWithADayOutsideTheRangeIsRefusedNamingDayAnd
     RecordingHost host;
     EXPECT_FALSE(host.Query(*session, {"MNB", EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 14), {"EUR"}}));
     ASSERT_EQ(host.result.errors.size(), 1);
-    EXPECT_EQ(host.result.errors[0], RateSession::DayOutsideRangeText(EncodeDate(2025, 1, 2),
-                                                                      EncodeDate(2026, 1, 1),
-                                                                      EncodeDate(2026, 12, 14)));
+    EXPECT_EQ(host.result.errors[0],
+              RateSession::DayOutsideRangeText(EncodeDate(2025, 1, 2), EncodeDate(2026, 1, 1),
+                                               EncodeDate(2026, 12, 14)));
     EXPECT_TRUE(host.result.errors[0].contains(QStringLiteral("2025.01.02")));
     EXPECT_TRUE(host.result.errors[0].contains(QStringLiteral("2026.01.01 - 2026.12.14")));
     EXPECT_EQ(host.result.review, ReviewRates::None);
@@ -659,8 +659,8 @@ TEST_F(SessionFixture, CurrenciesMissingFromAHistoryAnswerAreNamedAndTheRestRevi
                     MnbFixtureServer::BuildRatesDocument({{"2025-01-02", "EUR", "1", "413,9"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31),
-                                      {"chf", "EUR", "GBP"}}));
+    EXPECT_TRUE(host.Query(*session,
+                           {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"chf", "EUR", "GBP"}}));
     EXPECT_EQ(host.result.reviewNote, QStringLiteral("Nem érkezett árfolyam: CHF, GBP"));
     EXPECT_EQ(host.result.rates.size(), 1);
     EXPECT_TRUE(host.boxes.isEmpty()) << "nobody is made to wait for it";
@@ -691,7 +691,8 @@ TEST_F(SessionFixture, CurrentAnswerDatedAfterTodayIsRefused) {
     RecordingHost otpHost;
     EXPECT_FALSE(otpHost.Fetch(*session, Otp()));
     ASSERT_EQ(otpHost.result.errors.size(), 1);
-    EXPECT_EQ(otpHost.result.errors[0], RateSession::DayAfterTodayText(tomorrow + EncodeTime(7, 0, 0), Today()));
+    EXPECT_EQ(otpHost.result.errors[0],
+              RateSession::DayAfterTodayText(tomorrow + EncodeTime(7, 0, 0), Today()));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
-#include "RunContext.h"
 #include "RateSource.h"
+#include "RunContext.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"

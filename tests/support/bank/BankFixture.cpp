@@ -406,7 +406,8 @@ QString ElementText(const QByteArray& body, const char* name) {
 QString RatesInRange(const QByteArray& request, const QList<RateEntry>& rates) {
     const QDate start = QDate::fromString(ElementText(request, "startDate"), Qt::ISODate);
     const QDate end = QDate::fromString(ElementText(request, "endDate"), Qt::ISODate);
-    const QStringList asked = ElementText(request, "currencyNames").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList asked =
+        ElementText(request, "currencyNames").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<RateEntry> out;
     for (QDate d = start; d.isValid() && end.isValid() && d <= end; d = d.addDays(1)) {
         if (d.dayOfWeek() >= 6) continue;

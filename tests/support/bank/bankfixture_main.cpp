@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
         // Without a history file of the caller's own, a history query is answered with the days it asks
         // for, each priced as the fixture's first day.
         if (!parser.isSet(historyOption))
-            mnb.answerHistoryInRange(
-                bankfixture::MnbFixtureServer::RatesOfFirstDay(QString::fromUtf8(ReadFileOrDie(historyFile))));
+            mnb.answerHistoryInRange(bankfixture::MnbFixtureServer::RatesOfFirstDay(
+                QString::fromUtf8(ReadFileOrDie(historyFile))));
         mnb.setRequestLog(out.filePath(QStringLiteral("mnb-requests.log")));
         bankfixture::OtpFixtureServer otp(true, out.filePath(QStringLiteral("certs")));
         otp.setCsv(ReadFileOrDie(csvFile));
