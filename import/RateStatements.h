@@ -101,6 +101,7 @@ class RateStatements {
 
 // Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back
 // when anything throws (the error then leaves with its message). Step 4 done and 5 running at the end; the
-// connection is closed either way. The rows written go into report's count only once committed. A failed connect is reported in report and body does not run.
+// connection is closed either way. The rows written go into report's count only once committed. A failed
+// connect is reported in report and body does not run.
 void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                           const QString& logItem, const std::function<void(RateStatements&)>& body);

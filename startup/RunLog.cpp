@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "ProgramPaths.h"
 #include "StartupOptions.h"
 
@@ -23,7 +27,9 @@ QJsonValue Timestamp(const QDateTime& time) {
     const int offset = local.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QJsonValue Day(const std::optional<QDate>& day) {
@@ -88,6 +94,9 @@ RunRecord BeginRunRecord(const QStringList& args) {
     record.server = GetSwitchValue(args, QStringLiteral("/server"));
     record.database = GetSwitchValue(args, QStringLiteral("/d"));
     record.unattended = HasSwitch(args, QStringLiteral("/silent"));
+    // What the run was asked to do, for a run that ends before the window says more.
+    if (record.unattended && HasSwitch(args, QStringLiteral("/history"))) record.kind = RunKind::History;
+    if (record.unattended && HasSwitch(args, QStringLiteral("/catchup"))) record.kind = RunKind::CatchUp;
     return record;
 }
 
@@ -133,19 +142,41 @@ QString RunLogPath() {
     return QFileInfo(ProgramIniPath()).dir().filePath(QStringLiteral("arfolyam-runs.jsonl"));
 }
 
+namespace {
+QString CannotWrite(const QString& path, const QString& reason) {
+    return QStringLiteral("A futásnapló nem írható (%1): %2").arg(QDir::toNativeSeparators(path), reason);
+}
+}  // namespace
+
+#ifdef Q_OS_WIN
+// Qt opens a file for appending on Windows by seeking to its end, which another run may pass between the
+// seek and the write; a handle with append access alone has every write land at the end as one piece.
 QString AppendRunLogLine(const QString& path, const QByteArray& line) {
-    // Unbuffered: the whole line reaches the system in one write, which appends it as one piece even while
-    // another run appends to the same file.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return QStringLiteral("A futásnapló nem írható (%1): %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    const qint64 count = file.write(line);
-    if (count != line.size())
-        return QStringLiteral("A futásnapló nem írható (%1): %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return CannotWrite(path, qt_error_string(int(GetLastError())));
+    DWORD written = 0;
+    const bool ok = WriteFile(file, line.constData(), DWORD(line.size()), &written, nullptr) &&
+                    written == DWORD(line.size());
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok) return CannotWrite(path, qt_error_string(int(error)));
     return {};
 }
+#else
+QString AppendRunLogLine(const QString& path, const QByteArray& line) {
+    // Unbuffered: the whole line reaches the system in one write, which appends it as one piece even while
+    // another run appends to the same file (O_APPEND).
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return CannotWrite(path, file.errorString());
+    const qint64 count = file.write(line);
+    if (count != line.size()) return CannotWrite(path, file.errorString());
+    return {};
+}
+#endif
 
 QString RunSummaryLine(const RunRecord& record) {
     QString range;
@@ -174,7 +205,8 @@ QString RunSummaryLine(const RunRecord& record) {
             line += QStringLiteral("bezárva, ");
             break;
     }
-    return line + QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
+    return line +
+           QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
 }
 
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {

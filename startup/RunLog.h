@@ -23,8 +23,8 @@ struct RunRecord {
     QString database;      // "/d"
     bool unattended = false;
     RunKind kind = RunKind::Current;
-    QString bank;      // code of the bank asked ("MNB", "OTP"); empty when the run got no further than start-up
-    QString rateType;  // the rate type's caption; empty when the bank has only one
+    QString bank;  // code of the bank asked ("MNB", "OTP"); empty when the run got no further than start-up
+    QString rateType;               // the rate type's caption; empty when the bank has only one
     std::optional<QDate> from, to;  // the range asked (history and catch-up runs)
     QStringList currencies;  // history: the codes asked; current: the codes whose bank rates were written
     WrittenRows written;

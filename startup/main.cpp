@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     // run ended before the window.
     RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
-    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](const TStartupOptions& options,
-                                                                         std::shared_ptr<const AppKeys> keys) {
+    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](
+                          const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
             dialogs.SetPresenter([](const MessageDlgCall& call) {
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
         app.exec();
         return form.ExitStatus();
     };
-    const int status = RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
+    const int status =
+        RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
     if (!runLog.written()) {
         const bool scheduled = IsScheduledRun(QCoreApplication::arguments());
         const QString failure =

@@ -56,6 +56,6 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
 void TCurrencyExchangeQueryMainForm::EndRunLog() {
     if (!runLog_ || runLog_->written()) return;
     FinishRunLog(errorFinish_.errorCount > 0 ? RunOutcome::Error
-                 : cancelled_               ? RunOutcome::Cancelled
-                                            : RunOutcome::Closed);
+                 : cancelled_                ? RunOutcome::Cancelled
+                                             : RunOutcome::Closed);
 }

@@ -77,9 +77,10 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
     Prepare(db);
     QTemporaryDir logDir;
     const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
-    const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/bMNB", "/ct0", "/middle", "/cross", "/reversed", "/createcurrency", "/exitcode"},
-                   *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    const ProgramRun run = RunProgram(
+        db.path(),
+        {"/silent", "/bMNB", "/ct0", "/middle", "/cross", "/reversed", "/createcurrency", "/exitcode"},
+        *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_EQ(RateLines(db).size(), 7);  // EUR, USD, JPY; USD and JPY cross and reversed
@@ -113,11 +114,13 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
     ExpectNoSecret(LogText(log));
 
     // The summary for the scheduler, on standard output.
-    EXPECT_TRUE(run.output.startsWith(QStringLiteral("MNB 2025.03.14: 1 nap, 7 sor\n"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.startsWith(QStringLiteral("MNB 2025.03.14: 1 nap, 7 sor\n")))
+        << run.output.toStdString();
 
-    // A second run appends its own line: the bank rates of the day replaced, no cross or reversed rates asked.
-    const ProgramRun again =
-        RunProgram(db.path(), {"/silent", "/bMNB", "/ct0", "/exitcode"}, *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    // A second run appends its own line: the bank rates of the day replaced, no cross or reversed rates
+    // asked.
+    const ProgramRun again = RunProgram(db.path(), {"/silent", "/bMNB", "/ct0", "/exitcode"}, *banks_,
+                                        {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
     ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
     const QList<QJsonObject> both = Records(log);
     ASSERT_EQ(both.size(), 2);
@@ -135,12 +138,12 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
     // The program's folder goes away with the run: its log is a link to a file that stays.
     QTemporaryDir keep;
     const QString log = keep.filePath(QStringLiteral("kept.jsonl"));
-    const ProgramRun run = RunProgram(
-        db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, *banks_,
-        {[&](const QString& folder) {
-             ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
-         },
-         {{"ARFOLYAM_RUN_LOG", QString()}}});
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, *banks_,
+                   {[&](const QString& folder) {
+                        ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
+                    },
+                    {{"ARFOLYAM_RUN_LOG", QString()}}});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_EQ(RateLines(db).size(), 7);
@@ -164,9 +167,9 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
     EXPECT_EQ(r.value("lastDay").toString(), "2025-01-03");
     EXPECT_EQ(r.value("outcome").toString(), "finished");
     ExpectNoSecret(LogText(log));
-    const QString summary = QStringLiteral("MNB %1-%2: 2 nap, 7 sor\n")
-                                .arg(first.toString(QStringLiteral("yyyy.MM.dd")),
-                                     today.toString(QStringLiteral("yyyy.MM.dd")));
+    const QString summary =
+        QStringLiteral("MNB %1-%2: 2 nap, 7 sor\n")
+            .arg(first.toString(QStringLiteral("yyyy.MM.dd")), today.toString(QStringLiteral("yyyy.MM.dd")));
     EXPECT_TRUE(run.output.startsWith(summary)) << run.output.toStdString();
 }
 
@@ -184,10 +187,10 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
                    {nullptr, {{"ARFOLYAM_RUN_LOG", log}, {"ARFOLYAM_MNB_URL", closedPort}}});
     ASSERT_TRUE(unreachable.finished);
     ASSERT_EQ(unreachable.exitCode, 3) << unreachable.output.toStdString();
-    const ProgramRun noSettings = RunProgram(
-        db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
-        {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); },
-         {{"ARFOLYAM_RUN_LOG", log}}});
+    const ProgramRun noSettings =
+        RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                   {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); },
+                    {{"ARFOLYAM_RUN_LOG", log}}});
     ASSERT_EQ(noSettings.exitCode, 2) << noSettings.output.toStdString();
 
     const QList<QJsonObject> records = Records(log);
@@ -231,8 +234,8 @@ TEST_F(RunLogTest, UnwritableLogNeverStopsARun) {
 
     TestBusinessDatabase db("e2e_runlog_unwritable");
     Prepare(db);
-    const ProgramRun ok =
-        RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_, {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    const ProgramRun ok = RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                                     {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
     ASSERT_TRUE(ok.finished);
     EXPECT_EQ(ok.exitCode, 0) << ok.output.toStdString();
     EXPECT_EQ(RateLines(db).size(), 3);

@@ -10,6 +10,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include "RateSession.h"
 #include "RateWork.h"
 #include "RunContext.h"
+#include "RunLog.h"
 #include "StartupOptions.h"
 #include "VkDialogs.h"
 #include "main.h"
@@ -294,6 +298,72 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// An interactive run leaves one record however it ends: finished, cancelled with the Cancel button, or the
+// window closed; nobody asked for an exit status.
+TEST_F(WindowTest, InteractiveRunsWriteOneRecordHoweverTheyEnd) {
+    TestBusinessDatabase db("window_run_log");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    const QString selection = dir.filePath("arfolyam.ini");
+    const QString log = dir.filePath("runs.jsonl");
+    auto runLogOf = [&] {
+        return std::make_unique<RunLogger>(BeginRunRecord({"arfolyam", "/d" + db.path(), "/uANNA"}), log);
+    };
+    {
+        const auto runLog = runLogOf();
+        RunContext context = Context();
+        context.runLog = runLog.get();
+        Interactive run(context, dialogs_, selection, 2);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"USD"});
+        run.Check("cbCreateReversedExchanges", true);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+        EXPECT_TRUE(runLog->written()) << "written as soon as the run finished";
+    }
+    {
+        const auto runLog = runLogOf();
+        RunContext context = Context();
+        context.runLog = runLog.get();
+        Interactive run(context, dialogs_, selection, 2);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings);
+        run.form.findChild<QPushButton*>("CancelButton")->click();
+    }
+    {
+        const auto runLog = runLogOf();
+        RunContext context = Context();
+        context.runLog = runLog.get();
+        Interactive run(context, dialogs_, selection, 2);
+        run.form.close();
+    }
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QJsonObject> records;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty()) records << QJsonDocument::fromJson(line).object();
+    ASSERT_EQ(records.size(), 3);
+    const QJsonObject& finished = records[0];
+    EXPECT_EQ(finished.value("outcome").toString(), "finished");
+    EXPECT_FALSE(finished.value("unattended").toBool(true));
+    EXPECT_EQ(finished.value("user").toString(), "ANNA");
+    EXPECT_EQ(finished.value("kind").toString(), "current");
+    EXPECT_EQ(finished.value("bank").toString(), "MNB");
+    EXPECT_EQ(finished.value("currencies").toArray(), QJsonArray({"USD"}));
+    EXPECT_EQ(finished.value("rows").toObject().value("bank").toInt(), 1);
+    EXPECT_EQ(finished.value("rows").toObject().value("reversed").toInt(), 1);
+    EXPECT_EQ(finished.value("firstDay").toString(), kMnbCurrentDay);
+    EXPECT_TRUE(finished.value("exitStatus").isNull());
+    EXPECT_EQ(records[1].value("outcome").toString(), "cancelled");
+    EXPECT_EQ(records[2].value("outcome").toString(), "closed");
+    for (const QJsonObject& r : records.mid(1)) {
+        EXPECT_EQ(r.value("rows").toObject().value("bank").toInt(-1), 0);
+        EXPECT_EQ(r.value("errors").toArray(), QJsonArray());
+    }
 }
 
 // The program's INI file cannot be written (its folder is a file, which stops root too): the user is

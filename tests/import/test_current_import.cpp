@@ -362,6 +362,33 @@ TEST_F(CurrentImportTest, ImportingTwiceKeepsOneRowPerCurrencyAndDay) {
     EXPECT_EQ(Texts(ReadRates(db.target())), first);
 }
 
+// What the run wrote, by kind, as the run log reports it.
+TEST_F(CurrentImportTest, WrittenRowsCountedByKind) {
+    TestBusinessDatabase db("current_counts");
+    AddCurrencies(db, {"EUR", "USD"});  // no HUF, no GBP: both created
+    SetBookCurrency(db, "EUR");
+    auto mnb = MnbRates(
+        {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}, {"GBP", kFriday, 468, 472, 470}});
+    CurrentImportChoices choices;
+    choices.bank = kBankMNB;
+    choices.bankCode = "MNB";
+    choices.createMissingCurrencies = true;
+    choices.createCrossRates = choices.createReversedRates = true;
+    choices.reviewRows = Ticks({"EUR", "USD", "GBP"});
+    RecordingHost host;
+    InsertCurrentRates(db.target(), host, host.result, choices, mnb.get(), {});
+    ASSERT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
+    const WrittenRows& w = host.result.written;
+    EXPECT_EQ(w.bankRates, 3);
+    EXPECT_EQ(w.crossRates, 2);     // USD and GBP in EUR
+    EXPECT_EQ(w.reversedRates, 2);  // not EUR, the book-keeping currency
+    EXPECT_EQ(w.newCurrencies, 2);  // HUF and GBP
+    EXPECT_EQ(w.newBanks, 1);
+    EXPECT_EQ(w.rateRows(), ReadRates(db.target()).size());
+    EXPECT_EQ(w.days, QSet<QDate>({QDate(2025, 3, 14)}));
+    EXPECT_EQ(w.currencies, QStringList({"EUR", "USD", "GBP"}));
+}
+
 TEST_F(CurrentImportTest, OtpSecondRunSameDayAddsRowOnlyForChangedRates) {
     TestBusinessDatabase db("current_otp_again");
     AddCurrencies(db, {"EUR", "HUF"});
@@ -378,6 +405,9 @@ TEST_F(CurrentImportTest, OtpSecondRunSameDayAddsRowOnlyForChangedRates) {
     InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {later});
     EXPECT_EQ(Texts(ReadRates(db.target())),
               Texts({Row("2025.03.14 10:30:00", "OTP", "EUR", "HUF", 407.75, 395.25, 401.5)}));
+    // The row kept back by its equal of the same day was not written, and the run says so.
+    EXPECT_EQ(host.result.written.rateRows(), 0);
+    EXPECT_TRUE(host.result.written.days.isEmpty());
 
     later.CurrencySale = 408.5;
     InsertCurrentRates(db.target(), host, host.result, choices, nullptr, {later});
@@ -385,6 +415,7 @@ TEST_F(CurrentImportTest, OtpSecondRunSameDayAddsRowOnlyForChangedRates) {
               Texts({Row("2025.03.14 10:30:00", "OTP", "EUR", "HUF", 407.75, 395.25, 401.5),
                      Row("2025.03.14 14:00:00", "OTP", "EUR", "HUF", 408.5, 395.25, 401.5)}));
     EXPECT_TRUE(host.result.errors.isEmpty());
+    EXPECT_EQ(host.result.written.bankRates, 1);
 }
 
 TEST_F(CurrentImportTest, ZeroDateRowsRemovedAlsoWhenNothingIsWritten) {
@@ -435,6 +466,10 @@ TEST_F(CurrentImportTest, StatementRejectedHalfWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(host.marks, kAllMarks);
     EXPECT_TRUE(host.result.errors.isEmpty());
+    // The bank, HUF, XYZ and EUR's rows were written before the rejected one, and rolled back with it.
+    EXPECT_EQ(host.result.written.rateRows(), 0);
+    EXPECT_EQ(host.result.written.newBanks, 0);
+    EXPECT_EQ(host.result.written.newCurrencies, 0);
     // The connection was closed: its registration row is gone.
     EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
 }

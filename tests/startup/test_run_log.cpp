@@ -105,8 +105,9 @@ TEST(RunLog, RecordIsOneLineOfJsonWithEveryField) {
     EXPECT_EQ(o.value("days").toInt(-1), 3);
     EXPECT_EQ(o.value("firstDay").toString(), "2026-12-10");
     EXPECT_EQ(o.value("lastDay").toString(), "2026-12-14");
-    EXPECT_EQ(o.value("rows").toObject(),
-              QJsonObject({{"bank", 6}, {"cross", 3}, {"reversed", 6}, {"newCurrencies", 1}, {"newBanks", 1}}));
+    EXPECT_EQ(
+        o.value("rows").toObject(),
+        QJsonObject({{"bank", 6}, {"cross", 3}, {"reversed", 6}, {"newCurrencies", 1}, {"newBanks", 1}}));
     EXPECT_EQ(o.value("outcome").toString(), "error");
     EXPECT_EQ(o.value("exitStatus").toInt(-1), 4);
     EXPECT_EQ(o.value("errors").toArray(), QJsonArray::fromStringList(r.errors));
@@ -136,8 +137,9 @@ TEST(RunLog, WhatARunDidNotHaveIsNullOrEmpty) {
 }
 
 TEST(RunLog, CommandLineGivesUserAndDatabaseButNeverThePassword) {
-    const QStringList args = {"arfolyam",     "/dC:\\Adat\\CEG.FDB", "/serverkonyveles", "/uANNA",
-                              "/pTitok-123",  "/silent",             "/bOTP",            "/exitcode"};
+    const QStringList args = {
+        "arfolyam", "/dC:\\Adat\\CEG.FDB", "/serverkonyveles", "/uANNA", "/pTitok-123", "/silent", "/bOTP",
+        "/exitcode"};
     RunRecord r = BeginRunRecord(args);
     EXPECT_EQ(r.database, "C:\\Adat\\CEG.FDB");
     EXPECT_EQ(r.server, "konyveles");
@@ -148,6 +150,10 @@ TEST(RunLog, CommandLineGivesUserAndDatabaseButNeverThePassword) {
     EXPECT_LE(qAbs(r.start.secsTo(QDateTime::currentDateTime())), 5);
     r.end = QDateTime::currentDateTime();
     EXPECT_FALSE(RunRecordLine(r).contains("Titok-123"));
+
+    EXPECT_EQ(r.kind, RunKind::Current);
+    EXPECT_EQ(BeginRunRecord({"arfolyam", "/dceg.fdb", "/silent", "/history"}).kind, RunKind::History);
+    EXPECT_EQ(BeginRunRecord({"arfolyam", "/dceg.fdb", "/history"}).kind, RunKind::Current);  // no /silent
 
     const RunRecord interactive = BeginRunRecord({"arfolyam", "/dceg.fdb"});
     EXPECT_FALSE(interactive.unattended);
@@ -183,7 +189,11 @@ TEST(RunLog, SummaryLine) {
          "MNB 2026.12.10-2026.12.14: megszakítva, 3 nap, 15 sor"},
         {"closed", [](RunRecord& r) { r.outcome = RunOutcome::Closed; },
          "MNB 2026.12.10-2026.12.14: bezárva, 3 nap, 15 sor"},
-        {"ended in start-up", [](RunRecord& r) { r = RunRecord{}; r.outcome = RunOutcome::Error; },
+        {"ended in start-up",
+         [](RunRecord& r) {
+             r = RunRecord{};
+             r.outcome = RunOutcome::Error;
+         },
          "-: hiba, 0 nap, 0 sor"},
     };
     for (const Case& c : cases) {

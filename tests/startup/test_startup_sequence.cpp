@@ -283,3 +283,23 @@ TEST(StartupTexts, Captions) {
     EXPECT_EQ(DatabaseNotFoundText(QStringLiteral("C:\\X.FDB")),
               QStringLiteral("A megadott adatbázis nem létezik!\r\n\nC:\\X.FDB"));
 }
+
+// The run log records a run that ended in start-up: every start-up error reaches the hook once, shown in a
+// box or written for a scheduler alike.
+TEST_F(SequenceTest, StartupErrorsReachTheRunLogsHook) {
+    QStringList reported;
+    hooks.startupErrorReported = [&reported](const QString& text) { reported << text; };
+    const QString missing = dir.filePath(QStringLiteral("NINCS.FDB"));
+    Run({QStringLiteral("/d") + missing});
+    Run({QStringLiteral("/d") + missing, QStringLiteral("/silent"), QStringLiteral("/exitcode")});
+    Run({});
+    settingsError = QStringLiteral("Nem található a beállítási fájl: zwin2025.ini");
+    Run({QStringLiteral("/d") + database});
+    EXPECT_EQ(reported, (QStringList{DatabaseNotFoundText(missing), DatabaseNotFoundText(missing),
+                                     MissingDatabaseSwitchText(), settingsError}));
+
+    reported.clear();
+    settingsError.clear();
+    Run({QStringLiteral("/d") + database});
+    EXPECT_TRUE(reported.isEmpty()) << "a run that reached the window reported no start-up error";
+}
