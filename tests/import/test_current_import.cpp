@@ -369,8 +369,8 @@ TEST_F(CurrentImportTest, WrittenRowsCountedByKind) {
     SetBookCurrency(db, "EUR");
     auto mnb = MnbRates(
         {{"EUR", kFriday, 398, 402, 400}, {"USD", kFriday, 358, 362, 360}, {"GBP", kFriday, 468, 472, 470}});
-    CurrentImportChoices choices;
-    choices.bank = kBankMNB;
+    TestCurrentChoices choices;
+    choices.bank = QStringLiteral("MNB");
     choices.bankCode = "MNB";
     choices.createMissingCurrencies = true;
     choices.createCrossRates = choices.createReversedRates = true;
