@@ -90,9 +90,13 @@ struct HistoryQueryChoices {
     QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;  // codes to ask for, in list order; none: every code the bank quotes
+    QStringList currencies;  // codes to ask for, in list order
     QString rateType;         // one of the source's rate types; empty: its first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    // A catch-up: asked of any source that answers a range, not only of those the window offers history
+    // of; with everyCurrency, of every currency the bank quotes.
+    bool catchUp = false;
+    bool everyCurrency = false;
     // An unattended run: an answer without a rate because the bank has published nothing of the range yet
     // (the first days of a year) is reported as nothingPublished with a note, not as an error.
     bool acceptNothingPublished = false;
@@ -120,7 +124,7 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 struct CatchUpQueryChoices {
     QString bank;            // the source's code
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
-    QStringList currencies;  // codes to ask for; none: every code the bank quotes
+    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
     QString rateType;
     bool onlyMiddle = false;
     TDateTime today = 0;

@@ -57,6 +57,8 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
         range.rateType = choices.rateType;
         range.onlyMiddle = choices.onlyMiddle;
         range.acceptNothingPublished = true;
+        range.catchUp = true;
+        range.everyCurrency = choices.currencies.isEmpty();
         r.from = range.from;
         r.to = range.to;
         session_.QueryHistory(progress, range, r);

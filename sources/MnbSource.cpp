@@ -63,7 +63,7 @@ QStringList MnbSource::CurrenciesOf(const QString& xml) {
 SourceAnswer MnbSource::FetchRange(FetchTools&, const RangeRequest& request) const {
     QStringList currencies = request.currencies;
     // Every currency the bank quotes: the service wants them named.
-    if (currencies.isEmpty()) {
+    if (request.everyCurrency) {
         currencies = CurrenciesOf(Service()->GetCurrencies());
     }
     const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client();

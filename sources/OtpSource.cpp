@@ -130,7 +130,7 @@ SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& reques
     const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
                                  request.onlyMiddle};
     for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))
-        if (request.currencies.isEmpty() || request.currencies.contains(row.Code))
+        if (request.everyCurrency || request.currencies.contains(row.Code))
             answer.rates.append(RateOf(row, pricing));
     // Whether any day of the range is in it is no matter here; an empty answer is judged by the fetch step.
     answer.current = true;

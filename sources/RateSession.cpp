@@ -156,7 +156,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
 void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices,
                                FetchResult& result) {
     const RateSource& source = SourceOf(choices.bank);
-    if (!source.Info().answersRange) return;
+    if (!source.Info().offersHistory && !(choices.catchUp && source.Info().answersRange)) return;
     FetchTools tools = Tools(progress);
     progress.ShowStepRunning(kFetchConnect);
     progress.ShowStepDone(kFetchConnect);
@@ -166,7 +166,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     QStringList asked;
     for (const QString& code : choices.currencies) asked << code.toUpper();
     const SourceAnswer answer =
-        source.FetchRange(tools, {start, end, asked, choices.rateType, choices.onlyMiddle});
+        source.FetchRange(tools, {start, end, asked, choices.rateType, choices.onlyMiddle, choices.everyCurrency});
     result.errors << answer.errors;
     if (!answer.errors.isEmpty()) return;
     // An answer without a rate is no success: nothing would be written, and the run would say it was.
@@ -174,7 +174,12 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     // unattended run has nothing to do, and that is no failure.
     if (answer.rates.isEmpty()) {
         if (choices.acceptNothingPublished) {
-            const std::optional<TDateTime> last = source.LastPublishedDay(tools);
+            std::optional<TDateTime> last;
+            try {
+                last = source.LastPublishedDay(tools);
+            } catch (const std::exception&) {
+                // The bank cannot tell: the empty answer stays the error it is.
+            }
             if (last && DatePart(*last) < DatePart(start)) {
                 result.nothingPublished = true;
                 result.reviewNote = NothingPublishedText(source.Info().code, start, end, *last);

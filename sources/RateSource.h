@@ -71,6 +71,7 @@ struct RangeRequest {
     QStringList currencies;
     QString rateType;         // one of SourceInfo::rateTypes; empty: the first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    bool everyCurrency = false;  // every currency the bank quotes, whatever currencies says
 };
 
 // What a fetch returns: its rates, or its errors.
