@@ -9,6 +9,10 @@
 // median wall time, rows per second and process CPU per statement of both, and their ratios.
 //
 //   bench_history_import [--runs N] [--days D] [--only program|minimal]
+//   bench_history_import --catchup [--runs N] [--days D]
+//                          the catch-up import (InsertCatchUpRates) against the same minimal writer: the
+//                          whole year into an empty database, and the last missing week (with the week
+//                          before it, which a catch-up asks for again) into the rest of the year
 //
 // For the process benchmarks of bench/run.py:
 //   --write-year FILE      the year as the central bank's rates document
@@ -31,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "AppError.h"
@@ -38,6 +44,7 @@
 #include "CurrencyObjects.h"
 #include "FbTestServer.h"
 #include "FormatSettings.h"
+#include "CatchUpImport.h"
 #include "HistoryImport.h"
 #include "MnbSource.h"
 #include "WizardWork.h"
@@ -142,6 +149,43 @@ Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& pa
     Figures f{wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
     if (!report.ok()) throw AppError(report.errors.join(QLatin1Char('\n')));
     return f;
+}
+
+Figures RunCatchUp(const TvkRunServerSettings& serverSettings, const QString& path,
+                   const TCurrencyObjectList& rates, WrittenRows& written) {
+    BenchSink progress;
+    WorkResult report;
+    CatchUpImportChoices choices;
+    choices.bank = QStringLiteral("MNB");
+    choices.bankCode = QStringLiteral("MNB");
+    choices.rates = MnbSource::RatesOf(rates);
+    choices.createCrossRates = true;
+    choices.createReversedRates = true;
+    const ConnectionTarget target{QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"),
+                                  GetDefaultFBServerSpecificConnectSettings(serverSettings)};
+    QElapsedTimer wall;
+    const double cpu0 = CpuSeconds();
+    wall.start();
+    InsertCatchUpRates(target, progress, report, choices,
+                       {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
+    Figures f{wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
+    if (!report.ok()) throw AppError(report.errors.join(QLatin1Char('\n')));
+    written = report.written;
+    return f;
+}
+
+// The rates of the days from first on.
+std::unique_ptr<TCurrencyObjectList> RatesFrom(const TCurrencyObjectList& rates, TDateTime first) {
+    auto list = std::make_unique<TCurrencyObjectList>();
+    for (int i = 0; i < rates.ListCount(); ++i) {
+        const TCurrencyObject& r = *rates.GetCurrency(i);
+        if (r.Day() < first) continue;
+        auto copy = std::make_unique<TCurrencyObject>();
+        copy->FillWithData(r.Code(), r.Name(), r.Place(), r.Day(), r.CurrencyUnit(), r.Sell(), r.Buy(),
+                           r.Middle());
+        list->AddCurrency(std::move(copy));
+    }
+    return list;
 }
 
 // --- the minimal program ---------------------------------------------------------------------------------
@@ -337,6 +381,66 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Two catch-ups, each against the minimal writer writing the same rates into a database in the same state:
+// the year into an empty database, and the last five banking days missing from a full year (the rates
+// from a week before the latest stored day, as a catch-up asks for them).
+int BenchCatchUp(const TvkRunServerSettings& serverSettings, const TCurrencyObjectList& year, int runs) {
+    // The last five banking days are missing; the catch-up asks from a week before the day stored last.
+    QList<TDateTime> days;
+    for (int i = 0; i < year.ListCount(); ++i)
+        if (days.isEmpty() || days.last() != year.GetCurrency(i)->Day()) days << year.GetCurrency(i)->Day();
+    const TDateTime firstMissing = days[days.size() - 5];
+    const TDateTime latestStored = days[days.size() - 6];
+    const auto asked = RatesFrom(year, CatchUpFirstDay(latestStored, days.last()));
+    auto yearWithoutWeek = [&] {
+        const QString path = MakeDatabase();
+        long ignored = 0;
+        RunMinimal(path, year, ignored);
+        fbtest::Exec(path, QStringLiteral("DELETE FROM ARFOLYAM WHERE DAT >= '%1'")
+                               .arg(DateOf(firstMissing).toString(Qt::ISODate)));
+        return path;
+    };
+
+    struct Case {
+        const char* name;
+        const TCurrencyObjectList& rates;
+        std::function<QString()> database;
+        std::vector<double> program, minimal;
+        long rows = 0;
+    };
+    Case cases[] = {{"year into an empty database", year, [] { return MakeDatabase(); }, {}, {}},
+                    {"missing week into a full year", *asked, yearWithoutWeek, {}, {}}};
+    for (Case& c : cases) {
+        for (int r = 0; r < runs; ++r)
+            for (int k = 0; k < 2; ++k) {
+                const bool program = (k == 0) == (r % 2 == 0);
+                const QString path = c.database();
+                const long before = CountRows(path);
+                double wall = 0;
+                if (program) {
+                    WrittenRows written;
+                    wall = RunCatchUp(serverSettings, path, c.rates, written).wall;
+                    c.program.push_back(wall);
+                    c.rows = written.rateRows();
+                    if (CountRows(path) - before != c.rows)
+                        throw AppError(QStringLiteral("The catch-up's count differs from the rows added"));
+                } else {
+                    long statements = 0;
+                    wall = RunMinimal(path, c.rates, statements).wall;
+                    c.minimal.push_back(wall);
+                }
+                std::printf("%s, run %d %-7s %.3f s wall, %ld rows added\n", c.name, r + 1,
+                            program ? "catchup" : "minimal", wall, CountRows(path) - before);
+                std::fflush(stdout);
+            }
+        std::printf("%s: catch-up median %.3f s (%ld rows written), minimal writer %.3f s, ratio %.2fx\n",
+                    c.name, Median(c.program), c.rows, Median(c.minimal), Median(c.program) / Median(c.minimal));
+    }
+    std::printf("asked rates of the week's catch-up: %d of %d days\n", asked->ListCount() / int(std::size(kCodes)),
+                int(days.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,12 +449,15 @@ int main(int argc, char** argv) {
     int runs = 5;
     int days = 250;
     QString only, writeYear, prepare, minimalOn;
+    bool catchUp = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
             runs = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--days"))
             days = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--catchup"))
+            catchUp = args[i + 1] != QLatin1String("0");
         else if (args[i] == QLatin1String("--only"))
             only = args[i + 1];
         else if (args[i] == QLatin1String("--write-year"))
@@ -383,6 +490,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const auto rates = HistoryYear(days);
+        if (catchUp) return BenchCatchUp(serverSettings, *rates, runs);
         if (!minimalOn.isEmpty()) {
             long count = 0;
             const Figures f = RunMinimal(minimalOn, *rates, count);

@@ -2,6 +2,7 @@
 """Benchmarks of arfolyam, each against a baseline measured in the same run.
 
     python3 bench/run.py import   [--runs N]   history year import in-process vs the minimal OO-API program
+    python3 bench/run.py catchup  [--runs N]   catch-up of a year and of a missing week vs the same program
     python3 bench/run.py run      [--runs N]   whole unattended history run (a process) vs the minimal program
     python3 bench/run.py startup  [--runs N]   start-up to first paint vs attach-and-show-an-empty-wizard
     python3 bench/run.py startup --instructions
@@ -118,6 +119,15 @@ def median(values):
 
 def mib(kib):
     return kib / 1024.0
+
+
+def bench_catchup(runs):
+    servers = Servers()
+    try:
+        subprocess.run([tool("bench_history_import"), "--catchup", "1", "--runs", str(runs)], env=servers.env,
+                       check=True)
+    finally:
+        servers.close()
 
 
 def bench_import(runs):
@@ -453,7 +463,7 @@ def main():
         print(*(otp_answer(path, size) if bank == "OTP" else mnb_answer(path, size)))
         return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", choices=["import", "run", "startup", "memory", "parse", "answer", "all"])
+    parser.add_argument("which", choices=["import", "catchup", "run", "startup", "memory", "parse", "answer", "all"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--instructions", action="store_true",
                         help="startup only: count instructions with callgrind instead of timing")
@@ -462,6 +472,8 @@ def main():
     print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}", flush=True)
     if args.which in ("import", "all"):
         bench_import(args.runs)
+    if args.which in ("catchup", "all"):
+        bench_catchup(args.runs)
     if args.which == "run":
         bench_run(args.runs)
     if args.which in ("startup", "all"):

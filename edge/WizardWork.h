@@ -60,6 +60,12 @@ struct FetchResult : WorkResult {
     QStringList notices;       // warnings shown when the review page is entered
     // A line above the review list ("Nem érkezett árfolyam: CHF, GBP"); standard error when unattended.
     QString reviewNote;
+    // The range a catch-up asked for (0 for other calls).
+    TDateTime from = 0;
+    TDateTime to = 0;
+    // The bank has published no rate of the asked range yet: there is nothing to write, and that is no
+    // failure (only when the query allowed it).
+    bool nothingPublished = false;
 };
 
 // A row of a list with tick boxes (review list, history currency list).
@@ -85,6 +91,43 @@ struct HistoryQueryChoices {
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
     QStringList currencies;  // codes to ask for, in list order
+    QString rateType;         // one of the source's rate types; empty: its first
+    bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    // A catch-up: asked of any source that answers a range, not only of those the window offers history
+    // of; with everyCurrency, of every currency the bank quotes.
+    bool catchUp = false;
+    bool everyCurrency = false;
+    // An unattended run: an answer without a rate because the bank has published nothing of the range yet
+    // (the first days of a year) is reported as nothingPublished with a note, not as an error.
+    bool acceptNothingPublished = false;
+};
+
+// How far back a catch-up asks: this many days before the latest stored rate date of the bank, so that a
+// rate the bank corrected or published late within a week is not missed.
+inline constexpr int kCatchUpOverlapDays = 7;
+// and never more than this many days before today.
+inline constexpr int kCatchUpMaxDays = 366;
+
+// The first day a catch-up asks for: kCatchUpOverlapDays before latestStored (a date of ARFOLYAM, 0 when
+// the bank has no row), 1 January of today's year when there is none; at most kCatchUpMaxDays back and
+// never after today.
+inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
+    const TDateTime last = DatePart(today);
+    TDateTime first = latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays
+                                        : FirstDayOfHistoryRange(today);
+    if (first < last - kCatchUpMaxDays) first = last - kCatchUpMaxDays;
+    if (first > last) first = last;
+    return first;
+}
+
+// An unattended run that fills the days missing from the database: the range is found in the database.
+struct CatchUpQueryChoices {
+    QString bank;            // the source's code
+    QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
+    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
+    QString rateType;
+    bool onlyMiddle = false;
+    TDateTime today = 0;
 };
 
 struct CurrentImportChoices {
@@ -108,6 +151,13 @@ struct HistoryImportChoices {
     bool createReversedRates = false;
 };
 
+// A catch-up writes the rows the history import would form of its rates, but only those whose key is not
+// stored yet; a stored row is never changed. Currencies not in DEVIZA are created on request (as in an
+// unattended current run) and skipped otherwise.
+struct CatchUpImportChoices : HistoryImportChoices {
+    bool createMissingCurrencies = false;
+};
+
 class WizardWork {
   public:
     virtual ~WizardWork() = default;
@@ -121,4 +171,19 @@ class WizardWork {
     // The DatabaseInsert page's work.
     virtual WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) = 0;
     virtual WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) = 0;
+    // The unattended catch-up: its query (the range found in the database) and its import.
+    virtual FetchResult QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices);
+    virtual WorkResult InsertCatchUpRates(ProgressSink& progress, const CatchUpImportChoices& choices);
 };
+
+inline FetchResult WizardWork::QueryCatchUp(ProgressSink&, const CatchUpQueryChoices&) {
+    FetchResult result;
+    result.errors << QStringLiteral("A hiányzó napok pótlása nem érhető el.");
+    return result;
+}
+
+inline WorkResult WizardWork::InsertCatchUpRates(ProgressSink&, const CatchUpImportChoices&) {
+    WorkResult result;
+    result.errors << QStringLiteral("A hiányzó napok pótlása nem érhető el.");
+    return result;
+}

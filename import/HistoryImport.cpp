@@ -7,6 +7,37 @@
 #include "RateChecks.h"
 #include "RateStatements.h"
 
+void FormHistoryRows(const QList<FetchedRate>& fetched, const HistoryRowChoices& choices,
+                     const std::function<void(const FetchedRate& rate, const FormedRateRow& row)>& row,
+                     const std::function<void()>& rateDone) {
+    const QString& bookCurrency = choices.bookCurrency;
+    const QString huf = QStringLiteral("HUF");
+    // The book currency's middle rate of each day, looked up once per day rather than once per rate.
+    QHash<TDateTime, double> crossBaseOfDay;
+    for (const FetchedRate& rate : fetched) {
+        const QString& code = rate.code;
+        const UnitRates& rates = rate.rates;
+        if (rates.priced()) {
+            const TDateTime d = FormRateDate(rate.day, choices.dateOffset);
+            if (!crossBaseOfDay.contains(rate.day))
+                crossBaseOfDay.insert(rate.day, IsHuf(bookCurrency)
+                                                    ? 0
+                                                    : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
+            const double crossBase = crossBaseOfDay.value(rate.day);
+            row(rate, {RateRowKind::Bank, {DatePart(d), choices.bankCode, code, huf}, rates});
+            if (crossBase != 0 && choices.createCrossRates && code != bookCurrency) {
+                const double middle = rates.middle / crossBase;
+                row(rate, {RateRowKind::Cross, {d, choices.bankCode, code, bookCurrency}, {middle, middle, middle}});
+            }
+            if (choices.createReversedRates) {
+                const double middle = 1 / rates.middle;
+                row(rate, {RateRowKind::Reversed, {d, choices.bankCode, huf, code}, {middle, middle, middle}});
+            }
+        }
+        if (rateDone) rateDone();
+    }
+}
+
 void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                         const HistoryImportChoices& choices, const FixedBank& fixed) {
     const int offset = choices.dateOffset;
@@ -39,26 +70,10 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             progress.ShowStepRunning(kImportWriteRates);
             progress.SetProgressRange(count);
 
-            // The book currency's middle rate of each day, looked up once per day rather than once per rate.
-            QHash<TDateTime, double> crossBaseOfDay;
-            for (const FetchedRate& rate : fetched) {
-                const QString& code = rate.code;
-                const UnitRates& rates = rate.rates;
-                if (rates.priced()) {
-                    const TDateTime d = FormRateDate(rate.day, offset);
-                    if (!crossBaseOfDay.contains(rate.day))
-                        crossBaseOfDay.insert(
-                            rate.day,
-                            IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
-                    const double crossBase = crossBaseOfDay.value(rate.day);
-                    sql.WriteBankRate(d, bankCode, code, rates, false);
-                    if (crossBase != 0 && choices.createCrossRates && code != bookCurrency)
-                        sql.WriteCrossRate(d, bankCode, code, bookCurrency, rates.middle / crossBase);
-                    if (choices.createReversedRates)
-                        sql.WriteReversedRate(d, bankCode, code, 1 / rates.middle);
-                }
-                progress.StepProgress();
-            }
+            FormHistoryRows(
+                fetched, {bankCode, offset, bookCurrency, choices.createCrossRates, choices.createReversedRates},
+                [&](const FetchedRate&, const FormedRateRow& row) { sql.WriteFormedRow(row); },
+                [&] { progress.StepProgress(); });
             sql.DeleteZeroDateRows();
         });
 }

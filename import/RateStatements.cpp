@@ -157,6 +157,63 @@ void RateStatements::WriteReversedRate(TDateTime d, const QString& bank, const Q
         ++written_.reversedRates;
 }
 
+void RateStatements::Count(const FormedRateRow& row) {
+    switch (row.kind) {
+        case RateRowKind::Bank:
+            ++written_.bankRates;
+            if (!written_.currencies.contains(row.key.dkod)) written_.currencies << row.key.dkod;
+            break;
+        case RateRowKind::Cross:
+            ++written_.crossRates;
+            break;
+        case RateRowKind::Reversed:
+            ++written_.reversedRates;
+            break;
+    }
+}
+
+void RateStatements::WriteFormedRow(const FormedRateRow& row) {
+    if (WriteRate(row.key, row.rates, row.kind != RateRowKind::Bank)) Count(row);
+}
+
+void RateStatements::InsertNewRow(const FormedRateRow& row) {
+    Exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
+                        "VALUES (:dat,:bank,:dkod,:dkkod,:sale,:buy,:middle)"),
+         [&](TvkQuery& q) {
+             q.ParamByName(QStringLiteral("dat")).setAsDateTime(row.key.dat);
+             q.ParamByName(QStringLiteral("bank")).setAsString(row.key.bank);
+             q.ParamByName(QStringLiteral("dkod")).setAsString(row.key.dkod);
+             q.ParamByName(QStringLiteral("dkkod")).setAsString(row.key.dkkod);
+             q.ParamByName(QStringLiteral("sale")).setAsFloat(row.rates.sell);
+             q.ParamByName(QStringLiteral("buy")).setAsFloat(row.rates.buy);
+             q.ParamByName(QStringLiteral("middle")).setAsFloat(row.rates.middle);
+         });
+    written_.days.insert(DateOf(row.key.dat));
+    Count(row);
+}
+
+QString RateStatements::StoredKeyOf(TDateTime dat, const QString& dkod, const QString& dkkod) {
+    return QString::number(static_cast<qint64>(DatePart(dat))) + QLatin1Char('|') + dkod.trimmed() +
+           QLatin1Char('|') + dkkod.trimmed();
+}
+
+QSet<QString> RateStatements::StoredKeys(const QString& bank, TDateTime first, TDateTime last) {
+    QSet<QString> keys;
+    q_.setSQL(QStringLiteral("SELECT DAT, DKOD, DKKOD FROM ARFOLYAM WHERE BANK = :bank AND DAT >= :first "
+                             "AND DAT < :after"));
+    q_.ParamByName(QStringLiteral("bank")).setAsString(bank);
+    q_.ParamByName(QStringLiteral("first")).setAsDateTime(DatePart(first));
+    q_.ParamByName(QStringLiteral("after")).setAsDateTime(DatePart(last) + 1);
+    q_.open();
+    for (q_.First(); !q_.Eof(); q_.Next())
+        keys.insert(StoredKeyOf(q_.FieldByName(QStringLiteral("DAT")).AsDateTime(),
+                                q_.FieldByName(QStringLiteral("DKOD")).AsString(),
+                                q_.FieldByName(QStringLiteral("DKKOD")).AsString()));
+    q_.Close();
+    q_.clearSQL();
+    return keys;
+}
+
 void RateStatements::DeleteZeroDateRows() {
     Exec(QStringLiteral("DELETE FROM ARFOLYAM WHERE DAT = :dat"),
          [](TvkQuery& q) { q.ParamByName(QStringLiteral("dat")).setAsDateTime(EncodeDate(1899, 12, 30)); });

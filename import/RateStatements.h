@@ -2,6 +2,7 @@
 // The statements both imports run, and the frame that runs an import in one transaction.
 // Internal to the import library.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,6 +34,16 @@ struct RateRowKey {
     QString dkkod;
 };
 
+// The three kinds of rate row an import writes.
+enum class RateRowKind { Bank, Cross, Reversed };
+
+// One rate row an import would write: its key, its three values and its kind.
+struct FormedRateRow {
+    RateRowKind kind = RateRowKind::Bank;
+    RateRowKey key;
+    UnitRates rates;
+};
+
 // The statements of one import on its connection. The rate rows go through three statements prepared once
 // per run; everything else through the run's query, whose text is cleared after each.
 // Codes, names and dates always travel as parameters.
@@ -62,6 +73,17 @@ class RateStatements {
     void WriteCrossRate(TDateTime d, const QString& bank, const QString& dev, const QString& bookCurrency,
                         double middle);
     void WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle);
+    // Writes row as the history import does: a bank rate replaces the row of its key, a cross or reversed
+    // rate is only added when no row of its day holds the same values.
+    void WriteFormedRow(const FormedRateRow& row);
+    // Inserts a row whose key is known not to be stored; nothing stored is deleted or changed.
+    void InsertNewRow(const FormedRateRow& row);
+    // The keys (day, currency, quote currency: StoredKeyOf) of the bank's rows dated from first to last (both
+    // days whole), read in one query.
+    QSet<QString> StoredKeys(const QString& bank, TDateTime first, TDateTime last);
+    // What a key is compared by: its day, whatever the time, and the two currencies.
+    static QString StoredKeyOf(TDateTime dat, const QString& dkod, const QString& dkkod);
+
     // Rows dated 1899-12-30 are leftovers of records without a date.
     void DeleteZeroDateRows();
 
@@ -69,6 +91,7 @@ class RateStatements {
     const WrittenRows& Written() const { return written_; }
 
   private:
+    void Count(const FormedRateRow& row);
     void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
     TvkDatabase& db_;
     TvkQuery& q_;

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BankLists.h"
+#include "CatchUpImport.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
 
@@ -36,6 +37,37 @@ WorkResult RateWork::InsertCurrentRates(ProgressSink& progress, const CurrentImp
 WorkResult RateWork::InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) {
     return CollectErrors<WorkResult>([&](WorkResult& r) {
         ::InsertHistoryRates(target_, progress, r, choices, RegistrationOf(choices.bank));
+    });
+}
+
+FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices) {
+    return CollectErrors<FetchResult>([&](FetchResult& r) {
+        const RateSource* source = sources_->Find(choices.bank);
+        if (!source || !source->Info().answersRange)
+            throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
+                               .arg(choices.bank));
+        const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
+        const TDateTime latest = LatestStoredRateDate(target_, r, bankCode);
+        if (!r.ok()) return;
+        HistoryQueryChoices range;
+        range.bank = choices.bank;
+        range.to = DatePart(choices.today);
+        range.from = CatchUpFirstDay(latest, choices.today);
+        range.currencies = choices.currencies;
+        range.rateType = choices.rateType;
+        range.onlyMiddle = choices.onlyMiddle;
+        range.acceptNothingPublished = true;
+        range.catchUp = true;
+        range.everyCurrency = choices.currencies.isEmpty();
+        r.from = range.from;
+        r.to = range.to;
+        session_.QueryHistory(progress, range, r);
+    });
+}
+
+WorkResult RateWork::InsertCatchUpRates(ProgressSink& progress, const CatchUpImportChoices& choices) {
+    return CollectErrors<WorkResult>([&](WorkResult& r) {
+        ::InsertCatchUpRates(target_, progress, r, choices, RegistrationOf(choices.bank));
     });
 }
 

@@ -19,6 +19,8 @@ class RateWork : public WizardWork {
     FetchResult QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) override;
     WorkResult InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) override;
     WorkResult InsertHistoryRates(ProgressSink& progress, const HistoryImportChoices& choices) override;
+    FetchResult QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices) override;
+    WorkResult InsertCatchUpRates(ProgressSink& progress, const CatchUpImportChoices& choices) override;
 
     // The VHELY row written for the source of code when no row carries its code; AppError for a code of
     // no source.

@@ -9,7 +9,7 @@ apt-get install -y -qq --no-install-recommends \
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev \
     libssl-dev libsimpleini-dev \
     firebird-dev libfbclient2 firebird3.0-server firebird3.0-server-core firebird3.0-utils \
-    googletest libgtest-dev libbenchmark-dev python3 \
+    googletest libgtest-dev libbenchmark-dev python3 libfaketime \
     fonts-dejavu-core \
     xvfb x11-apps xauth \
     clang-14 libclang-rt-14-dev llvm-14 \

@@ -24,7 +24,9 @@ EcbSource::EcbSource()
             true,
             true,
             QStringLiteral("ARFOLYAM_ECB_URL"),
-            {}} {}
+            {}} {
+    info_.answersRange = true;
+}
 
 std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file, std::optional<EcbDays> days,
                                          SourceAnswer& answer) const {
@@ -85,4 +87,11 @@ SourceAnswer EcbSource::FetchRange(FetchTools& tools, const RangeRequest& reques
         if (request.currencies.isEmpty() || request.currencies.contains(rate.code))
             answer.rates.append(RateOf(rate));
     return answer;
+}
+
+std::optional<TDateTime> EcbSource::LastPublishedDay(FetchTools& tools) const {
+    SourceAnswer answer;
+    const std::optional<EcbRates> read = Fetch(tools, EcbReader::File::Daily, std::nullopt, answer);
+    if (!read || !answer.errors.isEmpty()) return std::nullopt;
+    return read->newestDay;
 }

@@ -15,6 +15,8 @@ class EcbSource : public RateSource {
     // From the file that holds the range's days (the last 90 days' file, or the whole history when that
     // one does not reach back to the range's start), the range's days of the asked currencies.
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
+    // The newest day of the day's file; nothing when it cannot be read.
+    std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const override;
 
   private:
     // Downloads one of the bank's files and reads it; nothing when the download or the reading failed

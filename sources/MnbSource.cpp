@@ -1,5 +1,8 @@
 #include "MnbSource.h"
 
+#include <QXmlStreamReader>
+
+#include "AppError.h"
 #include "RateSession.h"
 
 MnbSource::MnbSource(QString endpoint)
@@ -12,7 +15,9 @@ MnbSource::MnbSource(QString endpoint)
             true,
             QStringLiteral("ARFOLYAM_MNB_URL"),
             {}},
-      endpoint_(std::move(endpoint)) {}
+      endpoint_(std::move(endpoint)) {
+    info_.answersRange = true;
+}
 
 std::unique_ptr<TMagyarNemzetiBankObject> MnbSource::Client() const {
     if (endpoint_.isEmpty()) return std::make_unique<TMagyarNemzetiBankObject>();
@@ -40,10 +45,58 @@ SourceAnswer MnbSource::FetchCurrent(FetchTools&, const CurrentRequest&) const {
     return answer;
 }
 
+QStringList MnbSource::CurrenciesOf(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    QStringList codes;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Curr"))
+            continue;
+        const QString code = reader.readElementText().trimmed().toUpper();
+        if (!code.isEmpty() && code != QLatin1String("HUF")) codes << code;
+    }
+    if (reader.hasError())
+        throw AppError(
+            MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetCurrencies"), reader.errorString()));
+    return codes;
+}
+
 SourceAnswer MnbSource::FetchRange(FetchTools&, const RangeRequest& request) const {
+    QStringList currencies = request.currencies;
+    // Every currency the bank quotes: the service wants them named.
+    if (request.everyCurrency) {
+        currencies = CurrenciesOf(Service()->GetCurrencies());
+    }
     const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client();
-    mnb->GetExchangeRates(request.from, request.to, request.currencies.join(QLatin1Char(',')));
+    mnb->GetExchangeRates(request.from, request.to, currencies.join(QLatin1Char(',')));
     SourceAnswer answer;
     answer.rates = RatesOf(mnb->GetCurrencyObjectList());
     return answer;
+}
+
+TDateTime MnbSource::EndOfDateInterval(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    TDateTime end = 0;
+    bool found = false;
+    while (!reader.atEnd() && !found) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (!attributes.hasAttribute(QStringLiteral("enddate"))) continue;
+        found = true;
+        const QDate day = QDate::fromString(attributes.value(QStringLiteral("enddate")).toString().trimmed(),
+                                            QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid()) end = EncodeDate(day.year(), day.month(), day.day());
+    }
+    if (!found && reader.hasError())
+        throw AppError(MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetDateInterval"),
+                                                             reader.errorString()));
+    return end;
+}
+
+std::unique_ptr<MNBArfolyamServiceSoap> MnbSource::Service() const {
+    if (endpoint_.isEmpty()) return std::make_unique<MNBArfolyamServiceSoap>();
+    return std::make_unique<MNBArfolyamServiceSoap>(endpoint_);
+}
+
+std::optional<TDateTime> MnbSource::LastPublishedDay(FetchTools&) const {
+    return EndOfDateInterval(Service()->GetDateInterval());
 }

@@ -13,12 +13,20 @@ class MnbSource : public RateSource {
     const SourceInfo& Info() const override { return info_; }
     SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const override;
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
+    // The "enddate" of the service's stored interval.
+    std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const override;
 
     // The records of a parsed rates document, in its order.
     static QList<FetchedRate> RatesOf(const TCurrencyObjectList& list);
+    // The "enddate" ("yyyy-mm-dd") of the first element that carries one in a stored-interval document;
+    // 0 when there is none or it is no date. AppError when the text is not well-formed XML.
+    static TDateTime EndOfDateInterval(const QString& xml);
+    // The codes of the "Curr" elements of a currencies document, upper-cased, HUF left out.
+    static QStringList CurrenciesOf(const QString& xml);
 
   private:
     std::unique_ptr<TMagyarNemzetiBankObject> Client() const;
+    std::unique_ptr<MNBArfolyamServiceSoap> Service() const;
     SourceInfo info_;
     QString endpoint_;
 };

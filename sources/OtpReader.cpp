@@ -78,6 +78,18 @@ QString OtpReader::Address(TDateTime today) {
     return address;
 }
 
+QString OtpReader::RangeAddress(TDateTime first, TDateTime last) {
+    const QByteArray overridden = qgetenv("ARFOLYAM_OTP_URL");
+    QString address = overridden.isEmpty() ? kOtpHost + kOtpPath : QString::fromUtf8(overridden);
+    const QString placeholder = QStringLiteral("###TODAY###");
+    const QString format = QStringLiteral("yyyy-mm-dd");
+    const qsizetype at = address.indexOf(placeholder, 0, Qt::CaseInsensitive);
+    if (at < 0) return address;
+    address.replace(at, placeholder.size(), FormatDateTime(format, first));
+    address.replace(placeholder, FormatDateTime(format, last), Qt::CaseInsensitive);
+    return address;
+}
+
 QString OtpReader::PublicRatesPage() {
     return kOtpHost + QStringLiteral("/portal/hu/Arfolyamok/OTP");
 }

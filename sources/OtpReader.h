@@ -18,6 +18,9 @@ class OtpReader {
     // its "###TODAY###" placeholders are filled in all the same.
     static QString Address(TDateTime today);
     static QString Address() { return Address(Today()); }
+    // The download address for the rates of a range of days: the first "###TODAY###" becomes the first day,
+    // every later one the last day.
+    static QString RangeAddress(TDateTime first, TDateTime last);
     // The bank's public rates page, for a user who wants to look at the rates in a browser.
     static QString PublicRatesPage();
     // OTPCurrencySampleList: the descriptors of the download's fields.

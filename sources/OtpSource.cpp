@@ -22,7 +22,9 @@ OtpSource::OtpSource()
             false,
             QStringLiteral("ARFOLYAM_OTP_URL"),
             // Banks whose rates the program takes from OTP's download.
-            {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}} {}
+            {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}} {
+    info_.answersRange = true;
+}
 
 TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
     TOTPCurrencyList latest;
@@ -55,8 +57,20 @@ FetchedRate OtpSource::RateOf(const TOTPCurrencyRecord& row, const CurrentReques
             row.Version};
 }
 
-SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
-    SourceAnswer answer;
+TOTPCurrencyList OtpSource::LatestVersionsPerDay(const TOTPCurrencyList& rows) {
+    QHash<qint64, TOTPCurrencyList> ofDay;
+    QList<qint64> days;
+    for (const TOTPCurrencyRecord& row : rows) {
+        const auto day = static_cast<qint64>(DatePart(row.DateTime));
+        if (!ofDay.contains(day)) days.append(day);
+        ofDay[day].append(row);
+    }
+    TOTPCurrencyList latest;
+    for (qint64 day : days) latest.append(LatestVersions(ofDay.value(day)));
+    return latest;
+}
+
+TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const {
     // The file is removed (a planted link itself, never its target) and made anew below, exclusively.
     QDir().mkpath(tools.tempDir);
     const QString tempPath = QDir(tools.tempDir).filePath(kTempFileName);
@@ -65,7 +79,6 @@ SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& re
     QFile temp(tempPath);
     bool tempCreated = false;
     bool closeDelimited = false;
-    const QString address = OtpReader::Address(tools.today);
     const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
     try {
         if (!temp.open(QIODevice::ReadWrite | QIODevice::NewOnly,
@@ -101,9 +114,30 @@ SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& re
             reader.ReadRows(OtpReader::SampleList(), date->dateTime, rows);
         }
     }
+    return rows;
+}
+
+SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
+    SourceAnswer answer;
+    const TOTPCurrencyList rows = Download(tools, OtpReader::Address(tools.today), answer);
     for (const TOTPCurrencyRecord& row : LatestVersions(rows)) answer.rates.append(RateOf(row, request));
     if (answer.rates.isEmpty())
         answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
                              OtpReader::PublicRatesPage();
+    return answer;
+}
+
+SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& request) const {
+    SourceAnswer answer;
+    const TOTPCurrencyList rows =
+        Download(tools, OtpReader::RangeAddress(request.from, request.to), answer);
+    const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
+                                 request.onlyMiddle};
+    for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))
+        if (request.everyCurrency || request.currencies.contains(row.Code))
+            answer.rates.append(RateOf(row, pricing));
+    // Whether any day of the range is in it is no matter here; an empty answer is judged by the fetch step.
+    answer.current = true;
+    answer.dateTime = 0;
     return answer;
 }

@@ -11,13 +11,20 @@ class OtpSource : public RateSource {
 
     const SourceInfo& Info() const override { return info_; }
     SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const override;
+    // The download of the range's days, each row dated by its own validity; the latest version of each
+    // currency and day, priced with the request's rate type.
+    SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
 
     // The latest version of each currency, in the place of the currency's first row: the highest
     // "Verzió"; with equal or missing versions, the later row.
     static TOTPCurrencyList LatestVersions(const TOTPCurrencyList& rows);
+    // The same for each day of a range: one record per currency and day.
+    static TOTPCurrencyList LatestVersionsPerDay(const TOTPCurrencyList& rows);
     // The record of a row for a rate type (an item of Info().rateTypes; another gives no sell and buy).
     FetchedRate RateOf(const TOTPCurrencyRecord& row, const CurrentRequest& request) const;
 
   private:
+    // Downloads address into the temporary file and reads its rows; errors go into answer.
+    TOTPCurrencyList Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const;
     SourceInfo info_;
 };

@@ -85,6 +85,15 @@ QString RateSession::NoHistoryRatesText(const QString& bank, TDateTime start, TD
                "vagy a bank nem jegyzi a kért devizákat. Az adatbázis nem változott.");
 }
 
+QString RateSession::NothingPublishedText(const QString& bank, TDateTime start, TDateTime end,
+                                          TDateTime lastPublished) {
+    QString text = QStringLiteral("Az %1 még nem tett közzé árfolyamot a lekérdezett időszakra: %2 - %3")
+                       .arg(bank, DateToStr(start), DateToStr(end));
+    if (lastPublished != 0)
+        text += QStringLiteral(" (az utolsó közzétett nap: %1)").arg(DateToStr(lastPublished));
+    return text + QStringLiteral(". Nincs beírandó árfolyam, az adatbázis nem változott.");
+}
+
 QString RateSession::DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end) {
     return QStringLiteral(
                "A bank válasza %1 napi árfolyamot tartalmaz, amely kívül esik a lekérdezett "
@@ -157,7 +166,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
 void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices,
                                FetchResult& result) {
     const RateSource& source = SourceOf(choices.bank);
-    if (!source.Info().offersHistory) return;
+    if (!source.Info().offersHistory && !(choices.catchUp && source.Info().answersRange)) return;
     FetchTools tools = Tools(progress);
     progress.ShowStepRunning(kFetchConnect);
     progress.ShowStepDone(kFetchConnect);
@@ -166,11 +175,34 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     const TDateTime start = choices.from, end = choices.to;
     QStringList asked;
     for (const QString& code : choices.currencies) asked << code.toUpper();
-    SourceAnswer answer = source.FetchRange(tools, {start, end, asked});
+    SourceAnswer answer =
+        source.FetchRange(tools, {start, end, asked, choices.rateType, choices.onlyMiddle, choices.everyCurrency});
     result.errors << answer.errors;
     if (!answer.errors.isEmpty()) return;
     // An answer without a rate is no success: nothing would be written, and the run would say it was.
+    // Unless the bank says it has published nothing of the range yet: in the first days of a year an
+    // unattended run has nothing to do, and that is no failure.
     if (answer.rates.isEmpty()) {
+        if (choices.acceptNothingPublished) {
+            std::optional<TDateTime> last;
+            try {
+                last = source.LastPublishedDay(tools);
+            } catch (const std::exception&) {
+                // The bank cannot tell: the empty answer stays the error it is.
+            }
+            if (last && DatePart(*last) < DatePart(start)) {
+                result.nothingPublished = true;
+                result.reviewNote = NothingPublishedText(source.Info().code, start, end, *last);
+                progress.ShowStepDone(kFetchDownload);
+                progress.ShowStepDone(kFetchRead);
+                progress.ShowStepRunning(kFetchList);
+                result.review = ReviewRates::History;
+                progress.ShowStepDone(kFetchList);
+                progress.ShowStepRunning(kFetchDisconnect);
+                progress.ShowStepDone(kFetchDisconnect);
+                return;
+            }
+        }
         result.errors << NoHistoryRatesText(source.Info().code, start, end, asked.join(QLatin1Char(',')));
         return;
     }

@@ -38,6 +38,9 @@ class RateSession {
     // The download error's report text.
     static QString DownloadErrorText(const QString& address, const QString& reason);
     // The report of a history query whose answer held no rate; bank: the source's code.
+    // The notice of an unattended range query the bank has published nothing of yet.
+    static QString NothingPublishedText(const QString& bank, TDateTime start, TDateTime end,
+                                        TDateTime lastPublished);
     static QString NoHistoryRatesText(const QString& bank, TDateTime start, TDateTime end,
                                       const QString& currencies);
     // The report of an answer holding a day the question did not ask for.

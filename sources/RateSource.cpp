@@ -7,6 +7,10 @@ SourceAnswer RateSource::FetchRange(FetchTools&, const RangeRequest&) const {
     throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra.").arg(Info().caption));
 }
 
+std::optional<TDateTime> RateSource::LastPublishedDay(FetchTools&) const {
+    return std::nullopt;
+}
+
 void RateSources::Add(std::shared_ptr<const RateSource> source) {
     for (auto& existing : sources_)
         if (existing->Info().code.compare(source->Info().code, Qt::CaseInsensitive) == 0) {

@@ -37,6 +37,9 @@ struct SourceInfo {
     bool offersHistory = false;    // it answers a range of days (the history tick is enabled)
     QString addressVariable;       // environment variable that replaces its address ("ARFOLYAM_OTP_URL")
     QStringList otherSwitchCodes;  // further "/b" values that pick it (other banks served by its download)
+    // It answers a range of days (FetchRange) for an unattended catch-up, even where the window offers
+    // no history for it; true wherever offersHistory is.
+    bool answersRange = false;
 };
 
 // The page download: HttpClient::Get unless a test replaces it to bring about failures a loopback
@@ -60,11 +63,15 @@ struct CurrentRequest {
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
 };
 
-// The rates of a range of days (both ends included) for the given currencies (upper-case codes).
+// The rates of a range of days (both ends included) for the given currencies (upper-case codes; none:
+// every currency the bank quotes), of the rate type where the bank has several.
 struct RangeRequest {
     TDateTime from = 0;
     TDateTime to = 0;
     QStringList currencies;
+    QString rateType;         // one of SourceInfo::rateTypes; empty: the first
+    bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    bool everyCurrency = false;  // every currency the bank quotes, whatever currencies says
 };
 
 // What a fetch returns: its rates, or its errors.
@@ -82,9 +89,14 @@ class RateSource {
     virtual const SourceInfo& Info() const = 0;
     // Today's rates. Throws AppError for a failure that ends the fetch (the central bank's service).
     virtual SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const = 0;
-    // The rates of a range of days; only called when Info().offersHistory. An answer without a rate is
+    // The rates of a range of days; only called when Info().answersRange. An answer without a rate is
     // reported as an error naming the range.
     virtual SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const;
+    // The last day the bank has published rates of, where the bank can tell (0: none at all); nothing
+    // where it cannot. Asked only when a range's answer holds no rate, to tell a range the bank has not
+    // published yet (the first days of a year) from a failure. Throws AppError when the bank cannot be
+    // asked.
+    virtual std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const;
 };
 
 // The sources of a run in the order of the Welcome page's radio group; found by code.

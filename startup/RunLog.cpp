@@ -96,6 +96,7 @@ RunRecord BeginRunRecord(const QStringList& args) {
     record.unattended = HasSwitch(args, QStringLiteral("/silent"));
     // What the run was asked to do, for a run that ends before the window says more.
     if (record.unattended && HasSwitch(args, QStringLiteral("/history"))) record.kind = RunKind::History;
+    if (record.unattended && HasSwitch(args, QStringLiteral("/catchup"))) record.kind = RunKind::CatchUp;
     return record;
 }
 

@@ -20,7 +20,7 @@ bool EqualsAscii(QStringView a, QStringView b) {
 
 const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct"};
 const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",  "/cross",
-                                        "/reversed", "/history",        "/exitcode"};
+                                        "/reversed", "/history",        "/exitcode", "/catchup"};
 
 // Warnings of an unattended run about switches it does not use as written: empty login values, an
 // interactive-only switch, a value switch given again, an argument that is no switch. The bank and the
@@ -125,6 +125,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         o.CreateReversedRates = HasSwitch(args, QStringLiteral("/reversed"));
         o.QueryHistory = HasSwitch(args, QStringLiteral("/history"));
         o.ExitCodes = HasSwitch(args, QStringLiteral("/exitcode"));
+        o.CatchUp = HasSwitch(args, QStringLiteral("/catchup"));
         o.Warnings << UnusedSwitchWarnings(args);
     } else {
         o.CreateMissingCurrencies = false;
@@ -136,6 +137,7 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         o.CreateReversedRates = false;
         o.QueryHistory = false;
         o.ExitCodes = false;
+        o.CatchUp = false;
         o.CrossRatesEnabled = HasSwitch(args, QStringLiteral("/crossenabled"));
     }
     return o;

@@ -15,6 +15,9 @@ struct TStartupOptions {
     int RateTypeIndex = -1;
     bool CreateCrossRates = false, CrossRatesEnabled = false, CreateReversedRates = false,
          QueryHistory = false;
+    // "/catchup", unattended only: fetch the days missing since the bank's latest stored rate and write only
+    // the rows not stored yet.
+    bool CatchUp = false;
     // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
     bool ExitCodes = false;
     // Unattended only: what the run does with a switch other than it says (a value it replaces, an argument

@@ -9,12 +9,19 @@
 void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
     if (!runLog_ || runLog_->written()) return;
     RunRecord& record = runLog_->record();
-    record.kind = HistoryRun() ? RunKind::History : RunKind::Current;
+    record.kind = options_.CatchUp ? RunKind::CatchUp : HistoryRun() ? RunKind::History : RunKind::Current;
     if (const SourceInfo* bank = ChosenBank()) {
         record.bank = bank->code;
         record.rateType = ChosenRateType();
     }
-    if (HistoryRun()) {
+    if (options_.CatchUp) {
+        // The range found in the database, once the query has run; the codes whose bank rates were written.
+        if (catchUpFrom_ != 0 && catchUpTo_ != 0) {
+            record.from = DateOf(catchUpFrom_);
+            record.to = DateOf(catchUpTo_);
+        }
+        record.currencies = written_.currencies;
+    } else if (HistoryRun()) {
         // The range and codes the query was given; the window's opening range until its page is built.
         TDateTime from = 0, to = 0;
         if (historySettings_.page) {

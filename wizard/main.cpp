@@ -145,7 +145,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
     welcome_.banks->addItems(bankList.items);
     welcome_.banks->setCurrentIndex(-1);
 
-    if (options_.QueryHistory) {
+    if (options_.QueryHistory || options_.CatchUp) {
         // A code that names another bank served by a source's download presets no item.
         const RateSource* preset = sources_->ForSwitch(options_.BankCode);
         if (preset && !preset->Info().otherSwitchCodes.contains(options_.BankCode, Qt::CaseInsensitive))
@@ -344,10 +344,13 @@ void TCurrencyExchangeQueryMainForm::UpdateNextForChoices() {
 }
 
 bool TCurrencyExchangeQueryMainForm::HistoryRun() const {
-    return welcome_.cbQueryExchangeHistory->isChecked();
+    // A catch-up goes the way of an unattended history run, whatever the history box says.
+    return options_.CatchUp || welcome_.cbQueryExchangeHistory->isChecked();
 }
 
 bool TCurrencyExchangeQueryMainForm::BankOffersHistory() const {
+    // A catch-up always asks; a bank that answers no range makes it fail with a reason.
+    if (options_.CatchUp) return true;
     const SourceInfo* info = ChosenBank();
     return info && info->offersHistory;
 }
@@ -559,9 +562,13 @@ void TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
     TPageProgress progress(&Connect().steps, nullptr, dialogs_);
     const FetchResult result = CallWork([&] {
-        return HistoryRun() ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
-                            : work_.FetchCurrentRates(progress, CurrentFetchChoices());
+        return options_.CatchUp ? work_.QueryCatchUp(progress, CurrentCatchUpQueryChoices())
+               : HistoryRun()   ? work_.QueryHistory(progress, CurrentHistoryQueryChoices())
+                                : work_.FetchCurrentRates(progress, CurrentFetchChoices());
     });
+    nothingPublished_ = result.nothingPublished;
+    catchUpFrom_ = result.from;
+    catchUpTo_ = result.to;
     ShowFetchedRates(result);
     reviewNotices_ = result.notices;
     return Report(result, FailureKind::Bank);
@@ -585,9 +592,17 @@ void TCurrencyExchangeQueryMainForm::ShowFetchedRates(const FetchResult& result)
 
 void TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress(&DatabaseInsert().steps, DatabaseInsert().pbDatabaseInsert, dialogs_);
+    // The bank has published nothing yet: there is nothing to write, and nothing is.
+    if (nothingPublished_) return;
+    CatchUpImportChoices catchUp;
+    if (options_.CatchUp) {
+        static_cast<HistoryImportChoices&>(catchUp) = CurrentHistoryImportChoices();
+        catchUp.createMissingCurrencies = options_.CreateMissingCurrencies;
+    }
     const WorkResult result = CallWork([&] {
-        return HistoryRun() ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
-                            : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
+        return options_.CatchUp ? work_.InsertCatchUpRates(progress, catchUp)
+               : HistoryRun()   ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
+                                : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
     });
     written_ = result.written;
     Report(result, FailureKind::Database);
@@ -631,6 +646,21 @@ HistoryQueryChoices TCurrencyExchangeQueryMainForm::CurrentHistoryQueryChoices()
     // History asked for on the command line takes every currency of the list, ticked or not.
     choices.currencies =
         options_.QueryHistory ? HistorySettings().AllCurrencies() : HistorySettings().TickedCurrencies();
+    choices.rateType = ChosenRateType();
+    choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
+    choices.acceptNothingPublished = options_.Silent;
+    return choices;
+}
+
+CatchUpQueryChoices TCurrencyExchangeQueryMainForm::CurrentCatchUpQueryChoices() const {
+    CatchUpQueryChoices choices;
+    choices.bank = ChosenBankCode();
+    choices.bankCode = SelectedBankCode();
+    // With currencies to be created the bank is asked for all it quotes, as a current run gets them.
+    if (!options_.CreateMissingCurrencies) choices.currencies = HistorySettings().AllCurrencies();
+    choices.rateType = ChosenRateType();
+    choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
+    choices.today = Today();
     return choices;
 }
 

@@ -132,6 +132,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     HistoryQueryChoices CurrentHistoryQueryChoices() const;
     CurrentImportChoices CurrentImportChoicesOfWindow() const;
     HistoryImportChoices CurrentHistoryImportChoices() const;
+    CatchUpQueryChoices CurrentCatchUpQueryChoices() const;
     bool CrossRatesChosen() const;  // cross rates ticked and offered
     QString SelectedBankCode() const;
     QStringList BankItems() const;
@@ -159,6 +160,9 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     bool laterPagesScheduled_ = false;
     RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
     WrittenRows written_;          // what the import wrote and committed
+    // The bank has published nothing of the asked range yet: the import is passed over.
+    bool nothingPublished_ = false;
+    TDateTime catchUpFrom_ = 0, catchUpTo_ = 0;  // the range a catch-up asked for
     QStringList listedErrors_;     // the error list's texts, in order
     bool cancelled_ = false;       // the Cancel button closed the window
     int workDepth_ = 0;                 // calls of the work now running

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "BankingCalendar.h"
 #include "E2eSupport.h"
 #include "FbTestServer.h"
 
@@ -135,11 +136,23 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
     TestBusinessDatabase db("e2e_runlog_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
+    // (a day outside the asked range would be refused).
+    BankServers banks;
+    TDateTime first2 = EncodeDate(DateOf(Today()).year(), 1, 2);
+    while (!IsBankingDay(first2)) first2 += 1;
+    TDateTime second = first2 + 1;
+    while (!IsBankingDay(second)) second += 1;
+    const QString iso2 = FormatDateTime("yyyy-mm-dd", first2), iso3 = FormatDateTime("yyyy-mm-dd", second);
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                          bankfixture::MnbFixtureServer::BuildRatesDocument(
+                              {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}},
+                              true, QStringLiteral("MNBExchangeRates")));
     // The program's folder goes away with the run: its log is a link to a file that stays.
     QTemporaryDir keep;
     const QString log = keep.filePath(QStringLiteral("kept.jsonl"));
     const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, *banks_,
+        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, banks,
                    {[&](const QString& folder) {
                         ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
                     },
@@ -160,11 +173,12 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
     QStringList asked = Strings(r.value("currencies"));
     asked.sort();
     EXPECT_EQ(asked, QStringList({"EUR", "JPY", "USD"}));
-    // 2 January: EUR and USD, USD's cross rate, both reversed; 3 January: USD and its reversed rate.
+    // The first banking day: EUR and USD, USD's cross rate, both reversed; the second: USD and its reversed
+    // rate.
     EXPECT_EQ(r.value("rows").toObject(), Rows(3, 1, 3, 0, 0));
     EXPECT_EQ(r.value("days").toInt(), 2);
-    EXPECT_EQ(r.value("firstDay").toString(), "2025-01-02");
-    EXPECT_EQ(r.value("lastDay").toString(), "2025-01-03");
+    EXPECT_EQ(r.value("firstDay").toString(), iso2);
+    EXPECT_EQ(r.value("lastDay").toString(), iso3);
     EXPECT_EQ(r.value("outcome").toString(), "finished");
     ExpectNoSecret(LogText(log));
     const QString summary =

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "BankingCalendar.h"
+#include "WizardWork.h"
 
 namespace {
 TDateTime D(int y, int m, int d) {
@@ -164,4 +165,19 @@ TEST(FormRateDate, SeveralRecordsDoNotInfluenceEachOther) {
     const TDateTime rateDays[] = {D(2025, 3, 7), D(2025, 3, 10), D(2025, 3, 14), D(2025, 3, 17)};
     const TDateTime expected[] = {D(2025, 3, 10), D(2025, 3, 11), D(2025, 3, 17), D(2025, 3, 18)};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(FormRateDate(rateDays[i], +1), expected[i]) << i;
+}
+
+TEST(CatchUpFirstDay, AWeekBeforeTheLatestStoredDayAtMostAYearBack) {
+    const struct {
+        const char* name;
+        TDateTime latest, today, expected;
+    } cases[] = {
+        {"a week before the latest", D(2026, 10, 20) + 0.5, D(2026, 10, 28) + 0.4, D(2026, 10, 13)},
+        {"nothing stored: 1 January", 0, D(2026, 10, 28), D(2026, 1, 1)},
+        {"nothing stored on 1 January", 0, D(2027, 1, 1) + 0.25, D(2027, 1, 1)},
+        {"across the turn of the year", D(2026, 12, 31), D(2027, 1, 4), D(2026, 12, 24)},
+        {"at most 366 days back", D(2024, 3, 1), D(2026, 10, 28), D(2026, 10, 28) - 366},
+        {"a stored day after today: today", D(2026, 11, 20), D(2026, 10, 28), D(2026, 10, 28)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CatchUpFirstDay(c.latest, c.today), c.expected) << c.name;
 }

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "BankFixture.h"
 #include "MagyarNemzetiBankObject.h"
+#include "MnbSource.h"
 #include "SourcesTestSupport.h"
 
 using bankfixture::MnbFixtureServer;
@@ -158,4 +159,27 @@ TEST(MnbRatesDocument, ShippedCurrentRatesFixture) {
         if (o->CurrencyUnit() == 100) ++hundreds;
     }
     EXPECT_EQ(hundreds, 3);  // JPY, IDR, KRW
+}
+
+TEST(MnbSource, LastPublishedDayIsTheStoredIntervalsEndDate) {
+    const struct {
+        const char* xml;
+        TDateTime expected;
+    } cases[] = {
+        {"<MNBStoredInterval><DateInterval startdate=\"1949-01-03\" enddate=\"2026-12-31\" /></MNBStoredInterval>",
+         EncodeDate(2026, 12, 31)},
+        {"<MNBStoredInterval><DateInterval startdate=\"1949-01-03\" enddate=\"\" /></MNBStoredInterval>", 0},
+        {"<MNBStoredInterval><DateInterval startdate=\"1949-01-03\" enddate=\"2026.12.31\" /></MNBStoredInterval>",
+         0},
+        {"<MNBStoredInterval />", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MnbSource::EndOfDateInterval(QString::fromUtf8(c.xml)), c.expected) << c.xml;
+    EXPECT_THROW(MnbSource::EndOfDateInterval(QStringLiteral("<MNBStoredInterval><DateInterval")), AppError);
+}
+
+TEST(MnbSource, CurrenciesOfTheServiceLeaveOutTheForint) {
+    EXPECT_EQ(MnbSource::CurrenciesOf(QStringLiteral(
+                  "<MNBCurrencies><Currencies><Curr>HUF</Curr><Curr>EUR</Curr><Curr> usd </Curr></Currencies>"
+                  "</MNBCurrencies>")),
+              QStringList({"EUR", "USD"}));
 }

@@ -221,3 +221,15 @@ TEST(OtpReader, AddressFillsTodayAndHonoursTheOverride) {
     ScopedEnv env("ARFOLYAM_OTP_URL", QStringLiteral("https://127.0.0.1:1/csv/###today###/###TODAY###?x"));
     EXPECT_EQ(OtpReader::Address(today), QStringLiteral("https://127.0.0.1:1/csv/2025-08-05/2025-08-05?x"));
 }
+
+TEST(OtpReader, RangeAddressPutsTheFirstAndLastDayInPlace) {
+    const TDateTime first = EncodeDate(2026, 10, 13), last = EncodeDate(2026, 10, 28);
+    EXPECT_EQ(
+        OtpReader::RangeAddress(first, last),
+        QStringLiteral("https://www.otpbank.hu/apps/exchangerate/api/downloads/csv/2026-10-13/2026-10-28"
+                       "?currencies=EUR,USD,GBP,AUD,BGN,CAD,CHF,CNY,CZK,DKK,HRK,JPY,NOK,PLN,RON,RSD,RUB,SEK,"
+                       "TRY,UAH,ZAR&lang=HU"));
+    ScopedEnv env("ARFOLYAM_OTP_URL", QStringLiteral("https://127.0.0.1:1/csv/###today###/###TODAY###?d=###Today###"));
+    EXPECT_EQ(OtpReader::RangeAddress(first, last),
+              QStringLiteral("https://127.0.0.1:1/csv/2026-10-13/2026-10-28?d=2026-10-28"));
+}
