@@ -25,6 +25,16 @@ RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSetti
 // The day of the central bank's current rates served here: Friday 14 March 2025.
 inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
 
+// libfaketime, preloaded into a program the tests start to fix its "today"; the program itself has no way
+// of being told another date. Tests that need it skip where it is not installed.
+inline const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+// The environment of a program whose clock starts at the given local date-time ("yyyy-MM-dd hh:mm").
+inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {
+    return {{"LD_PRELOAD", kFakeTimeLibrary},
+            {"FAKETIME", "@" + dateTime + ":00"},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+}
+
 struct BankServers {
     BankServers();
     bankfixture::MnbFixtureServer mnb;

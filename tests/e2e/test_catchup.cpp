@@ -15,15 +15,10 @@
 
 namespace {
 
-const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-
 // The program's environment for a run whose clock starts at the given local date-time ("yyyy-MM-dd hh:mm"),
 // writing its run log to log.
 QList<QPair<QString, QString>> FixedToday(const QString& dateTime, const QString& log) {
-    return {{"LD_PRELOAD", kFakeTimeLibrary},
-            {"FAKETIME", "@" + dateTime + ":00"},
-            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-            {"ARFOLYAM_RUN_LOG", log}};
+    return FakeClock(dateTime) << QPair<QString, QString>{"ARFOLYAM_RUN_LOG", log};
 }
 
 // The stored-interval document of the central bank: its first and last published day.

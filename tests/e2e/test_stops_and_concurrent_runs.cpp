@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <functional>
 
@@ -105,7 +106,12 @@ TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
     }
 }
 
+// A scheduled history run asks for the year up to today: its today is the stand-in's current day, so that
+// the stand-in's history answers the question.
+QList<QPair<QString, QString>> OnTheCurrentDay() { return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00")); }
+
 TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     BankServers banks;
     TestBusinessDatabase db("e2e_stop_import");
     Prepare(db);
@@ -119,7 +125,7 @@ TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
     holder.exec("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '2025-01-03' AND DKOD = 'USD' AND DKKOD = 'HUF'");
 
     banks.mnb.clearRequests();
-    StartedProgram program(db.path(), kScheduledHistoryRun, banks, {{}, {}, 60000});
+    StartedProgram program(db.path(), kScheduledHistoryRun, banks, {{}, OnTheCurrentDay(), 60000});
     ASSERT_TRUE(program.started());
     // The rates have arrived and the import's connection is open: the import is writing.
     ASSERT_TRUE(WaitUntil(
@@ -174,6 +180,7 @@ struct ConcurrentCase {
 };
 
 TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     const ConcurrentCase cases[] = {{"history and history", kScheduledHistoryRun, kScheduledHistoryRun},
@@ -185,8 +192,8 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
         // What the two runs write one after the other.
         TestBusinessDatabase reference(QStringLiteral("e2e_concurrent_ref%1").arg(n));
         PrepareConcurrent(reference);
-        ASSERT_EQ(RunProgram(reference.path(), c.first, banks).exitCode, 0);
-        ASSERT_EQ(RunProgram(reference.path(), c.second, banks).exitCode, 0);
+        ASSERT_EQ(RunProgram(reference.path(), c.first, banks, {{}, OnTheCurrentDay()}).exitCode, 0);
+        ASSERT_EQ(RunProgram(reference.path(), c.second, banks, {{}, OnTheCurrentDay()}).exitCode, 0);
 
         TestBusinessDatabase db(QStringLiteral("e2e_concurrent%1").arg(n));
         PrepareConcurrent(db);
@@ -196,8 +203,8 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
                                     "DKOD = 'EUR' AND DKKOD = 'HUF'")
                          .arg(kMnbCurrentDay));
         banks.mnb.clearRequests();
-        StartedProgram first(db.path(), c.first, banks, {{}, {}, 120000});
-        StartedProgram second(db.path(), c.second, banks, {{}, {}, 120000});
+        StartedProgram first(db.path(), c.first, banks, {{}, OnTheCurrentDay(), 120000});
+        StartedProgram second(db.path(), c.second, banks, {{}, OnTheCurrentDay(), 120000});
         ASSERT_TRUE(first.started() && second.started());
         ASSERT_TRUE(WaitUntil([&] {
             const int fetches = CountRequests(banks.mnb, "GetExchangeRates") +
