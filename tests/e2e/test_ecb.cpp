@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "E2eSupport.h"
 #include "EcbReader.h"
@@ -171,11 +171,13 @@ TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
     EXPECT_EQ(bankfixture::EcbFixtureServer::FileOf(banks.ecb.requests().first()), "eurofxref-hist-90d.xml");
 
     // EUR and USD of both days, the older first; the review list shows what will be written.
-    auto* list = form.findChild<QTreeWidget*>("ListView");
-    ASSERT_EQ(list->topLevelItemCount(), 4);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), DateToStr(days[1]));
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "EUR");
-    EXPECT_EQ(list->topLevelItem(0)->text(3), "402.00");
+    auto* view = form.findChild<QTreeView*>("ListView");
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* list = view->model();
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->index(0, 0).data().toString(), DateToStr(days[1]));
+    EXPECT_EQ(list->index(0, 1).data().toString(), "EUR");
+    EXPECT_EQ(list->index(0, 3).data().toString(), "402.00");
     form.findChild<QPushButton*>("NextButton")->click();
     ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
 

@@ -50,17 +50,45 @@ QString FirstBankingDay() {
     return day.toString(QStringLiteral("yyyy.MM.dd"));
 }
 
+// This year's banking days up to today.
+QList<QDate> BankingDaysOfTheYear() {
+    QList<QDate> days;
+    for (QDate day(Year(), 1, 1); day <= QDate::currentDate(); day = day.addDays(1))
+        if (IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) days << day;
+    return days;
+}
+
+// The rates the import must be killed among: enough that it is well inside the import.
+constexpr int kKillAfter = 1000;
+
+struct Currency {
+    QString code, unit;
+    double rate;
+};
+// The currencies above, and early in a year, when it has few banking days yet, made-up ones besides, so
+// that the answer holds more than twice the rates the import is killed after.
+QList<Currency> Currencies() {
+    QList<Currency> currencies;
+    for (const auto& c : kCurrencies)
+        currencies.append({QString::fromLatin1(c.code), QString::fromLatin1(c.unit), c.rate});
+    const qsizetype days = qMax<qsizetype>(1, BankingDaysOfTheYear().size());
+    for (int k = 0; currencies.size() * days <= 2 * kKillAfter + 100; ++k)
+        currencies.append({QStringLiteral("Q%1%2").arg(QChar('A' + k / 26)).arg(QChar('A' + k % 26)),
+                           QStringLiteral("1"), 10.0 + k});
+    return currencies;
+}
+
 // The central bank's rates of every banking day of this year up to today for the currencies above, each a
 // little different; every day's rates are stored under that day.
 QString YearOfRatesDocument(int& rateCount) {
     QList<bankfixture::RateEntry> rates;
     int dayIndex = 0;
-    for (QDate day(Year(), 1, 1); day <= QDate::currentDate(); day = day.addDays(1)) {
-        if (!IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) continue;
+    const QList<Currency> currencies = Currencies();
+    for (const QDate& day : BankingDaysOfTheYear()) {
         ++dayIndex;
-        for (const auto& c : kCurrencies) {
+        for (const Currency& c : currencies) {
             const double rate = c.rate * (1 + dayIndex / 10000.0);
-            rates.append({day.toString(Qt::ISODate), QString::fromLatin1(c.code), QString::fromLatin1(c.unit),
+            rates.append({day.toString(Qt::ISODate), c.code, c.unit,
                           QString::number(rate, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(','))});
         }
     }
@@ -109,10 +137,12 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     // Not the shared server: the other tests keep running on that one.
     fbtest::OwnServer server(folder.path());
 
+    // On 1 January nothing is published yet: there is no import to kill.
+    if (BankingDaysOfTheYear().isEmpty()) GTEST_SKIP() << "no banking day of this year up to today";
     TestBusinessDatabase db(QStringLiteral("killed_history"));
-    for (const auto& c : kCurrencies)
+    for (const Currency& c : Currencies())
         db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                    .arg(QLatin1String(c.code), QString::fromLatin1(c.code).toLower()));
+                    .arg(c.code, c.code.toLower()));
     db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('HUF', 'forint', 2)");
     db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
@@ -139,7 +169,7 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
 
     // Well inside the import: the rates of the first months are written (in the open transaction), the
     // rest are not, when the server goes.
-    const int killAfter = 1000;
+    const int killAfter = kKillAfter;
     ASSERT_GT(rateCount, 2 * killAfter);
     bool killed = false;
     {
