@@ -13,7 +13,9 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARFOLYAM_SANITIZE=ON
 cmake --build "$BUILD" -j "$(nproc)"
 
 # Inherited by every program the tests start (the arfolyam process of the end-to-end runs too).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+# verify_asan_link_order=0: the end-to-end tests that fix the program's "today" preload libfaketime ahead of
+# the sanitizer's runtime.
+export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$BUILD"
