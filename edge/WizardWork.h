@@ -16,6 +16,7 @@
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "RunLog.h"
 #include "WrittenRows.h"
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
@@ -60,6 +61,8 @@ struct FetchResult : WorkResult {
     QStringList notices;       // warnings shown when the review page is entered
     // A line above the review list ("Nem érkezett árfolyam: CHF, GBP"); standard error when unattended.
     QString reviewNote;
+    // The answer's rates of 0, never written; named in reviewNote and in the run log.
+    QList<ZeroRate> zeroRates;
     // The range a catch-up asked for (0 for other calls).
     TDateTime from = 0;
     TDateTime to = 0;
@@ -90,7 +93,7 @@ struct HistoryQueryChoices {
     QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;  // codes to ask for, in list order
+    QStringList currencies;   // codes to ask for, in list order
     QString rateType;         // one of the source's rate types; empty: its first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
     // A catch-up: asked of any source that answers a range, not only of those the window offers history
@@ -113,8 +116,8 @@ inline constexpr int kCatchUpMaxDays = 366;
 // never after today.
 inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
     const TDateTime last = DatePart(today);
-    TDateTime first = latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays
-                                        : FirstDayOfHistoryRange(today);
+    TDateTime first =
+        latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays : FirstDayOfHistoryRange(today);
     if (first < last - kCatchUpMaxDays) first = last - kCatchUpMaxDays;
     if (first > last) first = last;
     return first;

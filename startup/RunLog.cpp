@@ -15,6 +15,7 @@
 #endif
 
 #include "ProgramPaths.h"
+#include "RunInterruption.h"
 #include "StartupOptions.h"
 
 namespace {
@@ -129,6 +130,11 @@ QByteArray RunRecordLine(const RunRecord& record) {
     o.insert(QStringLiteral("firstDay"), Day(FirstDay(written.days)));
     o.insert(QStringLiteral("lastDay"), Day(LastDay(written.days)));
     o.insert(QStringLiteral("rows"), rows);
+    QJsonArray zeroRates;
+    for (const ZeroRate& zero : record.zeroRates)
+        zeroRates.append(
+            QJsonObject{{QStringLiteral("currency"), zero.code}, {QStringLiteral("day"), Day(zero.day)}});
+    o.insert(QStringLiteral("zeroRates"), zeroRates);
     o.insert(QStringLiteral("outcome"), OutcomeName(record.outcome));
     o.insert(QStringLiteral("exitStatus"),
              record.exitStatus ? QJsonValue(*record.exitStatus) : QJsonValue(QJsonValue::Null));
@@ -187,7 +193,9 @@ QString RunSummaryLine(const RunRecord& record) {
         from = FirstDay(record.written.days);
         to = LastDay(record.written.days);
     }
-    if (from && to) range = *from == *to ? text(*from) : text(*from) + QLatin1Char('-') + text(*to);
+    // Only a finished run has written what its range says.
+    if (from && to && record.outcome == RunOutcome::Finished)
+        range = *from == *to ? text(*from) : text(*from) + QLatin1Char('-') + text(*to);
 
     QString line = record.bank.isEmpty() ? QStringLiteral("-") : record.bank;
     if (!range.isEmpty()) line += QLatin1Char(' ') + range;
@@ -209,11 +217,17 @@ QString RunSummaryLine(const RunRecord& record) {
            QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
 }
 
+RunOutcome RunLogger::OutcomeOf(RunOutcome outcome, const RunRecord& record, bool interrupted) {
+    if (outcome == RunOutcome::Finished && !record.errors.isEmpty()) outcome = RunOutcome::Error;
+    if (outcome != RunOutcome::Finished && interrupted) outcome = RunOutcome::Closed;
+    return outcome;
+}
+
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {
     if (written_) return {};
     written_ = true;
     record_.end = QDateTime::currentDateTime();
-    record_.outcome = outcome;
+    record_.outcome = OutcomeOf(outcome, record_, InterruptionRequested());
     record_.exitStatus = exitStatus;
     const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));
     if (printSummary) {

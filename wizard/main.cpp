@@ -416,7 +416,8 @@ void TCurrencyExchangeQueryMainForm::NotebookPageChanged() {
     // The run's outcome is known: its record is written now, so that a log that cannot be written is
     // still named on the error list.
     if (page == pgFinished) FinishRunLog(RunOutcome::Finished);
-    if (page == pgErrorFinish) FinishRunLog(RunOutcome::Error);
+    // An error of the window's creation does not end an unattended run: its walk starts at activation.
+    if (page == pgErrorFinish && !(options_.Silent && FirstActivate)) FinishRunLog(RunOutcome::Error);
     // The new page is painted before any work starts.
     ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelButton->isEnabled()));
     QCoreApplication::processEvents();
