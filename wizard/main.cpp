@@ -265,6 +265,7 @@ bool TCurrencyExchangeQueryMainForm::event(QEvent* e) {
 
 void TCurrencyExchangeQueryMainForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (InterruptionRequested()) QTimer::singleShot(0, this, [this] { EndIfInterrupted(); });
     if (!FirstActivate) return;
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     // Without a window manager a shown window is never activated unless asked to be.
@@ -521,7 +522,8 @@ void TCurrencyExchangeQueryMainForm::OnInterruption() {
 }
 
 void TCurrencyExchangeQueryMainForm::EndIfInterrupted() {
-    if (!InterruptionRequested() || interruptionHandled_) return;
+    // A window not shown yet cannot be closed for good: the run ends once it is shown (showEvent).
+    if (!InterruptionRequested() || interruptionHandled_ || !isVisible()) return;
     interruptionHandled_ = true;
     // A run that finished or failed before the signal keeps its outcome.
     if (PageIndex() != pgFinished && !(PageIndex() == pgErrorFinish && errorFinish_.errorCount > 0)) {

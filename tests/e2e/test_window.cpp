@@ -330,7 +330,8 @@ TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     ASSERT_EQ(run.form.PageIndex(), pgErrorFinish);
     const QStringList entries = ErrorEntries(ErrorMemo(run.form));
     ASSERT_EQ(entries.size(), 1) << ErrorMemo(run.form).toStdString();
-    EXPECT_TRUE(entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
+    EXPECT_TRUE(
+        entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
         << entries[0].toStdString();
     EXPECT_FALSE(entries[0].contains(QStringLiteral("Egy másik futás"))) << entries[0].toStdString();
     EXPECT_EQ(db.snapshot(), before);

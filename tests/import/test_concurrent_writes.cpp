@@ -30,8 +30,16 @@ TEST(ConcurrentWrites, OnlyAnotherRunsWriteIsAConflict) {
         bool conflict;
     };
     const Case cases[] = {
-        {"update conflict", [] { throw ServerError({isc_update_conflict, isc_concurrent_transaction}); }, true},
-        {"deadlock", [] { throw ServerError({isc_deadlock, isc_update_conflict}); }, true},
+        {"update conflict",
+         [] {
+             throw ServerError({isc_update_conflict, isc_concurrent_transaction});
+         },
+         true},
+        {"deadlock",
+         [] {
+             throw ServerError({isc_deadlock, isc_update_conflict});
+         },
+         true},
         {"lock conflict", [] { throw ServerError({isc_lock_conflict}); }, true},
         {"lock time-out", [] { throw ServerError({isc_lock_timeout}); }, true},
         {"key held by another's uncommitted write", [] { throw KeyTaken(KeyHolder::None); }, true},
@@ -42,7 +50,11 @@ TEST(ConcurrentWrites, OnlyAnotherRunsWriteIsAConflict) {
         {"key violation of an insert that cannot tell", [] { throw ServerError({isc_unique_key_violation}); },
          false},
         {"foreign key", [] { throw ServerError({isc_foreign_key}); }, false},
-        {"string truncation", [] { throw ServerError({isc_arith_except, isc_string_truncation}); }, false},
+        {"string truncation",
+         [] {
+             throw ServerError({isc_arith_except, isc_string_truncation});
+         },
+         false},
         {"no codes", [] { throw ServerError({}); }, false},
         {"the program's own error", [] { throw AppError(QStringLiteral("hiba")); }, false},
         {"another exception", [] { throw std::runtime_error("x"); }, false},

@@ -679,8 +679,8 @@ TEST_F(SessionFixture, RatesOfZeroAreNamedBesideTheMissingCurrencies) {
                                                           {"2025-01-03", "USD", "1", "0,00"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(
-        host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR", "GBP", "USD"}}));
+    EXPECT_TRUE(host.Query(*session,
+                           {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR", "GBP", "USD"}}));
     const QList<ZeroRate> zeros = {{"EUR", QDate(2025, 1, 3)}, {"USD", QDate(2025, 1, 3)}};
     EXPECT_EQ(host.result.zeroRates, zeros);
     EXPECT_EQ(host.result.reviewNote,
