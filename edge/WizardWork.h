@@ -16,6 +16,7 @@
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "SourceInfo.h"
 #include "WrittenRows.h"
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
@@ -48,6 +49,11 @@ Result CollectErrors(Body&& body) {
 // A list read from the business database.
 struct ListResult : WorkResult {
     QStringList items;
+};
+
+// The business system's banks (VHELY): the items of "banks" and the code of each, in the same order.
+struct BankListResult : ListResult {
+    QStringList codes;
 };
 
 // Which rates a fetch left for the review list.
@@ -90,7 +96,7 @@ struct HistoryQueryChoices {
     QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;  // codes to ask for, in list order
+    QStringList currencies;   // codes to ask for, in list order
     QString rateType;         // one of the source's rate types; empty: its first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
     // A catch-up: asked of any source that answers a range, not only of those the window offers history
@@ -113,8 +119,8 @@ inline constexpr int kCatchUpMaxDays = 366;
 // never after today.
 inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
     const TDateTime last = DatePart(today);
-    TDateTime first = latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays
-                                        : FirstDayOfHistoryRange(today);
+    TDateTime first =
+        latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays : FirstDayOfHistoryRange(today);
     if (first < last - kCatchUpMaxDays) first = last - kCatchUpMaxDays;
     if (first > last) first = last;
     return first;
@@ -161,8 +167,10 @@ struct CatchUpImportChoices : HistoryImportChoices {
 class WizardWork {
   public:
     virtual ~WizardWork() = default;
-    // Items of "banks" ("MNB   - Magyar Nemzeti Bank").
-    virtual ListResult LoadBankList(ProgressSink& progress) = 0;
+    // The banks the run offers, in the order of the Welcome page's "bank" group.
+    virtual QList<SourceInfo> Sources() const = 0;
+    // Items of "banks" ("MNB   - Magyar Nemzeti Bank") and their codes.
+    virtual BankListResult LoadBankList(ProgressSink& progress) = 0;
     // Captions of lvConnectDatabase (upper-case codes), all to be ticked.
     virtual ListResult LoadHistoryCurrencyList(ProgressSink& progress) = 0;
     // The Connect page's work: the rates to review.

@@ -23,7 +23,6 @@ EcbSource::EcbSource()
             {QStringLiteral("Referencia")},
             true,
             true,
-            QStringLiteral("ARFOLYAM_ECB_URL"),
             {}} {
     info_.answersRange = true;
 }

@@ -13,7 +13,6 @@ MnbSource::MnbSource(QString endpoint)
             {QStringLiteral("Deviza")},
             true,
             true,
-            QStringLiteral("ARFOLYAM_MNB_URL"),
             {}},
       endpoint_(std::move(endpoint)) {
     info_.answersRange = true;

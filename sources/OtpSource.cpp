@@ -12,19 +12,25 @@ namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 }  // namespace
 
-OtpSource::OtpSource()
-    : info_{QStringLiteral("OTP"),
-            QStringLiteral("OTP Bank (OTP)"),
-            QStringLiteral("Országos TakarékPénztár"),
-            QStringLiteral("Országos TakarékPénztár"),
-            {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
-            false,
-            false,
-            QStringLiteral("ARFOLYAM_OTP_URL"),
-            // Banks whose rates the program takes from OTP's download.
-            {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}} {
-    info_.answersRange = true;
+SourceInfo OtpSource::OtpBank() {
+    SourceInfo info{
+        QStringLiteral("OTP"),
+        QStringLiteral("OTP Bank (OTP)"),
+        QStringLiteral("Országos TakarékPénztár"),
+        QStringLiteral("Országos TakarékPénztár"),
+        {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
+        false,
+        false,
+        // Banks whose rates the program takes from OTP's download.
+        {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}};
+    info.answersRange = true;
+    return info;
 }
+
+OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress()) {}
+
+OtpSource::OtpSource(SourceInfo info, SourceAddress address)
+    : info_(std::move(info)), address_(std::move(address)) {}
 
 TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
     TOTPCurrencyList latest;
@@ -119,7 +125,8 @@ TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, 
 
 SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
     SourceAnswer answer;
-    const TOTPCurrencyList rows = Download(tools, OtpReader::Address(tools.today), answer);
+    const TOTPCurrencyList rows =
+        Download(tools, OtpReader::Address(address_.Resolved(), tools.today), answer);
     for (const TOTPCurrencyRecord& row : LatestVersions(rows)) answer.rates.append(RateOf(row, request));
     if (answer.rates.isEmpty())
         answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
@@ -130,7 +137,7 @@ SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& re
 SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& request) const {
     SourceAnswer answer;
     const TOTPCurrencyList rows =
-        Download(tools, OtpReader::RangeAddress(request.from, request.to), answer);
+        Download(tools, OtpReader::RangeAddress(address_.Resolved(), request.from, request.to), answer);
     const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
                                  request.onlyMiddle};
     for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))

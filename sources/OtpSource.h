@@ -1,13 +1,20 @@
 #pragma once
-// OTP Bank as a rate source: today's semicolon-separated download, read by OtpReader, priced with the
-// pair of the asked rate type. Of the versions of a day's rate only the latest of each currency is kept.
+// A bank whose rates come as a download in OTP Bank's semicolon-separated format: today's download, read by
+// OtpReader, priced with the pair of the asked rate type. Of the versions of a day's rate only the latest
+// of each currency is kept. What the bank is and where its download lives are the table row's; OTP itself
+// is the default.
 
 #include "CurrencyObjects.h"
 #include "RateSource.h"
 
 class OtpSource : public RateSource {
   public:
+    // OTP Bank itself, at its own address.
     OtpSource();
+    // Another bank in OTP's format: info and address from its row of the sources' table.
+    OtpSource(SourceInfo info, SourceAddress address);
+    // What OTP Bank is.
+    static SourceInfo OtpBank();
 
     const SourceInfo& Info() const override { return info_; }
     SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const override;
@@ -27,4 +34,5 @@ class OtpSource : public RateSource {
     // Downloads address into the temporary file and reads its rows; errors go into answer.
     TOTPCurrencyList Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const;
     SourceInfo info_;
+    SourceAddress address_;
 };

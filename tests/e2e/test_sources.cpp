@@ -54,7 +54,6 @@ class ScriptedSource : public RateSource {
                      {QStringLiteral("Referencia")},
                      true,
                      false,
-                     QStringLiteral("ARFOLYAM_PRB_URL"),
                      {}};
 };
 
