@@ -147,9 +147,11 @@ TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
     auto* bank = form.findChild<TRadioGroup*>("bank");
     ASSERT_EQ(bank->items(),
               QStringList({"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)", "Európai Központi Bank (EKB)"}));
-    // One row of banks: the third stands beside the other two.
-    EXPECT_EQ(bank->button(2)->y(), bank->button(0)->y());
-    EXPECT_GT(bank->button(2)->x(), bank->button(1)->x());
+    // One bank a line, each caption whole.
+    for (int k = 0; k < bank->count(); ++k) {
+        EXPECT_GE(bank->button(k)->width(), bank->button(k)->sizeHint().width()) << k;
+        if (k > 0) EXPECT_GT(bank->button(k)->y(), bank->button(k - 1)->y()) << k;
+    }
     bank->setItemIndex(2);
     EXPECT_EQ(form.findChild<TRadioGroup*>("tipus")->items(), QStringList({"Referencia"}));
     auto* middle = form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate");
