@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -109,12 +110,14 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
 }
 
 TEST_F(ProgramTest, UnattendedHistoryRun) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
-    // (a day outside the asked range would be refused).
-    TDateTime first = EncodeDate(DateOf(Today()).year(), 1, 2);
+    // An unattended history run asks for the year up to today: the program's today is fixed on the
+    // stand-in's current day, and the stand-in answers the year's first two banking days (a day outside the
+    // asked range would be refused).
+    TDateTime first = EncodeDate(2025, 1, 2);
     while (!IsBankingDay(first)) first += 1;
     TDateTime second = first + 1;
     while (!IsBankingDay(second)) second += 1;
@@ -128,8 +131,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
         banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
     });
     banks_->mnb.clearRequests();
-    const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"},
+                                      *banks_, {{}, FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"))});
     ExpectEndedByItself(run);
     // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY")))
