@@ -9,7 +9,13 @@
 
 #include "AppKeys.h"
 
+struct FbClientLibrary;  // FbClientLoader.h
+
 namespace fbtest {
+
+// The Firebird client library of this test process, loaded once through the program's own loader (and
+// so through ARFOLYAM_FBCLIENT when that is set); throws AppError when it does not load.
+std::shared_ptr<const FbClientLibrary> Client();
 
 // The keys of the build's keys file (AppKeys::FilePath()), the ones its programs run with; read once.
 const AppKeys& Keys();
