@@ -31,6 +31,10 @@ std::shared_ptr<const FbClientLibrary> Client() {
     return client;
 }
 
+QString NotAClientLibrary() {
+    return QStringLiteral(ARFOLYAM_NOT_A_FBCLIENT);
+}
+
 namespace {
 
 IMaster* Master() {
