@@ -179,7 +179,7 @@ QString OtpRateDate() {
 }
 
 RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSettings& serverSettings) {
-    return MakeRunContext(options, std::make_shared<const AppKeys>(fbtest::Keys()),
+    return MakeRunContext(options, std::make_shared<const AppKeys>(fbtest::Keys()), fbtest::Client(),
                           GetDefaultFBServerSpecificConnectSettings(serverSettings),
                           TStandardTexts::Hungarian());
 }
