@@ -56,6 +56,15 @@ struct BankListResult : ListResult {
     QStringList codes;
 };
 
+// The text of DateTimeLabel for a moment of the bank's rates ("2025. március 14., Péntek  -  11:00:00"), and
+// for a rate day alone.
+inline QString DateTimeCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd  -  hh:nn:ss"), value);
+}
+inline QString RateDayCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd"), value);
+}
+
 // Which rates a fetch left for the review list.
 enum class ReviewRates { None, Current, History };
 

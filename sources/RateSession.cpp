@@ -60,7 +60,7 @@ QString RateSession::TempFilePath() const {
 }
 
 QString RateSession::DateTimeCaption(TDateTime value) {
-    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd  -  hh:nn:ss"), value);
+    return ::DateTimeCaption(value);
 }
 
 QString RateSession::DownloadErrorText(const QString& address, const QString& reason) {

@@ -15,9 +15,9 @@
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
+#include "OtpSource.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
-#include "OtpSource.h"
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
@@ -247,7 +247,8 @@ TEST_F(SourcesTest, SecondBankInOtpsFormatIsOneRowOfTheTableInTheWindow) {
     const QStringList lines = RateLines(db);
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains(" ABC EUR/HUF ")) << lines[0].toStdString();
-    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt."))) << BankLines(db).join('|').toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt.")))
+        << BankLines(db).join('|').toStdString();
     // Its ticks are remembered in its own section.
     QFile ini(dir.filePath("arfolyam.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -270,7 +271,8 @@ TEST_F(SourcesTest, SecondBankInOtpsFormatRunsUnattended) {
     const QStringList lines = RateLines(db);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) EXPECT_TRUE(line.contains(" ABC ")) << line.toStdString();
-    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt."))) << BankLines(db).join('|').toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt.")))
+        << BankLines(db).join('|').toStdString();
 }
 
 QByteArray VersionedOtpCsv() {
@@ -301,7 +303,10 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
         QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         ASSERT_EQ(list->rowCount(), 4);
-        EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06"}));
+        // The rows' validity times differ: each row shows the time it is written with, the caption the day.
+        EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06", "11:45"}));
+        EXPECT_EQ(Row(form, 1).last(), QStringLiteral("07:00"));
+        EXPECT_EQ(form.findChild<QLabel*>("DateTimeLabel")->text(), RateDayCaption(Today()));
         ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();

@@ -50,8 +50,8 @@ TEST(RunPlanTest, UnattendedRunIsPlannedWholeFromTheCommandLine) {
         {"unknown code's history: the first bank's own code", "XYZ", -1, false, true, false, "MNB", "Deviza",
          true, RunKind::History, "MNB"},
         // OTP offers no history in the window: the run fetches today's rates.
-        {"history of a bank without", "OTP", -1, false, true, false, "OTP", "Deviza", false,
-         RunKind::Current, "OTP"},
+        {"history of a bank without", "OTP", -1, false, true, false, "OTP", "Deviza", false, RunKind::Current,
+         "OTP"},
         {"catch-up", "OTP", 0, true, false, true, "OTP", "Deviza", true, RunKind::CatchUp, "OTP"},
         // Another bank served by OTP's download leaves the rows to OTP's own code.
         {"catch-up of another bank", "KHB", 0, false, false, true, "OTP", "Deviza", false, RunKind::CatchUp,

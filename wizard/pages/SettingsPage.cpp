@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "PageControls.h"
+#include "RateListRows.h"
 #include "RateReviewList.h"
 
 TSettingsPage::TSettingsPage(QWidget* page) {
@@ -43,7 +44,9 @@ void TSettingsPage::Fill(const RunPlan& plan) {
 }
 
 void TSettingsPage::ShowFetched(const FetchResult& result, bool list, bool pairs, bool checkBoxes) {
-    if (!result.dateTimeCaption.isEmpty()) dateTimeLabel_->setText(result.dateTimeCaption);
+    // The caption names the day the rows are written under, and their time where they all share one.
+    const QString caption = ReviewCaption(result.rates, result.review, result.dateTimeCaption);
+    if (!caption.isEmpty()) dateTimeLabel_->setText(caption);
     if (!list)
         listView_->Clear();
     else if (result.review != ReviewRates::None)
