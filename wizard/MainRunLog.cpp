@@ -14,9 +14,9 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
     }
     if (plan_.kind == RunKind::CatchUp) {
         // The range found in the database, once the query has run; the codes whose bank rates were written.
-        if (catchUpFrom_ != 0 && catchUpTo_ != 0) {
-            record.from = DateOf(catchUpFrom_);
-            record.to = DateOf(catchUpTo_);
+        if (fetched_.from != 0 && fetched_.to != 0) {
+            record.from = DateOf(fetched_.from);
+            record.to = DateOf(fetched_.to);
         }
         record.currencies = written_.currencies;
     } else if (plan_.historyRun()) {

@@ -283,7 +283,7 @@ void TCurrencyExchangeQueryMainForm::EnterSettings(const PageEntry& entry) {
         settings.OfferCrossRates(pages_.HistorySettings().CountTickedCurrencies() > 1);
     if (entry.loadSelection) settings.LoadSelection(rateSelectionFile_, SelectionSection());
     if (entry.showNotices)
-        for (const QString& notice : reviewNotices_) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
+        for (const QString& notice : fetched_.notices) dialogs_.MessageDlg(notice, mtWarning, mbOKOnly, 0);
 }
 
 void TCurrencyExchangeQueryMainForm::WaitProcessingEvents(int milliseconds) {
@@ -359,11 +359,8 @@ bool TCurrencyExchangeQueryMainForm::LoadHistoryCurrencies() {
 
 bool TCurrencyExchangeQueryMainForm::RunFetch() {
     TPageProgress progress = pages_.Connect().Progress(dialogs_);
-    const FetchResult result =
-        CallWork([&] { return Ask(work_, progress, ChoicesOf(plan_, Today()).query); });
-    nothingPublished_ = result.nothingPublished;
-    catchUpFrom_ = result.from;
-    catchUpTo_ = result.to;
+    fetched_ = CallWork([&] { return Ask(work_, progress, ChoicesOf(plan_, Today()).query); });
+    const FetchResult& result = fetched_;
     // What the list shows is what the import is handed back.
     plan_.rates = result.rates;
     const SourceInfo* source = ChosenSource();
@@ -372,14 +369,13 @@ bool TCurrencyExchangeQueryMainForm::RunFetch() {
     pages_.Settings().ShowFetched(result, !plan_.silent, pairs, !plan_.historyRun());
     // An unattended run shows no page: the note goes where its errors would.
     if (plan_.silent && !result.reviewNote.isEmpty()) WriteToStandardError(result.reviewNote);
-    reviewNotices_ = result.notices;
     return Report(result, FailureKind::Bank);
 }
 
 bool TCurrencyExchangeQueryMainForm::RunImport() {
     TPageProgress progress = pages_.DatabaseInsert().Progress(dialogs_);
     // The bank has published nothing yet: there is nothing to write, and nothing is.
-    if (nothingPublished_) return true;
+    if (fetched_.nothingPublished) return true;
     const WorkResult result =
         CallWork([&] { return Write(work_, progress, ChoicesOf(plan_, Today()).import); });
     written_ = result.written;

@@ -128,12 +128,9 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
 
     // What the run did and met.
-    QStringList reviewNotices_;  // the last fetch's warnings, shown on the review page
-    WrittenRows written_;        // what the import wrote and committed
-    // The bank has published nothing of the asked range yet: the import is passed over.
-    bool nothingPublished_ = false;
-    TDateTime catchUpFrom_ = 0, catchUpTo_ = 0;            // the range a catch-up asked for
-    QStringList listedErrors_;                             // the error list's texts, in order
+    FetchResult fetched_;       // the last fetch's answer: its notices, its range, nothing published
+    WrittenRows written_;       // what the import wrote and committed
+    QStringList listedErrors_;  // the error list's texts, in order
     FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
     bool cancelled_ = false;                               // the Cancel button closed the window
 
