@@ -22,25 +22,8 @@
 
 namespace {
 
-class EcbProgramTest : public ::testing::Test {
+class EcbProgramTest : public ProgramRunTest {
   protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
-    static void ExpectEndedByItself(const ProgramRun& run) {
-        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
     static QStringList FilesAsked() {
         QStringList files;
         for (const bankfixture::RecordedRequest& request : banks_->ecb.requests())
@@ -48,9 +31,7 @@ class EcbProgramTest : public ::testing::Test {
         return files;
     }
     static QString Day(TDateTime day) { return FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day); }
-    static BankServers* banks_;
 };
-BankServers* EcbProgramTest::banks_ = nullptr;
 
 TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
     TestBusinessDatabase db("e2e_ecb");

@@ -18,32 +18,7 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
-    static void ExpectEndedByItself(const ProgramRun& run) {
-        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
-    // Every step that connected has let go of its connection again.
-    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
-        EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
-    }
-    static BankServers* banks_;
-};
-BankServers* ProgramTest::banks_ = nullptr;
+class ProgramTest : public ProgramRunTest {};
 
 const QStringList kCurrencies = {"EUR eur 2", "HUF huf 2", "JPY jpy 2", "USD usd 2"};
 
