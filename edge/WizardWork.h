@@ -26,6 +26,8 @@ struct WorkResult {
     FailureKind firstErrorKind = FailureKind::Unknown;
     // What an import wrote and committed; nothing for any other call or a rolled-back import.
     WrittenRows written;
+    // Stored bank rates the bank's answer now gives otherwise (a catch-up's comparison; nothing changed).
+    QList<RateRevision> revisions;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -90,7 +92,7 @@ struct HistoryQueryChoices {
     QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;  // codes to ask for, in list order
+    QStringList currencies;   // codes to ask for, in list order
     QString rateType;         // one of the source's rate types; empty: its first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
     // A catch-up: asked of any source that answers a range, not only of those the window offers history
@@ -113,8 +115,8 @@ inline constexpr int kCatchUpMaxDays = 366;
 // never after today.
 inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
     const TDateTime last = DatePart(today);
-    TDateTime first = latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays
-                                        : FirstDayOfHistoryRange(today);
+    TDateTime first =
+        latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays : FirstDayOfHistoryRange(today);
     if (first < last - kCatchUpMaxDays) first = last - kCatchUpMaxDays;
     if (first > last) first = last;
     return first;
@@ -124,7 +126,7 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 struct CatchUpQueryChoices {
     QString bank;            // the source's code
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
-    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
+    QStringList currencies;  // codes to ask for (those of DEVIZA); none: every code the bank quotes
     QString rateType;
     bool onlyMiddle = false;
     TDateTime today = 0;
@@ -152,11 +154,9 @@ struct HistoryImportChoices {
 };
 
 // A catch-up writes the rows the history import would form of its rates, but only those whose key is not
-// stored yet; a stored row is never changed. Currencies not in DEVIZA are created on request (as in an
-// unattended current run) and skipped otherwise.
-struct CatchUpImportChoices : HistoryImportChoices {
-    bool createMissingCurrencies = false;
-};
+// stored yet, and only of the currencies of DEVIZA, as an unattended current run; a stored row is never
+// changed, and one the bank now gives otherwise is reported in the result's revisions.
+struct CatchUpImportChoices : HistoryImportChoices {};
 
 class WizardWork {
   public:

@@ -129,6 +129,24 @@ QByteArray RunRecordLine(const RunRecord& record) {
     o.insert(QStringLiteral("firstDay"), Day(FirstDay(written.days)));
     o.insert(QStringLiteral("lastDay"), Day(LastDay(written.days)));
     o.insert(QStringLiteral("rows"), rows);
+    QJsonArray revisions;
+    for (const RateRevision& revision : record.revisions) {
+        auto rates = [](double sell, double buy, double middle) {
+            QJsonObject values;
+            values.insert(QStringLiteral("sell"), sell);
+            values.insert(QStringLiteral("buy"), buy);
+            values.insert(QStringLiteral("middle"), middle);
+            return values;
+        };
+        QJsonObject item;
+        item.insert(QStringLiteral("day"), Day(revision.day));
+        item.insert(QStringLiteral("currency"), revision.currency);
+        item.insert(QStringLiteral("stored"),
+                    rates(revision.storedSell, revision.storedBuy, revision.storedMiddle));
+        item.insert(QStringLiteral("bank"), rates(revision.bankSell, revision.bankBuy, revision.bankMiddle));
+        revisions.append(item);
+    }
+    o.insert(QStringLiteral("revisions"), revisions);
     o.insert(QStringLiteral("outcome"), OutcomeName(record.outcome));
     o.insert(QStringLiteral("exitStatus"),
              record.exitStatus ? QJsonValue(*record.exitStatus) : QJsonValue(QJsonValue::Null));
@@ -207,6 +225,39 @@ QString RunSummaryLine(const RunRecord& record) {
     }
     return line +
            QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
+}
+
+namespace {
+
+// How many decimals tell stored and bank apart: two, or more until the two texts differ.
+int DecimalsToTellApart(double stored, double bank) {
+    if (stored == bank) return 2;
+    for (int decimals = 2; decimals <= 30; ++decimals)
+        if (QString::number(stored, 'f', decimals) != QString::number(bank, 'f', decimals)) return decimals;
+    return 30;
+}
+
+QString RateText(double value, int decimals) {
+    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+}  // namespace
+
+QString RevisionLine(const RateRevision& r) {
+    const double stored[] = {r.storedSell, r.storedBuy, r.storedMiddle};
+    const double bank[] = {r.bankSell, r.bankBuy, r.bankMiddle};
+    int decimals = 2;
+    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    // One value where each side's three rates are one (a middle rate only), else the three named.
+    const bool single =
+        stored[0] == stored[2] && stored[1] == stored[2] && bank[0] == bank[2] && bank[1] == bank[2];
+    auto side = [&](const double* values) {
+        if (single) return RateText(values[2], decimals);
+        return QStringLiteral("eladási %1, vételi %2, közép %3")
+            .arg(RateText(values[0], decimals), RateText(values[1], decimals), RateText(values[2], decimals));
+    };
+    return QStringLiteral("Eltérő banki árfolyam: %1 %2: tárolt %3, a bank most %4; a tárolt marad.")
+        .arg(r.day.toString(QStringLiteral("yyyy.MM.dd")), r.currency, side(stored), side(bank));
 }
 
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {

@@ -40,6 +40,7 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
         record.currencies = written_.currencies;
     }
     record.written = written_;
+    record.revisions = revisions_;
     record.errors = listedErrors_;
 
     const std::optional<int> status = options_.ExitCodes ? std::optional<int>(ExitStatus()) : std::nullopt;

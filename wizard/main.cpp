@@ -26,6 +26,7 @@
 #include "RateListRows.h"
 #include "RateReviewList.h"
 #include "RateSource.h"
+#include "RunLog.h"
 #include "ScheduledRun.h"
 #include "VkDialogs.h"
 #include "pages/PageControls.h"
@@ -595,16 +596,16 @@ void TCurrencyExchangeQueryMainForm::RunImport() {
     // The bank has published nothing yet: there is nothing to write, and nothing is.
     if (nothingPublished_) return;
     CatchUpImportChoices catchUp;
-    if (options_.CatchUp) {
-        static_cast<HistoryImportChoices&>(catchUp) = CurrentHistoryImportChoices();
-        catchUp.createMissingCurrencies = options_.CreateMissingCurrencies;
-    }
+    if (options_.CatchUp) static_cast<HistoryImportChoices&>(catchUp) = CurrentHistoryImportChoices();
     const WorkResult result = CallWork([&] {
         return options_.CatchUp ? work_.InsertCatchUpRates(progress, catchUp)
                : HistoryRun()   ? work_.InsertHistoryRates(progress, CurrentHistoryImportChoices())
                                 : work_.InsertCurrentRates(progress, CurrentImportChoicesOfWindow());
     });
     written_ = result.written;
+    revisions_ = result.revisions;
+    if (options_.Silent)
+        for (const RateRevision& revision : revisions_) WriteToStandardError(RevisionLine(revision));
     Report(result, FailureKind::Database);
 }
 
@@ -656,8 +657,8 @@ CatchUpQueryChoices TCurrencyExchangeQueryMainForm::CurrentCatchUpQueryChoices()
     CatchUpQueryChoices choices;
     choices.bank = ChosenBankCode();
     choices.bankCode = SelectedBankCode();
-    // With currencies to be created the bank is asked for all it quotes, as a current run gets them.
-    if (!options_.CreateMissingCurrencies) choices.currencies = HistorySettings().AllCurrencies();
+    // The currencies of DEVIZA, as an unattended current run writes them (with /createcurrency too).
+    choices.currencies = HistorySettings().AllCurrencies();
     choices.rateType = ChosenRateType();
     choices.onlyMiddle = welcome_.cbOnlyMiddleExchangeRate->isChecked();
     choices.today = Today();

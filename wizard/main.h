@@ -160,6 +160,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     bool laterPagesScheduled_ = false;
     RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
     WrittenRows written_;          // what the import wrote and committed
+    QList<RateRevision> revisions_;  // stored rates the bank now gives otherwise (a catch-up)
     // The bank has published nothing of the asked range yet: the import is passed over.
     bool nothingPublished_ = false;
     TDateTime catchUpFrom_ = 0, catchUpTo_ = 0;  // the range a catch-up asked for

@@ -23,8 +23,9 @@ QList<QPair<QString, QString>> FixedToday(const QString& dateTime, const QString
 
 // The stored-interval document of the central bank: its first and last published day.
 QString DateIntervalDocument(const QString& lastDay) {
-    return QStringLiteral("<MNBStoredInterval><DateInterval startdate=\"1949-01-03\" enddate=\"%1\" />"
-                          "</MNBStoredInterval>")
+    return QStringLiteral(
+               "<MNBStoredInterval><DateInterval startdate=\"1949-01-03\" enddate=\"%1\" />"
+               "</MNBStoredInterval>")
         .arg(lastDay);
 }
 
@@ -43,7 +44,9 @@ QString AskedRange(const bankfixture::MnbFixtureServer& mnb) {
         if (bankfixture::MnbFixtureServer::OperationOf(request) != "GetExchangeRates") continue;
         const QString body = QString::fromUtf8(request.body);
         auto field = [&](const char* name) {
-            return QRegularExpression(QStringLiteral("%1>([^<]*)<").arg(QLatin1String(name))).match(body).captured(1);
+            return QRegularExpression(QStringLiteral("%1>([^<]*)<").arg(QLatin1String(name)))
+                .match(body)
+                .captured(1);
         };
         asked = field("startDate") + " " + field("endDate") + " " + field("currencyNames");
     }
@@ -94,11 +97,19 @@ QString OctoberDocument(int first, int last) {
     return bankfixture::MnbFixtureServer::BuildRatesDocument(entries, true, "MNBExchangeRates");
 }
 
-double Eur(int n) { return 400 + n + 0.5; }
-double Usd(int n) { return 360 + n + 0.25; }
-double Jpy(int n) { return (250 + n + 0.1) / 100; }
+double Eur(int n) {
+    return 400 + n + 0.5;
+}
+double Usd(int n) {
+    return 360 + n + 0.25;
+}
+double Jpy(int n) {
+    return (250 + n + 0.1) / 100;
+}
 
-QString Day(const QString& day) { return "2026.10." + day + " 00:00:00"; }
+QString Day(const QString& day) {
+    return "2026.10." + day + " 00:00:00";
+}
 
 TEST_F(CatchUpTest, GapWithAHolidayIsFilledAndNothingElseChanges) {
     BankServers banks;
@@ -120,7 +131,8 @@ TEST_F(CatchUpTest, GapWithAHolidayIsFilledAndNothingElseChanges) {
 
     // Wednesday 28 October, in the morning.
     const QStringList switches = {"/silent", "/catchup", "/bMNB", "/exitcode"};
-    const ProgramRun run = RunProgram(db.path(), switches, banks, {nullptr, FixedToday("2026-10-28 09:30", log_)});
+    const ProgramRun run =
+        RunProgram(db.path(), switches, banks, {nullptr, FixedToday("2026-10-28 09:30", log_)});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     // Asked from a week before the latest stored day to today, for the currencies of DEVIZA.
@@ -197,7 +209,8 @@ TEST_F(CatchUpTest, CrossAndReversedRowsAreAddedWhereMissingAndAFailureLeavesNot
 
     // Tuesday the 27th: asked from the 15th; the days up to the 22nd get their cross (in EUR) and reversed
     // rows, the 26th and 27th all three kinds; the stored cross row of the 22nd stays.
-    const ProgramRun run = RunProgram(db.path(), switches, banks, {nullptr, FixedToday("2026-10-27 18:00", log_)});
+    const ProgramRun run =
+        RunProgram(db.path(), switches, banks, {nullptr, FixedToday("2026-10-27 18:00", log_)});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(AskedRange(banks.mnb).startsWith("2026-10-15 2026-10-27 "));
@@ -209,7 +222,8 @@ TEST_F(CatchUpTest, CrossAndReversedRowsAreAddedWhereMissingAndAFailureLeavesNot
         const int n = QString(day).toInt();
         const QString d = Day(day);
         if (n > 22)
-            expected << all(d, "EUR", "HUF", Eur(n)) << all(d, "USD", "HUF", Usd(n)) << all(d, "JPY", "HUF", Jpy(n));
+            expected << all(d, "EUR", "HUF", Eur(n)) << all(d, "USD", "HUF", Usd(n))
+                     << all(d, "JPY", "HUF", Jpy(n));
         expected << all(d, "JPY", "EUR", Jpy(n) / Eur(n)) << all(d, "HUF", "EUR", 1 / Eur(n))
                  << all(d, "HUF", "USD", 1 / Usd(n)) << all(d, "HUF", "JPY", 1 / Jpy(n));
         if (n != 22) expected << all(d, "USD", "EUR", Usd(n) / Eur(n));
@@ -226,9 +240,10 @@ TEST_F(CatchUpTest, CrossAndReversedRowsAreAddedWhereMissingAndAFailureLeavesNot
 
 // OTP's download of a range: each row dated by its own validity; of the 22nd two versions, the later wins.
 QByteArray OtpOctober(int first, int last) {
-    QByteArray csv = "OTP Bank Nyrt. - valuta- és devizaárfolyamok\nLekérdezés: 2026.10.28;forrás: otp\n"
-                     "Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;Csekk eladási;"
-                     "Deviza vételi;Deviza eladási;Verzió\n";
+    QByteArray csv =
+        "OTP Bank Nyrt. - valuta- és devizaárfolyamok\nLekérdezés: 2026.10.28;forrás: otp\n"
+        "Név;Érvényesség;Egység;Közép;Valuta vételi;Valuta eladási;Csekk vételi;Csekk eladási;"
+        "Deviza vételi;Deviza eladási;Verzió\n";
     for (const QString& day : kOctoberDays) {
         const int n = day.toInt();
         if (n < first || n > last) continue;
@@ -237,8 +252,8 @@ QByteArray OtpOctober(int first, int last) {
         csv += "EUR;" + d + (n == 22 ? " 11:45;1;" : " 07:00;1;") + QByteArray::number(400 + n) + ",50;;;;;" +
                QByteArray::number(390 + n) + ",00;" + QByteArray::number(410 + n) + ",00;" +
                (n == 22 ? "2" : "1") + "\n";
-        csv += "USD;" + d + " 07:00;1;" + QByteArray::number(360 + n) + ",25;;;;;" + QByteArray::number(350 + n) +
-               ",00;" + QByteArray::number(370 + n) + ",00;1\n";
+        csv += "USD;" + d + " 07:00;1;" + QByteArray::number(360 + n) + ",25;;;;;" +
+               QByteArray::number(350 + n) + ",00;" + QByteArray::number(370 + n) + ",00;1\n";
     }
     return csv;
 }
@@ -260,8 +275,8 @@ TEST_F(CatchUpTest, OtpAnswersTheRangeInItsAddressAndStoredDaysKeepTheirTime) {
 
     auto environment = FixedToday("2026-10-28 12:00", log_);
     environment.append({"ARFOLYAM_OTP_URL", otp.url()});
-    const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/catchup", "/bOTP", "/ct0", "/exitcode"}, banks, {nullptr, environment});
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/catchup", "/bOTP", "/ct0", "/exitcode"}, banks,
+                                      {nullptr, environment});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_FALSE(otp.requests().isEmpty());
@@ -269,12 +284,15 @@ TEST_F(CatchUpTest, OtpAnswersTheRangeInItsAddressAndStoredDaysKeepTheirTime) {
     EXPECT_TRUE(target.contains("/2026-10-13/2026-10-28")) << target.toStdString();
 
     // The days already stored are not written again under another time; the missing days are written as
-    // the history import writes them, with the Deviza pair and the latest version of the 22nd.
+    // a current run writes them, under the validity of the version taken: the Deviza pair and the latest
+    // version of the 22nd, valid from 11:45.
     QStringList expected = before;
     for (const QString& day : {"21", "22", "26", "27", "28"}) {
         const int n = QString(day).toInt();
-        expected << RateLine(Day(day), "OTP", "EUR", "HUF", 410 + n, 390 + n, 400 + n + 0.5)
-                 << RateLine(Day(day), "OTP", "USD", "HUF", 370 + n, 350 + n, 360 + n + 0.25);
+        const QString at = "2026.10." + day + " 07:00:00";
+        expected << RateLine(n == 22 ? "2026.10.22 11:45:00" : at, "OTP", "EUR", "HUF", 410 + n, 390 + n,
+                             400 + n + 0.5)
+                 << RateLine(at, "OTP", "USD", "HUF", 370 + n, 350 + n, 360 + n + 0.25);
     }
     QStringList after = RateLines(db);
     after.sort();
