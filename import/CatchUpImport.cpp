@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "BankingCalendar.h"
@@ -32,13 +33,24 @@ struct FormedRow {
     TDateTime rateDay = 0;
 };
 
+// Two values of one rate agree to twelve significant digits: the same rate of the bank (which gives six or
+// so), computed on two ways (a quote per 100 units divided, a cross of two quotes) or stored by another
+// program, differs at most in the last bits of a double.
+bool SameValue(double a, double b) {
+    return a == b || std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
+}
+
+bool SameRates(const UnitRates& a, const UnitRates& b) {
+    return SameValue(a.sell, b.sell) && SameValue(a.buy, b.buy) && SameValue(a.middle, b.middle);
+}
+
 // The bank's values of a stored bank rate when no stored row of its key holds them: the latest stored
 // row's values beside the bank's.
 std::optional<RateRevision> RevisionOf(const FormedRateRow& row,
                                        const QList<RateStatements::StoredRate>& stored) {
     if (row.kind != RateRowKind::Bank || stored.isEmpty()) return std::nullopt;
     for (const RateStatements::StoredRate& rate : stored)
-        if (rate.rates == row.rates) return std::nullopt;
+        if (SameRates(rate.rates, row.rates)) return std::nullopt;
     const UnitRates& kept = stored.last().rates;
     return RateRevision{DateOf(row.key.dat), row.key.dkod,   kept.sell,     kept.buy,
                         kept.middle,         row.rates.sell, row.rates.buy, row.rates.middle};

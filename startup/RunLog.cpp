@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSysInfo>
 #include <algorithm>
 #include <cstdio>
@@ -229,12 +230,21 @@ QString RunSummaryLine(const RunRecord& record) {
 
 namespace {
 
-// How many decimals tell stored and bank apart: two, or more until the two texts differ.
-int DecimalsToTellApart(double stored, double bank) {
-    if (stored == bank) return 2;
-    for (int decimals = 2; decimals <= 30; ++decimals)
-        if (QString::number(stored, 'f', decimals) != QString::number(bank, 'f', decimals)) return decimals;
-    return 30;
+// Decimals of the shortest text that reads back as value (402.1: 1, 0.025412: 6).
+int ShortestDecimals(double value) {
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// How many decimals show stored and bank: two, or as many as either has up to six (a rate of one unit of
+// the central bank has no more), and more still where it takes more to tell two different values apart.
+int DecimalsFor(double stored, double bank) {
+    int decimals = std::clamp(std::max(ShortestDecimals(stored), ShortestDecimals(bank)), 2, 6);
+    if (stored == bank) return decimals;
+    for (; decimals < 30; ++decimals)
+        if (QString::number(stored, 'f', decimals) != QString::number(bank, 'f', decimals)) break;
+    return decimals;
 }
 
 QString RateText(double value, int decimals) {
@@ -247,7 +257,7 @@ QString RevisionLine(const RateRevision& r) {
     const double stored[] = {r.storedSell, r.storedBuy, r.storedMiddle};
     const double bank[] = {r.bankSell, r.bankBuy, r.bankMiddle};
     int decimals = 2;
-    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsFor(stored[i], bank[i]));
     // One value where each side's three rates are one (a middle rate only), else the three named.
     const bool single =
         stored[0] == stored[2] && stored[1] == stored[2] && bank[0] == bank[2] && bank[1] == bank[2];

@@ -53,8 +53,9 @@ QString RunSummaryLine(const RunRecord& record);
 
 // The line an unattended run writes on standard error for a revision, e.g. "Eltérő banki árfolyam:
 // 2026.12.10 EUR: tárolt 402,10, a bank most 402,35; a tárolt marad." (the three rates named one by one
-// where they are not all equal). Values with a decimal comma and two decimals, or as many more as it takes
-// for a stored value and the bank's that differ to read differently.
+// where they are not all equal). Values with a decimal comma and two decimals, or as many as the values
+// have up to six, and more where it takes more for a stored value and the bank's that differ to read
+// differently; all values of a line with the same number of decimals.
 QString RevisionLine(const RateRevision& revision);
 
 // Keeps the run's record while the run goes on and writes it once, at the end.
