@@ -34,7 +34,7 @@ struct FormedRow {
 };
 
 // Two values of one rate agree to twelve significant digits: the same rate of the bank (which gives six or
-// so), computed on two ways (a quote per 100 units divided, a cross of two quotes) or stored by another
+// so), computed two ways (a quote per 100 units divided, a cross of two quotes) or stored by another
 // program, differs at most in the last bits of a double.
 bool SameValue(double a, double b) {
     return a == b || std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
