@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -156,6 +157,26 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
                                           all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
     EXPECT_EQ(CurrencyLines(db), kCurrencies);
     EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+    ExpectNoConnectionLeft(db);
+}
+
+// Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
+// is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
+TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                          bankfixture::MnbFixtureServer::BuildRatesDocument(
+                              {{"2026-04-02", "EUR", "1", "399,5"}, {"2026-04-03", "EUR", "1", "401,25"}},
+                              true, QStringLiteral("MNBExchangeRates")));
+    TestBusinessDatabase db("e2e_good_friday");
+    Prepare(db);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FakeClock(QStringLiteral("2026-04-10 10:00"))});
+    ExpectEndedByItself(run);
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2026.04.02 00:00:00", "MNB", "EUR", "HUF", 399.5, 399.5, 399.5),
+                           RateLine("2026.04.07 00:00:00", "MNB", "EUR", "HUF", 401.25, 401.25, 401.25)}));
     ExpectNoConnectionLeft(db);
 }
 
