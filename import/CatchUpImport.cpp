@@ -44,7 +44,7 @@ void InsertCatchUpRates(const ConnectionTarget& target, ProgressSink& progress, 
             TDateTime first = 0, last = 0;
             for (const FetchedRate& rate : fetched) {
                 if (!rate.rates.priced() || !wanted(rate.code)) continue;
-                RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown()});
+                RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown(), fixed.rateName});
                 const TDateTime day = DatePart(FormRateDate(rate.day, choices.dateOffset));
                 if (first == 0 || day < first) first = day;
                 if (day > last) last = day;

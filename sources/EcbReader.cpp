@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppError.h"
+#include "XmlReasonText.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ EcbRates EcbReader::ReadFile(QIODevice& device, std::optional<EcbDays> days, boo
                            "oszlop: %3).")
                 .arg(reader.lineNumber())
                 .arg(reader.columnNumber())
-                .arg(reader.errorString()),
+                .arg(XmlReasonText(reader)),
             FailureKind::Data);
 
     // The history files run newest first; the rates go out oldest first, as the central bank's do.

@@ -26,6 +26,8 @@ EcbSource::EcbSource()
             QStringLiteral("ARFOLYAM_ECB_URL"),
             {}} {
     info_.answersRange = true;
+    // The euro reference rate stands for sell, buy and middle alike; it is none of them.
+    info_.rateName = QStringLiteral("referencia-árfolyam");
 }
 
 std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file, std::optional<EcbDays> days,

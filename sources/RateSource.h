@@ -41,6 +41,9 @@ struct SourceInfo {
     // It answers a range of days (FetchRange) for an unattended catch-up, even where the window offers
     // no history for it; true wherever offersHistory is.
     bool answersRange = false;
+    // What the bank calls its one rate, where sell, buy and middle are one ("referencia-árfolyam"), as
+    // messages name it; empty: messages name the sell, buy or middle rate.
+    QString rateName{};
 };
 
 // The page download: HttpClient::Get unless a test replaces it to bring about failures a loopback

@@ -228,6 +228,75 @@ TEST_F(EcbProgramTest, ExitStatusTellsTheKindOfTheFaultForEveryBank) {
     }
 }
 
+// What a Hungarian user reads: numbers with a decimal comma, the euro reference rate by its own name (it
+// is no selling rate), a garbled file as malformed (not as a day that is no date), and an answer the
+// central bank's server cut short in Hungarian words, not the transport's "Connection closed".
+TEST_F(EcbProgramTest, ScheduledRunsTellNumbersAndCausesInHungarian) {
+    using bankfixture::Answer;
+    using bankfixture::EcbFixtureServer;
+    using bankfixture::MnbFixtureServer;
+    const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    QByteArray nested = EcbFixtureServer::BuildFile(
+        {{today, {{"USD", "1.25"}, {"HUF", "400.00"}}}, {today, {{"USD", "1.20"}, {"HUF", "402.00"}}}});
+    nested.remove(nested.indexOf("</Cube>", nested.indexOf("time=")), 7);  // the first day is never closed
+    const struct {
+        const char* name;
+        QStringList switches;
+        std::function<void(BankServers&)> serve;
+        QStringList says;   // pieces of the first error
+        QStringList never;  // what it must not say
+        int status;
+    } cases[] = {
+        {"MNB: EUR twice at two rates",
+         {"/bMNB"},
+         [](BankServers& b) {
+             b.mnb.setDocument("GetCurrentExchangeRates", MnbFixtureServer::BuildRatesDocument(
+                                                              {{kMnbCurrentDay, "EUR", "1", "399,99"},
+                                                               {kMnbCurrentDay, "EUR", "1", "400,12"}}));
+         },
+         {"(399,99 és 400,12)"},
+         {"399.99"},
+         5},
+        {"EKB: a reference rate beyond the plausible",
+         {"/bEKB"},
+         [&](BankServers& b) {
+             b.ecb.setFile("eurofxref-daily.xml",
+                           EcbFixtureServer::BuildFile({{today, {{"USD", "0.0000001"}, {"HUF", "400.00"}}}}));
+         },
+         {"A(z) USD referencia-árfolyama (", "nem elfogadható: ", "kisebb, mint 1000000000"},
+         {"eladási", "e+09"},
+         5},
+        {"EKB: a day's file with a day inside a day",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setFile("eurofxref-daily.xml", nested); },
+         {"Az Európai Központi Bank árfolyamfájlja hibás szerkezetű (", ". sor"},
+         {"dátum"},
+         5},
+        {"MNB: the server closes in the middle of the answer",
+         {"/bMNB"},
+         [](BankServers& b) { b.mnb.setAnswer(Answer::CloseMidBody); },
+         {"(GetCurrentExchangeRates): a szerver idő előtt bontotta a kapcsolatot"},
+         {"Connection", "closed"},
+         3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankServers banks;
+        c.serve(banks);
+        TestBusinessDatabase db(QStringLiteral("e2e_words%1").arg(++n));
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, banks);
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        const QString first = ErrorEntries(run.errors).value(0);
+        for (const QString& piece : c.says) EXPECT_TRUE(first.contains(piece)) << first.toStdString();
+        for (const QString& piece : c.never) EXPECT_FALSE(first.contains(piece)) << first.toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+    }
+}
+
 TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
     BankServers banks;
     banks.ExportToThisProcess();

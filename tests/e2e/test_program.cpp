@@ -209,7 +209,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          3,
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
-        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
+        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5,25"},
         // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
         // LeakSanitizer's own tracer crashes on that engine's threads at exit, so the leak check is left
         // out of this one run (the other checks of the sanitizers stay on).

@@ -674,7 +674,7 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
              true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
-         QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5.25")},
+         QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5,25")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
