@@ -27,11 +27,14 @@ void FormHistoryRows(const QList<FetchedRate>& fetched, const HistoryRowChoices&
             row(rate, {RateRowKind::Bank, {DatePart(d), choices.bankCode, code, huf}, rates});
             if (crossBase != 0 && choices.createCrossRates && code != bookCurrency) {
                 const double middle = rates.middle / crossBase;
-                row(rate, {RateRowKind::Cross, {d, choices.bankCode, code, bookCurrency}, {middle, middle, middle}});
+                row(rate, {RateRowKind::Cross,
+                           {d, choices.bankCode, code, bookCurrency},
+                           {middle, middle, middle}});
             }
             if (choices.createReversedRates) {
                 const double middle = 1 / rates.middle;
-                row(rate, {RateRowKind::Reversed, {d, choices.bankCode, huf, code}, {middle, middle, middle}});
+                row(rate,
+                    {RateRowKind::Reversed, {d, choices.bankCode, huf, code}, {middle, middle, middle}});
             }
         }
         if (rateDone) rateDone();
@@ -71,7 +74,8 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             progress.SetProgressRange(count);
 
             FormHistoryRows(
-                fetched, {bankCode, offset, bookCurrency, choices.createCrossRates, choices.createReversedRates},
+                fetched,
+                {bankCode, offset, bookCurrency, choices.createCrossRates, choices.createReversedRates},
                 [&](const FetchedRate&, const FormedRateRow& row) { sql.WriteFormedRow(row); },
                 [&] { progress.StepProgress(); });
             sql.DeleteZeroDateRows();

@@ -44,8 +44,9 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
     return CollectErrors<FetchResult>([&](FetchResult& r) {
         const RateSource* source = sources_->Find(choices.bank);
         if (!source || !source->Info().answersRange)
-            throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
-                               .arg(choices.bank));
+            throw AppError(
+                QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
+                    .arg(choices.bank));
         const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
         const TDateTime latest = LatestStoredRateDate(target_, r, bankCode);
         if (!r.ok()) return;
