@@ -83,7 +83,7 @@ void InsertCatchUpRates(const ConnectionTarget& target, ProgressSink& progress, 
             RequireStorableBankCode(bankCode);
             for (const FetchedRate& rate : fetched)
                 if (rate.rates.priced() && wanted(rate.code))
-                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown()});
+                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown(), fixed.rateName});
 
             // The rows the history import would leave: where the date rule moves two rate days onto one
             // stored day (a holiday's rate onto the next banking day), the later rate day's row.

@@ -63,7 +63,7 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             RequireStorableBankCode(bankCode);
             for (const FetchedRate& rate : fetched)
                 if (rate.rates.priced())
-                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown()});
+                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown(), fixed.rateName});
 
             sql.RegisterBank(bankCode, fixed);
 

@@ -18,10 +18,12 @@
 class ProgressSink;
 struct WorkResult;
 
-// The VHELY row written for a bank that is not registered yet.
+// The VHELY row written for a bank that is not registered yet, and what the bank calls its one rate where
+// sell, buy and middle are one (SourceInfo::rateName; empty: they are named by kind).
 struct FixedBank {
     QString code;
     QString name;
+    QString rateName{};
 };
 
 // A rate whose day the bank's data did not give (day 0) cannot be stored: moved onto a banking day it
