@@ -18,6 +18,9 @@ struct SourceInfo {
     // It answers a range of days (FetchRange) for an unattended catch-up, even where the window offers
     // no history for it; true wherever offersHistory is.
     bool answersRange = false;
+    // What the bank calls its one rate, where sell, buy and middle are one ("referencia-árfolyam"), as
+    // messages name it; empty: messages name the sell, buy or middle rate.
+    QString rateName{};
 };
 
 // The source of a "/b" value among infos: its code or one of its other switch codes (any case); nullptr

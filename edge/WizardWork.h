@@ -27,6 +27,8 @@ struct WorkResult {
     FailureKind firstErrorKind = FailureKind::Unknown;
     // What an import wrote and committed; nothing for any other call or a rolled-back import.
     WrittenRows written;
+    // Stored bank rates the bank's answer now gives otherwise (a catch-up's comparison; nothing changed).
+    QList<RateRevision> revisions;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -139,7 +141,7 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 struct CatchUpQueryChoices {
     QString bank;            // the source's code
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
-    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
+    QStringList currencies;  // codes to ask for (those of DEVIZA); none: every code the bank quotes
     QString rateType;
     bool onlyMiddle = false;
     TDateTime today = 0;
@@ -167,11 +169,9 @@ struct HistoryImportChoices {
 };
 
 // A catch-up writes the rows the history import would form of its rates, but only those whose key is not
-// stored yet; a stored row is never changed. Currencies not in DEVIZA are created on request (as in an
-// unattended current run) and skipped otherwise.
-struct CatchUpImportChoices : HistoryImportChoices {
-    bool createMissingCurrencies = false;
-};
+// stored yet, and only of the currencies of DEVIZA, as an unattended current run; a stored row is never
+// changed, and one the bank now gives otherwise is reported in the result's revisions.
+struct CatchUpImportChoices : HistoryImportChoices {};
 
 class WizardWork {
   public:

@@ -83,5 +83,5 @@ FixedBank RateWork::RegistrationOf(const QString& code) const {
     const RateSource* source = sources_->Find(code);
     if (!source)
         throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
-    return {source->Info().code, source->Info().registeredName};
+    return {source->Info().code, source->Info().registeredName, source->Info().rateName};
 }

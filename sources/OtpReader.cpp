@@ -279,8 +279,12 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
             TDateTime date = 0, time = 0;
             if (validity.size() == 16 && validity[10] == QLatin1Char(' ') &&
                 TryStrToDate(validity.left(10), date, QLatin1Char('.')) &&
-                TryStrToTime(validity.mid(11), time, QLatin1Char(':')))
+                TryStrToTime(validity.mid(11), time, QLatin1Char(':'))) {
                 record.DateTime = date + time;
+                record.OwnValidity = true;
+            } else {
+                record.ValidityCell = validity;
+            }
         }
         if (versionColumn >= 0) {
             bool ok = false;

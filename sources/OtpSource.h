@@ -19,11 +19,14 @@ class OtpSource : public RateSource {
     const SourceInfo& Info() const override { return info_; }
     SourceAnswer FetchCurrent(FetchTools& tools, const CurrentRequest& request) const override;
     // The download of the range's days, each row dated by its own validity; the latest version of each
-    // currency and day, priced with the request's rate type.
+    // currency and day, priced with the request's rate type. A row whose validity does not read as a date
+    // and time refuses the answer (AppError, a data failure naming the currency and the cell).
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
 
     // The latest version of each currency, in the place of the currency's first row: the highest
-    // "Verzió"; with equal or missing versions, the later row.
+    // "Verzió"; with equal or missing versions, the later row. Two rows of one version and validity with
+    // different prices contradict each other: AppError (a data failure naming the currency, the day and
+    // the prices that differ).
     static TOTPCurrencyList LatestVersions(const TOTPCurrencyList& rows);
     // The same for each day of a range: one record per currency and day.
     static TOTPCurrencyList LatestVersionsPerDay(const TOTPCurrencyList& rows);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "AppError.h"
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "HttpClient.h"
@@ -76,7 +77,19 @@ struct SourceAnswer {
     TDateTime dateTime = 0;    // the caption's date-time of the rates; 0 leaves the caption as it was
     bool current = true;       // the answer holds today's rates (false: a warning notice)
     QStringList errors;        // entries of the numbered error list; any error and nothing is reviewed
-    QStringList notices;       // warnings shown when the review page is entered
+    // What the first of errors is about: Data for an answer that arrived but cannot be stored as it came;
+    // Unknown leaves it to the fetch step (the bank could not be reached or read).
+    FailureKind errorKind = FailureKind::Unknown;
+    QStringList notices;  // warnings shown when the review page is entered
+
+    // Appends an error; the first one's kind is kept.
+    void AddError(const QString& text, FailureKind kind = FailureKind::Unknown) {
+        if (errors.isEmpty()) errorKind = kind;
+        errors << text;
+    }
+    void AddErrors(const QStringList& texts, FailureKind kind = FailureKind::Unknown) {
+        for (const QString& text : texts) AddError(text, kind);
+    }
 };
 
 class RateSource {

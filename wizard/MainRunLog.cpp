@@ -18,7 +18,7 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
             record.from = DateOf(fetched_.from);
             record.to = DateOf(fetched_.to);
         }
-        record.currencies = written_.currencies;
+        record.currencies = imported_.written.currencies;
     } else if (plan_.historyRun()) {
         // The range and codes the query was given, or is to be given.
         if (plan_.datesChosen()) {
@@ -27,9 +27,10 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
         }
         record.currencies = plan_.currencies;
     } else {
-        record.currencies = written_.currencies;
+        record.currencies = imported_.written.currencies;
     }
-    record.written = written_;
+    record.written = imported_.written;
+    record.revisions = imported_.revisions;
     record.errors = listedErrors_;
 
     const std::optional<int> status = options_.ExitCodes ? std::optional<int>(ExitStatus()) : std::nullopt;

@@ -53,8 +53,8 @@ QueryChoices QueryOf(const RunPlan& plan, TDateTime today) {
             CatchUpQueryChoices choices;
             choices.bank = plan.bank;
             choices.bankCode = plan.bankCode;
-            // With currencies to be created the bank is asked for all it quotes, as a current run gets them.
-            if (!plan.createMissingCurrencies) choices.currencies = plan.currencies;
+            // The currencies of DEVIZA, as an unattended current run writes them (with /createcurrency too).
+            choices.currencies = plan.currencies;
             choices.rateType = plan.rateType;
             choices.onlyMiddle = plan.onlyMiddle;
             choices.today = today;
@@ -82,7 +82,6 @@ ImportChoices ImportOf(const RunPlan& plan) {
         case RunKind::CatchUp: {
             CatchUpImportChoices choices;
             static_cast<HistoryImportChoices&>(choices) = HistoryImportOf(plan);
-            choices.createMissingCurrencies = plan.createMissingCurrencies;
             return choices;
         }
         case RunKind::History:

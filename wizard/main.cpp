@@ -14,6 +14,7 @@
 #include "FormatSettings.h"
 #include "PageProgress.h"
 #include "ProgramPaths.h"
+#include "RunLog.h"
 #include "ScheduledRun.h"
 #include "pages/PageControls.h"
 
@@ -378,7 +379,10 @@ bool TCurrencyExchangeQueryMainForm::RunImport() {
     if (fetched_.nothingPublished) return true;
     const WorkResult result =
         CallWork([&] { return Write(work_, progress, ChoicesOf(plan_, Today()).import); });
-    written_ = result.written;
+    imported_ = result;
+    // An unattended run shows no page: what the bank now gives otherwise goes where its errors would.
+    if (plan_.silent)
+        for (const RateRevision& revision : result.revisions) WriteToStandardError(RevisionLine(revision));
     return Report(result, FailureKind::Database);
 }
 

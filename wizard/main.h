@@ -129,7 +129,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
 
     // What the run did and met.
     FetchResult fetched_;       // the last fetch's answer: its notices, its range, nothing published
-    WrittenRows written_;       // what the import wrote and committed
+    WorkResult imported_;       // the import's: what it wrote and committed, stored rates it found changed
     QStringList listedErrors_;  // the error list's texts, in order
     FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
     bool cancelled_ = false;                               // the Cancel button closed the window

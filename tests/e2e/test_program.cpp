@@ -140,6 +140,26 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     ExpectNoConnectionLeft(db);
 }
 
+// Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
+// is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
+TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                          bankfixture::MnbFixtureServer::BuildRatesDocument(
+                              {{"2026-04-02", "EUR", "1", "399,5"}, {"2026-04-03", "EUR", "1", "401,25"}},
+                              true, QStringLiteral("MNBExchangeRates")));
+    TestBusinessDatabase db("e2e_good_friday");
+    Prepare(db);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FakeClock(QStringLiteral("2026-04-10 10:00"))});
+    ExpectEndedByItself(run);
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2026.04.02 00:00:00", "MNB", "EUR", "HUF", 399.5, 399.5, 399.5),
+                           RateLine("2026.04.07 00:00:00", "MNB", "EUR", "HUF", 401.25, 401.25, 401.25)}));
+    ExpectNoConnectionLeft(db);
+}
+
 // --- scheduled runs ("/silent /exitcode") ------------------------------------------------------------------
 
 // A scheduled run must end by itself, failed or not, with the status of the kind of its first error and
@@ -169,7 +189,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          3,
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
-        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
+        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5,25"},
         // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
         // LeakSanitizer's own tracer crashes on that engine's threads at exit, so the leak check is left
         // out of this one run (the other checks of the sanitizers stay on).

@@ -204,11 +204,11 @@ TEST(RunPlanTest, HistoryAndCatchUpRunsHandTheWorkTheirRange) {
         ASSERT_NE(ask, nullptr);
         EXPECT_EQ(ask->bankCode, QStringLiteral("KHBANK"));
         EXPECT_EQ(ask->today, kToday);
-        // Currencies to be created: the bank is asked for every one it quotes.
-        EXPECT_EQ(ask->currencies, createMissing ? QStringList() : catchUp.currencies);
+        // The currencies of DEVIZA, whether missing ones may be created or not.
+        EXPECT_EQ(ask->currencies, catchUp.currencies);
         const auto* write = std::get_if<CatchUpImportChoices>(&c.import);
         ASSERT_NE(write, nullptr);
-        EXPECT_EQ(write->createMissingCurrencies, createMissing);
+        EXPECT_EQ(write->bankCode, QStringLiteral("KHBANK"));
         EXPECT_TRUE(write->createCrossRates);
     }
 }
