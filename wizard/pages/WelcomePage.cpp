@@ -77,7 +77,7 @@ TWelcomePage::TWelcomePage(QWidget* page, QList<SourceInfo> sources)
 
 void TWelcomePage::LayOutBanks() {
     // Up to three banks stand one a line, beside their code in the business system; more stand two a line
-    // across the page, with the code below them. The groups below take the rest of the page.
+    // across the page, with the code below them (six fit). The groups below take the rest of the page.
     const int count = bank_->count();
     const int top = 48;
     int below = 0;
