@@ -85,7 +85,6 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     void Walk(int page);
     Entered Enter(int page);
     Entered EnterConnect(const PageEntry& entry);
-    Entered EnterDatabaseInsert(const PageEntry& entry);
     void EnterSettings(const PageEntry& entry);
     FlowState Flow() const;
     const SourceInfo* ChosenSource() const { return ::ChosenSource(plan_, sources_); }
