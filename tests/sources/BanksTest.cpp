@@ -60,9 +60,9 @@ TEST(BanksTest, SwitchCodes) {
     const RateSource* otp = sources.All()[1].get();
     const RateSource* ecb = sources.All()[2].get();
     const std::pair<const char*, const RateSource*> cases[] = {
-        {"MNB", mnb}, {"mnb", mnb}, {"OTP", otp},  {"otp", otp},  {"BB", otp}, {"CiTi", otp}, {"khb", otp},
-        {"MKB", otp}, {"XYZ", mnb}, {"", mnb},     {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb}, {"OTPX", mnb},
-        {"1", mnb},   {"EKB", ecb}, {"Ekb", ecb},  {"ECB", mnb},
+        {"MNB", mnb}, {"mnb", mnb},  {"OTP", otp}, {"otp", otp}, {"BB", otp},   {"CiTi", otp},
+        {"khb", otp}, {"MKB", otp},  {"XYZ", mnb}, {"", mnb},    {" OTP", mnb}, {"OTP ", mnb},
+        {"OT", mnb},  {"OTPX", mnb}, {"1", mnb},   {"EKB", ecb}, {"Ekb", ecb},  {"ECB", mnb},
     };
     for (auto [code, source] : cases) EXPECT_EQ(sources.ForSwitch(code), source) << code;
 }
