@@ -17,6 +17,7 @@
 #include "FormatSettings.h"
 #include "ProgressSink.h"
 #include "RunLog.h"
+#include "SourceInfo.h"
 #include "WrittenRows.h"
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
@@ -27,6 +28,8 @@ struct WorkResult {
     FailureKind firstErrorKind = FailureKind::Unknown;
     // What an import wrote and committed; nothing for any other call or a rolled-back import.
     WrittenRows written;
+    // Stored bank rates the bank's answer now gives otherwise (a catch-up's comparison; nothing changed).
+    QList<RateRevision> revisions;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -50,6 +53,20 @@ Result CollectErrors(Body&& body) {
 struct ListResult : WorkResult {
     QStringList items;
 };
+
+// The business system's banks (VHELY): the items of "banks" and the code of each, in the same order.
+struct BankListResult : ListResult {
+    QStringList codes;
+};
+
+// The text of DateTimeLabel for a moment of the bank's rates ("2025. március 14., Péntek  -  11:00:00"), and
+// for a rate day alone.
+inline QString DateTimeCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd  -  hh:nn:ss"), value);
+}
+inline QString RateDayCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd"), value);
+}
 
 // Which rates a fetch left for the review list.
 enum class ReviewRates { None, Current, History };
@@ -127,7 +144,7 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 struct CatchUpQueryChoices {
     QString bank;            // the source's code
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
-    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
+    QStringList currencies;  // codes to ask for (those of DEVIZA); none: every code the bank quotes
     QString rateType;
     bool onlyMiddle = false;
     TDateTime today = 0;
@@ -155,17 +172,17 @@ struct HistoryImportChoices {
 };
 
 // A catch-up writes the rows the history import would form of its rates, but only those whose key is not
-// stored yet; a stored row is never changed. Currencies not in DEVIZA are created on request (as in an
-// unattended current run) and skipped otherwise.
-struct CatchUpImportChoices : HistoryImportChoices {
-    bool createMissingCurrencies = false;
-};
+// stored yet, and only of the currencies of DEVIZA, as an unattended current run; a stored row is never
+// changed, and one the bank now gives otherwise is reported in the result's revisions.
+struct CatchUpImportChoices : HistoryImportChoices {};
 
 class WizardWork {
   public:
     virtual ~WizardWork() = default;
-    // Items of "banks" ("MNB   - Magyar Nemzeti Bank").
-    virtual ListResult LoadBankList(ProgressSink& progress) = 0;
+    // The banks the run offers, in the order of the Welcome page's "bank" group.
+    virtual QList<SourceInfo> Sources() const = 0;
+    // Items of "banks" ("MNB   - Magyar Nemzeti Bank") and their codes.
+    virtual BankListResult LoadBankList(ProgressSink& progress) = 0;
     // Captions of lvConnectDatabase (upper-case codes), all to be ticked.
     virtual ListResult LoadHistoryCurrencyList(ProgressSink& progress) = 0;
     // The Connect page's work: the rates to review.

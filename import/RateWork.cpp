@@ -10,8 +10,15 @@ RateWork::RateWork(const RunContext& context)
     : target_(context.target), runLog_(context.runLog), sources_(SourcesOf(context)), session_(sources_) {}
 RateWork::~RateWork() = default;
 
-ListResult RateWork::LoadBankList(ProgressSink&) {
-    return CollectErrors<ListResult>([&](ListResult& r) { r.items = ::LoadBankList(target_, r); });
+QList<SourceInfo> RateWork::Sources() const {
+    return sources_->Infos();
+}
+
+BankListResult RateWork::LoadBankList(ProgressSink&) {
+    return CollectErrors<BankListResult>([&](BankListResult& r) {
+        r.items = ::LoadBankList(target_, r);
+        for (const QString& item : r.items) r.codes << BankCodeOfItem(item);
+    });
 }
 
 ListResult RateWork::LoadHistoryCurrencyList(ProgressSink& progress) {
@@ -87,5 +94,5 @@ FixedBank RateWork::RegistrationOf(const QString& code) const {
     const RateSource* source = sources_->Find(code);
     if (!source)
         throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
-    return {source->Info().code, source->Info().registeredName};
+    return {source->Info().code, source->Info().registeredName, source->Info().rateName};
 }

@@ -2,6 +2,8 @@
 // The outside world of an end-to-end run: both bank stand-ins with known rates, the program's folder
 // (executable, keys file, settings file) and the business database's rows as text.
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -51,9 +53,10 @@ struct BankServers {
     // The European Central Bank's files: the day's file of EcbDays()[0] (HUF 400, USD 1.25, JPY 160,
     // GBP 0.8 per euro), both history files with EcbDays()[1] too (HUF 402, USD 1.2, JPY 160.8) and the
     // whole history with a day of last year as well (HUF 390, USD 1.1, JPY 150).
-    static QByteArray EcbFile(bool history, bool lastYear);
-    // The last two banking days up to today (newest first).
-    static QList<TDateTime> EcbDays();
+    // A history run counts its days from the day given (the program's own today, fixed by FakeClock).
+    static QByteArray EcbFile(bool history, bool lastYear, TDateTime today = Today());
+    // The last two banking days up to the day given (newest first).
+    static QList<TDateTime> EcbDays(TDateTime today = Today());
 };
 
 struct ProgramRun {
@@ -113,3 +116,21 @@ void RunUnattended(TCurrencyExchangeQueryMainForm& form);
 QString ErrorMemo(TCurrencyExchangeQueryMainForm& form);
 // Numbered entries of the error list, each without its header and closing blank line.
 QStringList ErrorEntries(const QString& memo);
+
+// The fixture of the suites that run the program as a process: the bank stand-ins for the whole suite and
+// the business database every one of them starts from.
+class ProgramRunTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { banks_ = new BankServers; }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
+    static void Prepare(const TestBusinessDatabase& db);
+    static void ExpectEndedByItself(const ProgramRun& run);
+    // Every step that connected has let go of its connection again.
+    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db);
+
+    static BankServers* banks_;
+};

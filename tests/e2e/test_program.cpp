@@ -1,45 +1,24 @@
 // The real program, unattended, against the private Firebird server and the bank stand-ins: it must
 // write exactly the expected rows and end by itself with status 0.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
+#include "FbClientLoader.h"
+#include "FbTestServer.h"
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
-    static void ExpectEndedByItself(const ProgramRun& run) {
-        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
-    // Every step that connected has let go of its connection again.
-    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
-        EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
-    }
-    static BankServers* banks_;
-};
-BankServers* ProgramTest::banks_ = nullptr;
+class ProgramTest : public ProgramRunTest {};
 
 const QStringList kCurrencies = {"EUR eur 2", "HUF huf 2", "JPY jpy 2", "USD usd 2"};
 
@@ -109,12 +88,14 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
 }
 
 TEST_F(ProgramTest, UnattendedHistoryRun) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
-    // (a day outside the asked range would be refused).
-    TDateTime first = EncodeDate(DateOf(Today()).year(), 1, 2);
+    // An unattended history run asks for the year up to today: the program's today is fixed on the
+    // stand-in's current day, and the stand-in answers the year's first two banking days (a day outside the
+    // asked range would be refused).
+    TDateTime first = EncodeDate(2025, 1, 2);
     while (!IsBankingDay(first)) first += 1;
     TDateTime second = first + 1;
     while (!IsBankingDay(second)) second += 1;
@@ -128,8 +109,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
         banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
     });
     banks_->mnb.clearRequests();
-    const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"},
+                                      *banks_, {{}, FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"))});
     ExpectEndedByItself(run);
     // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY")))
@@ -156,6 +137,26 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
                                           all(d3, "HUF", "USD", 1 / 396.0), all(d3, "USD", "HUF", 396)}));
     EXPECT_EQ(CurrencyLines(db), kCurrencies);
     EXPECT_EQ(BankLines(db), QStringList({"MNB Magyar Nemzeti Bank"}));
+    ExpectNoConnectionLeft(db);
+}
+
+// Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
+// is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
+TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                          bankfixture::MnbFixtureServer::BuildRatesDocument(
+                              {{"2026-04-02", "EUR", "1", "399,5"}, {"2026-04-03", "EUR", "1", "401,25"}},
+                              true, QStringLiteral("MNBExchangeRates")));
+    TestBusinessDatabase db("e2e_good_friday");
+    Prepare(db);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FakeClock(QStringLiteral("2026-04-10 10:00"))});
+    ExpectEndedByItself(run);
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2026.04.02 00:00:00", "MNB", "EUR", "HUF", 399.5, 399.5, 399.5),
+                           RateLine("2026.04.07 00:00:00", "MNB", "EUR", "HUF", 401.25, 401.25, 401.25)}));
     ExpectNoConnectionLeft(db);
 }
 
@@ -188,7 +189,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          3,
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
-        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
+        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5,25"},
         // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
         // LeakSanitizer's own tracer crashes on that engine's threads at exit, so the leak check is left
         // out of this one run (the other checks of the sanitizers stay on).
@@ -435,6 +436,59 @@ TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
     ExpectEndedByItself(run);
     EXPECT_FALSE(run.errors.contains(QStringLiteral("Hibaüzenet"))) << run.errors.toStdString();
     EXPECT_EQ(RateLines(db).size(), 3);  // EUR, JPY and USD of DEVIZA
+}
+
+// The database client is loaded at run time, here from the file ARFOLYAM_FBCLIENT names: a missing file
+// and a client without the OO API (as a Firebird 2.5 client is) end start-up with the settings status and
+// the Hungarian text naming the file, why it failed and what to install, and nothing is written; the real
+// client loaded from its own path runs the job.
+TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(fbtest::Client()->sqlState), &info), 0);
+    const QString realClient = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+    ASSERT_FALSE(realClient.isEmpty());
+    const QString missing = QStringLiteral("/nonexistent/firebird/libfbclient.so.2");
+    const QString install = QStringLiteral("Telepítse a Firebird 3.0-s vagy újabb kliensét");
+    const struct {
+        const char* name;
+        QString file;
+        int status;
+        QStringList errors;  // pieces of standard error
+        int rows;
+    } cases[] = {
+        {"missing",
+         missing,
+         2,
+         {QStringLiteral("Nem tölthető be a Firebird adatbázis-kliens (libfbclient.so.2)"),
+          missing + QStringLiteral(" (az ARFOLYAM_FBCLIENT környezeti változó): nincs ilyen fájl"), install},
+         0},
+        {"without the OO API",
+         fbtest::NotAClientLibrary(),
+         2,
+         {QStringLiteral("A megtalált Firebird adatbázis-kliens (%1) nem használható")
+              .arg(fbtest::NotAClientLibrary()),
+          QStringLiteral("hiányzik belőle: fb_get_master_interface"), install},
+         0},
+        {"the real client from its path", realClient, 0, {}, 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_client%1").arg(++n));
+        Prepare(db);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                                          {nullptr, {{QString::fromLatin1(kFbClientVariable), c.file}}});
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        for (const QString& piece : c.errors)
+            EXPECT_TRUE(run.errors.contains(piece)) << run.errors.toStdString();
+        if (c.status != 0)
+            EXPECT_TRUE(run.output.contains(QStringLiteral("-: hiba, 0 nap, 0 sor")))
+                << run.output.toStdString();
+        EXPECT_EQ(RateLines(db).size(), c.rows);
+        ExpectNoConnectionLeft(db);
+    }
 }
 
 }  // namespace

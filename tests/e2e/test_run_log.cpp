@@ -17,20 +17,8 @@
 
 namespace {
 
-class RunLogTest : public ::testing::Test {
+class RunLogTest : public ProgramRunTest {
   protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
     // The log's lines; each must be a JSON object.
     static QList<QJsonObject> Records(const QString& path) {
         QList<QJsonObject> records;
@@ -69,9 +57,7 @@ class RunLogTest : public ::testing::Test {
         for (const QJsonValue& v : array.toArray()) list << v.toString();
         return list;
     }
-    static BankServers* banks_;
 };
-BankServers* RunLogTest::banks_ = nullptr;
 
 // The program's today fixed on the stand-in's current day, with more of the environment.
 QList<QPair<QString, QString>> OnTheCurrentDay(QList<QPair<QString, QString>> more = {}) {
@@ -144,12 +130,13 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
 }
 
 TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_runlog_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
-    // An unattended history run asks for this year up to today (the stand-in's current day): the stand-in
-    // answers the year's first two banking days (a day outside the asked range would be refused).
+    // An unattended history run asks for the year up to today: the program's today is fixed on the
+    // stand-in's current day, and the stand-in answers the year's first two banking days (a day outside the
+    // asked range would be refused).
     BankServers banks;
     TDateTime first2 = EncodeDate(2025, 1, 2);
     while (!IsBankingDay(first2)) first2 += 1;
@@ -169,7 +156,8 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
                    {[&](const QString& folder) {
                         ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
                     },
-                    OnTheCurrentDay({{"ARFOLYAM_RUN_LOG", QString()}})});
+                    QList<QPair<QString, QString>>{{"ARFOLYAM_RUN_LOG", QString()}} +
+                        FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"))});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_EQ(RateLines(db).size(), 7);

@@ -1,19 +1,22 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
-// settings file. The one place that wires the libraries together: it builds the run's context (the
-// command line's options, the keys, the connection target with the run's server settings, standard texts
-// and the access layer's error box) and hands it to the work and the window, with the run's message boxes.
+// settings file. The one place that links every layer and wires the libraries together: it builds the run's
+// context (the command line's options, the keys, the connection target with the run's server settings,
+// standard texts and the access layer's error box) and hands it to the work and the window, with the run's
+// message boxes.
 
 #include "main.h"
 
 #include <QApplication>
 #include <QEvent>
 
+#include "AppError.h"
 #include "AppVersion.h"
+#include "FbClientLoader.h"
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
-#include "RunLog.h"
 #include "RunInterruption.h"
+#include "RunLog.h"
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -44,7 +47,16 @@ class QuitAfterFirstPaint : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    KeepDatabaseClientThroughTerminationSignals();
+    // The database client is loaded once, with the process and before its signal handlers are set, where
+    // a linked client would have been; the start-up sequence reports a failure in its turn.
+    std::shared_ptr<const FbClientLibrary> client;
+    QString clientError;
+    try {
+        client = LoadFbClient(FbClientCandidates(QCoreApplication::applicationDirPath()));
+        KeepDatabaseClientThroughTerminationSignals(*client);
+    } catch (const AppError& e) {
+        clientError = e.message();
+    }
     WatchTerminationSignals();
 
     // What start-up makes for the run and hands on: its standard texts (given to the boxes at once, before
@@ -53,6 +65,9 @@ int main(int argc, char** argv) {
     TMessageDialogs dialogs;
     TvkRunServerSettings serverSettings;
     StartupHooks hooks;
+    hooks.requireDatabaseClient = [&client, &clientError] {
+        if (!client) throw AppError(clientError, FailureKind::Settings);
+    };
     hooks.setStandardTexts = [&texts, &dialogs](const TStandardTexts& runTexts) {
         texts = runTexts;
         dialogs.SetStandardTexts(runTexts);
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
     // run ended before the window.
     RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
-    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](
+    hooks.runWizard = [&app, &client, &texts, &dialogs, &serverSettings, &runLog](
                           const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
         auto sources = std::make_shared<const RateSources>(StandardRateSources());
         if (options.ExitCodes) {
@@ -80,10 +95,10 @@ int main(int argc, char** argv) {
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used)));
             if (options.BankSwitchGiven && !sources->Match(options.BankCode) && !sources->All().isEmpty())
-                WriteToStandardError(SwitchWarning(
-                    QStringLiteral("/b"),
-                    QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                    sources->All().first()->Info().code));
+                WriteToStandardError(
+                    SwitchWarning(QStringLiteral("/b"),
+                                  QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
+                                  sources->All().first()->Info().code));
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
@@ -93,8 +108,8 @@ int main(int argc, char** argv) {
             });
         // The access layer's one box: registration in LOCKUSER failed every time.
         RunContext context = MakeRunContext(
-            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
-            [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
+            options, std::move(keys), client, GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            texts, [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         context.runLog = &runLog;
         context.sources = sources;
         RateWork work(context);
