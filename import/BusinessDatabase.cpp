@@ -43,12 +43,10 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult
         db.setConnected(true);
         result.connected = db.Connected();
     } catch (const std::exception& e) {
-        if (ExceptionKind(e) == FailureKind::Interrupted) {
-            if (report.errors.isEmpty()) report.firstErrorKind = FailureKind::Interrupted;
-            report.errors << ExceptionMessage(e);
-        } else {
-            report.errors << ConnectionFailureReport(target, ExceptionMessage(e));
-        }
+        // A run stopped while connecting goes no further: the interruption is the step's one error, not a
+        // failed connect followed by the query's own failure.
+        if (ExceptionKind(e) == FailureKind::Interrupted) throw;
+        report.errors << ConnectionFailureReport(target, ExceptionMessage(e));
         result.connected = false;
     }
     return result;

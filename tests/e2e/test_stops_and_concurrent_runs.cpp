@@ -328,6 +328,9 @@ TEST(StoppedRunTest, SignalDuringThePausesEndsTheRun) {
         const ProgramRun run = program.wait();
         holder->rollback();
         ExpectStoppedBySignal(run, "SIGTERM");
+        // Said once: a connect that was stopped is not followed by the failing query of its step.
+        EXPECT_EQ(run.errors.count(QStringLiteral("A futás megszakadt (SIGTERM).")), 1)
+            << OneLine(run.errors);
         EXPECT_FALSE(run.errors.contains(QStringLiteral("Egy másik futás"))) << OneLine(run.errors);
         EXPECT_FALSE(run.errors.contains(QStringLiteral("Hiba történt az adatbázishoz")))
             << OneLine(run.errors);
