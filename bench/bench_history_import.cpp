@@ -129,6 +129,28 @@ class BenchSink : public ProgressSink {
     int rows_ = 0;
 };
 
+// The benchmark server's login on its database, as start-up would hand it to the import.
+ConnectionTarget BenchTarget(const TvkRunServerSettings& serverSettings, const QString& path) {
+    return {QString(),
+            path,
+            QStringLiteral("SYSDBA"),
+            QStringLiteral("x"),
+            GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            {},
+            {},
+            fbtest::Client()};
+}
+
+// Wall and CPU time of one import.
+template <typename Import>
+Figures Timed(Import&& import) {
+    QElapsedTimer wall;
+    const double cpu0 = CpuSeconds();
+    wall.start();
+    import();
+    return {wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
+}
+
 Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& path,
                    const TCurrencyObjectList& rates) {
     BenchSink progress;
@@ -140,20 +162,11 @@ Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& pa
     choices.rates = MnbSource::RatesOf(rates);
     choices.createCrossRates = true;
     choices.createReversedRates = true;
-    const ConnectionTarget target{QString(),
-                                  path,
-                                  QStringLiteral("SYSDBA"),
-                                  QStringLiteral("x"),
-                                  GetDefaultFBServerSpecificConnectSettings(serverSettings),
-                                  {},
-                                  {},
-                                  fbtest::Client()};
-    QElapsedTimer wall;
-    const double cpu0 = CpuSeconds();
-    wall.start();
-    InsertHistoryRates(target, progress, report, choices,
-                       {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
-    Figures f{wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
+    const ConnectionTarget target = BenchTarget(serverSettings, path);
+    const Figures f = Timed([&] {
+        InsertHistoryRates(target, progress, report, choices,
+                           {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
+    });
     if (!report.ok()) throw AppError(report.errors.join(QLatin1Char('\n')));
     return f;
 }
@@ -168,20 +181,11 @@ Figures RunCatchUp(const TvkRunServerSettings& serverSettings, const QString& pa
     choices.rates = MnbSource::RatesOf(rates);
     choices.createCrossRates = true;
     choices.createReversedRates = true;
-    const ConnectionTarget target{QString(),
-                                  path,
-                                  QStringLiteral("SYSDBA"),
-                                  QStringLiteral("x"),
-                                  GetDefaultFBServerSpecificConnectSettings(serverSettings),
-                                  {},
-                                  {},
-                                  fbtest::Client()};
-    QElapsedTimer wall;
-    const double cpu0 = CpuSeconds();
-    wall.start();
-    InsertCatchUpRates(target, progress, report, choices,
-                       {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
-    Figures f{wall.nsecsElapsed() / 1e9, CpuSeconds() - cpu0};
+    const ConnectionTarget target = BenchTarget(serverSettings, path);
+    const Figures f = Timed([&] {
+        InsertCatchUpRates(target, progress, report, choices,
+                           {QStringLiteral("MNB"), QStringLiteral("Magyar Nemzeti Bank")});
+    });
     if (!report.ok()) throw AppError(report.errors.join(QLatin1Char('\n')));
     written = report.written;
     return f;
