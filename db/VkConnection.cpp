@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "AppError.h"
+#include "ConsoleText.h"
 #include "FormatSettings.h"
 #include "VkConnectionImpl.h"
 
@@ -398,7 +399,7 @@ void TvkConnection::Impl::registerInLockUser() {
                         if (registrationErrorBox)
                             registrationErrorBox(box);
                         else
-                            std::fprintf(stderr, "%s\n", box.toLocal8Bit().constData());
+                            WriteStandardStream(StandardStream::Error, box + QLatin1Char('\n'));
                         break;
                     }
                 }

@@ -12,8 +12,8 @@
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
-#include "RunLog.h"
 #include "RunInterruption.h"
+#include "RunLog.h"
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
@@ -44,6 +44,10 @@ class QuitAfterFirstPaint : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+#ifdef ARFOLYAM_CONSOLE_TWIN
+    // The console twin of the Windows program: the same program, with the same user data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
+#endif
     KeepDatabaseClientThroughTerminationSignals();
     WatchTerminationSignals();
 
@@ -80,10 +84,10 @@ int main(int argc, char** argv) {
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used)));
             if (options.BankSwitchGiven && !sources->Match(options.BankCode) && !sources->All().isEmpty())
-                WriteToStandardError(SwitchWarning(
-                    QStringLiteral("/b"),
-                    QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                    sources->All().first()->Info().code));
+                WriteToStandardError(
+                    SwitchWarning(QStringLiteral("/b"),
+                                  QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
+                                  sources->All().first()->Info().code));
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
