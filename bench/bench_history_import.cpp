@@ -41,10 +41,11 @@
 
 #include "AppError.h"
 #include "BankingCalendar.h"
+#include "CatchUpImport.h"
 #include "CurrencyObjects.h"
+#include "FbClientLoader.h"
 #include "FbTestServer.h"
 #include "FormatSettings.h"
-#include "CatchUpImport.h"
 #include "HistoryImport.h"
 #include "MnbSource.h"
 #include "WizardWork.h"
@@ -139,8 +140,14 @@ Figures RunProgram(const TvkRunServerSettings& serverSettings, const QString& pa
     choices.rates = MnbSource::RatesOf(rates);
     choices.createCrossRates = true;
     choices.createReversedRates = true;
-    const ConnectionTarget target{QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"),
-                                  GetDefaultFBServerSpecificConnectSettings(serverSettings)};
+    const ConnectionTarget target{QString(),
+                                  path,
+                                  QStringLiteral("SYSDBA"),
+                                  QStringLiteral("x"),
+                                  GetDefaultFBServerSpecificConnectSettings(serverSettings),
+                                  {},
+                                  {},
+                                  fbtest::Client()};
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     wall.start();
@@ -161,8 +168,14 @@ Figures RunCatchUp(const TvkRunServerSettings& serverSettings, const QString& pa
     choices.rates = MnbSource::RatesOf(rates);
     choices.createCrossRates = true;
     choices.createReversedRates = true;
-    const ConnectionTarget target{QString(), path, QStringLiteral("SYSDBA"), QStringLiteral("x"),
-                                  GetDefaultFBServerSpecificConnectSettings(serverSettings)};
+    const ConnectionTarget target{QString(),
+                                  path,
+                                  QStringLiteral("SYSDBA"),
+                                  QStringLiteral("x"),
+                                  GetDefaultFBServerSpecificConnectSettings(serverSettings),
+                                  {},
+                                  {},
+                                  fbtest::Client()};
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     wall.start();
@@ -243,7 +256,7 @@ Figures RunMinimal(const QString& path, const TCurrencyObjectList& rates, long& 
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     wall.start();
-    IMaster* master = fb_get_master_interface();
+    IMaster* master = fbtest::Client()->master;
     ThrowStatusWrapper st(master->getStatus());
     try {
         IUtil* util = master->getUtilInterface();
@@ -434,10 +447,11 @@ int BenchCatchUp(const TvkRunServerSettings& serverSettings, const TCurrencyObje
                 std::fflush(stdout);
             }
         std::printf("%s: catch-up median %.3f s (%ld rows written), minimal writer %.3f s, ratio %.2fx\n",
-                    c.name, Median(c.program), c.rows, Median(c.minimal), Median(c.program) / Median(c.minimal));
+                    c.name, Median(c.program), c.rows, Median(c.minimal),
+                    Median(c.program) / Median(c.minimal));
     }
-    std::printf("asked rates of the week's catch-up: %d of %d days\n", asked->ListCount() / int(std::size(kCodes)),
-                int(days.size()));
+    std::printf("asked rates of the week's catch-up: %d of %d days\n",
+                asked->ListCount() / int(std::size(kCodes)), int(days.size()));
     return 0;
 }
 

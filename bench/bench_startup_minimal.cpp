@@ -1,10 +1,12 @@
-// The baseline of the start-up and memory benchmarks: a program that attaches to the business database
-// through the Firebird OO API, shows an empty QWizard and ends as soon as the wizard has painted itself.
+// The baseline of the start-up and memory benchmarks: a program that loads the Firebird client at run time
+// (as the program does), attaches to the business database through the OO API, shows an empty QWizard and
+// ends as soon as the wizard has painted itself.
 //
 //   bench_startup_minimal <connection string> <user> <password>
 //
-// Exit status 0 after the first paint, 1 when the attachment fails.
+// Exit status 0 after the first paint, 1 when the client does not load or the attachment fails.
 
+#include <dlfcn.h>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -39,7 +41,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace Firebird;
-    IMaster* master = fb_get_master_interface();
+    void* client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
+    const auto masterOf =
+        client
+            ? reinterpret_cast<decltype(&fb_get_master_interface)>(dlsym(client, "fb_get_master_interface"))
+            : nullptr;
+    if (!masterOf) {
+        std::fprintf(stderr, "bench_startup_minimal: no Firebird 3 client: %s\n", dlerror());
+        return 1;
+    }
+    IMaster* master = masterOf();
     ThrowStatusWrapper st(master->getStatus());
     IAttachment* att = nullptr;
     try {

@@ -12,20 +12,17 @@ bool DatabaseError::has(long code) const {
 
 namespace fbc {
 
-IMaster* Master() {
-    return fb_get_master_interface();
-}
-IUtil* Util() {
-    return Master()->getUtilInterface();
+IUtil* Util(const FbClientLibrary& client) {
+    return client.master->getUtilInterface();
 }
 
-QString StatusText(const FbException& e) {
+QString StatusText(const FbClientLibrary& client, const FbException& e) {
     char buf[4096];
-    Util()->formatStatus(buf, sizeof buf, e.getStatus());
+    Util(client)->formatStatus(buf, sizeof buf, e.getStatus());
     return QString::fromLocal8Bit(buf).trimmed();
 }
 
-DatabaseError ErrorOf(const FbException& e) {
+DatabaseError ErrorOf(const FbClientLibrary& client, const FbException& e) {
     std::vector<long> codes;
     const intptr_t* v = e.getStatus()->getErrors();
     // The vector is a list of (kind, value) pairs; strings and numbers belong to the error before them.
@@ -38,11 +35,11 @@ DatabaseError ErrorOf(const FbException& e) {
         p += 2;
     }
     char state[FB_SQLSTATE_SIZE] = {};
-    fb_sqlstate(state, v);
-    return DatabaseError(StatusText(e), std::move(codes), QByteArray(state));
+    client.sqlState(state, v);
+    return DatabaseError(StatusText(client, e), std::move(codes), QByteArray(state));
 }
 
-Status::Status() : wrapper_(Master()->getStatus()) {}
+Status::Status(const FbClientLibrary& client) : wrapper_(client.master->getStatus()) {}
 Status::~Status() {
     wrapper_.dispose();
 }
@@ -51,7 +48,7 @@ Status::~Status() {
 
 Transaction::~Transaction() {
     if (!t_) return;
-    Status st;
+    Status st(client_);
     try {
         t_->rollback(&st);
     } catch (const FbException&) {
@@ -60,39 +57,41 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    Status st;
-    Call([&] { t_->commit(&st); });
+    Status st(client_);
+    Call(client_, [&] { t_->commit(&st); });
     t_ = nullptr;
 }
 
 void Transaction::rollback() {
-    Status st;
-    Call([&] { t_->rollback(&st); });
+    Status st(client_);
+    Call(client_, [&] { t_->rollback(&st); });
     t_ = nullptr;
 }
 
 void Transaction::execute(IAttachment* att, const QByteArray& sql) {
-    Status st;
-    Call([&] { att->execute(&st, t_, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr); });
+    Status st(client_);
+    Call(client_, [&] { att->execute(&st, t_, 0, sql.constData(), 3, nullptr, nullptr, nullptr, nullptr); });
 }
 
 // --- Attachment ---------------------------------------------------------------------------------------
 
-Attachment::Attachment(const QByteArray& connectionString, const unsigned char* dpb, unsigned dpbLength) {
-    Status st;
-    IProvider* provider = Master()->getDispatcher();
+Attachment::Attachment(const FbClientLibrary& client, const QByteArray& connectionString,
+                       const unsigned char* dpb, unsigned dpbLength)
+    : client_(client) {
+    Status st(client_);
+    IProvider* provider = client_.master->getDispatcher();
     try {
         a_ = provider->attachDatabase(&st, connectionString.constData(), dpbLength, dpb);
         provider->release();
     } catch (const FbException& e) {
         provider->release();
-        throw ErrorOf(e);
+        throw ErrorOf(client_, e);
     }
 }
 
 Attachment::~Attachment() {
     if (!a_) return;
-    Status st;
+    Status st(client_);
     try {
         a_->detach(&st);
     } catch (const FbException&) {
@@ -102,21 +101,21 @@ Attachment::~Attachment() {
 
 void Attachment::detach() {
     if (!a_) return;
-    Status st;
+    Status st(client_);
     try {
         a_->detach(&st);
         a_ = nullptr;
     } catch (const FbException& e) {
         a_->release();
         a_ = nullptr;
-        throw ErrorOf(e);
+        throw ErrorOf(client_, e);
     }
 }
 
 std::unique_ptr<Transaction> Attachment::start(TxKind kind, TxIsolation isolation) {
-    Status st;
-    return Call([&] {
-        IXpbBuilder* tpb = Util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    Status st(client_);
+    return Call(client_, [&] {
+        IXpbBuilder* tpb = Util(client_)->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
         try {
             tpb->insertTag(&st, kind == TxKind::Read ? isc_tpb_read : isc_tpb_write);
             switch (isolation) {
@@ -135,7 +134,7 @@ std::unique_ptr<Transaction> Attachment::start(TxKind kind, TxIsolation isolatio
             tpb->insertTag(&st, isc_tpb_nowait);
             ITransaction* t = a_->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
             tpb->dispose();
-            return std::make_unique<Transaction>(t);
+            return std::make_unique<Transaction>(client_, t);
         } catch (...) {
             tpb->dispose();
             throw;
@@ -145,15 +144,17 @@ std::unique_ptr<Transaction> Attachment::start(TxKind kind, TxIsolation isolatio
 
 // --- Statement ----------------------------------------------------------------------------------------
 
-Statement::Statement(IAttachment* att, ITransaction* tra, const QByteArray& sql) {
-    Status st;
+Statement::Statement(const FbClientLibrary& client, IAttachment* att, ITransaction* tra,
+                     const QByteArray& sql)
+    : client_(client) {
+    Status st(client_);
     try {
         s_ = att->prepare(&st, tra, 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         type_ = s_->getType(&st);
         in_ = s_->getInputMetadata(&st);
         out_ = s_->getOutputMetadata(&st);
     } catch (const FbException& e) {
-        DatabaseError error = ErrorOf(e);
+        DatabaseError error = ErrorOf(client_, e);
         release();
         throw error;
     }
@@ -168,7 +169,7 @@ void Statement::release() {
     if (out_) out_->release();
     in_ = out_ = nullptr;
     if (!s_) return;
-    Status st;
+    Status st(client_);
     try {
         s_->free(&st);
     } catch (const FbException&) {
@@ -181,7 +182,7 @@ void Statement::release() {
 
 Cursor::~Cursor() {
     if (!rs_) return;
-    Status st;
+    Status st(client_);
     try {
         rs_->close(&st);
     } catch (const FbException&) {
@@ -190,14 +191,14 @@ Cursor::~Cursor() {
 }
 
 bool Cursor::fetch(unsigned char* row) {
-    Status st;
-    return Call([&] { return rs_->fetchNext(&st, row) == IStatus::RESULT_OK; });
+    Status st(client_);
+    return Call(client_, [&] { return rs_->fetchNext(&st, row) == IStatus::RESULT_OK; });
 }
 
 void Cursor::close() {
     if (!rs_) return;
-    Status st;
-    Call([&] { rs_->close(&st); });
+    Status st(client_);
+    Call(client_, [&] { rs_->close(&st); });
     rs_ = nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Thin owners of the Firebird OO API objects the access layer uses. Every failure becomes DatabaseError with
 // the server's text and codes. A transaction that is neither committed nor rolled back is rolled back when
-// its owner goes away; statements are freed and attachments detached the same way.
+// its owner goes away; statements are freed and attachments detached the same way. Each of them is given
+// the loaded client library (FbClientLoader.h) it works through.
 
 #include <firebird/Interface.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "AppError.h"
+#include "FbClientLoader.h"
 
 // A failure the database reported. The message is the server's text as the client formats it (what the
 // user reads); the error codes of the status vector and the SQLSTATE are kept beside it, so that callers
@@ -33,17 +35,16 @@ class DatabaseError : public AppError {
 
 namespace fbc {
 
-Firebird::IMaster* Master();
-Firebird::IUtil* Util();
+Firebird::IUtil* Util(const FbClientLibrary& client);
 // The formatted status of a failed call, lines joined by newlines.
-QString StatusText(const Firebird::FbException& e);
+QString StatusText(const FbClientLibrary& client, const Firebird::FbException& e);
 // The failure as the layer raises it: text, error codes and SQLSTATE.
-DatabaseError ErrorOf(const Firebird::FbException& e);
+DatabaseError ErrorOf(const FbClientLibrary& client, const Firebird::FbException& e);
 
 // Status wrapper for one call site; disposes its status object.
 class Status {
   public:
-    Status();
+    explicit Status(const FbClientLibrary& client);
     ~Status();
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
@@ -55,14 +56,14 @@ class Status {
 
 // Runs f, turning a Firebird failure into DatabaseError carrying the server's text and codes.
 template <typename F>
-auto Call(F&& f) -> decltype(f());
+auto Call(const FbClientLibrary& client, F&& f) -> decltype(f());
 
 enum class TxKind { Write, Read };
 enum class TxIsolation { ReadCommitted, Snapshot, Serializable };
 
 class Transaction {
   public:
-    explicit Transaction(Firebird::ITransaction* t) : t_(t) {}
+    Transaction(const FbClientLibrary& client, Firebird::ITransaction* t) : client_(client), t_(t) {}
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -73,13 +74,15 @@ class Transaction {
     void execute(Firebird::IAttachment* att, const QByteArray& sql);
 
   private:
+    const FbClientLibrary& client_;
     Firebird::ITransaction* t_;
 };
 
 class Attachment {
   public:
     // Attaches with a DPB built by the caller (the buffer of an IXpbBuilder).
-    Attachment(const QByteArray& connectionString, const unsigned char* dpb, unsigned dpbLength);
+    Attachment(const FbClientLibrary& client, const QByteArray& connectionString, const unsigned char* dpb,
+               unsigned dpbLength);
     ~Attachment();
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
@@ -88,13 +91,15 @@ class Attachment {
     void detach();
 
   private:
+    const FbClientLibrary& client_;
     Firebird::IAttachment* a_ = nullptr;
 };
 
 // A prepared statement with its metadata.
 class Statement {
   public:
-    Statement(Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& sql);
+    Statement(const FbClientLibrary& client, Firebird::IAttachment* att, Firebird::ITransaction* tra,
+              const QByteArray& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -102,10 +107,12 @@ class Statement {
     Firebird::IMessageMetadata* input() const { return in_; }
     Firebird::IMessageMetadata* output() const { return out_; }
     unsigned type() const { return type_; }
+    const FbClientLibrary& client() const { return client_; }
 
   private:
     void release();
 
+    const FbClientLibrary& client_;
     Firebird::IStatement* s_ = nullptr;
     Firebird::IMessageMetadata* in_ = nullptr;
     Firebird::IMessageMetadata* out_ = nullptr;
@@ -138,7 +145,7 @@ class Metadata {
 
 class Cursor {
   public:
-    explicit Cursor(Firebird::IResultSet* rs) : rs_(rs) {}
+    Cursor(const FbClientLibrary& client, Firebird::IResultSet* rs) : client_(client), rs_(rs) {}
     ~Cursor();
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
@@ -146,6 +153,7 @@ class Cursor {
     void close();
 
   private:
+    const FbClientLibrary& client_;
     Firebird::IResultSet* rs_;
 };
 

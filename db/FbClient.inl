@@ -4,11 +4,11 @@
 namespace fbc {
 
 template <typename F>
-auto Call(F&& f) -> decltype(f()) {
+auto Call(const FbClientLibrary& client, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const Firebird::FbException& e) {
-        throw ErrorOf(e);
+        throw ErrorOf(client, e);
     }
 }
 

@@ -50,16 +50,17 @@ int RefuseSignalShutdown(const int reason, const int, void*) {
 }
 }  // namespace
 
-void KeepDatabaseClientThroughTerminationSignals() {
+void KeepDatabaseClientThroughTerminationSignals(const FbClientLibrary& client) {
     ISC_STATUS_ARRAY status{};
-    fb_shutdown_callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+    client.shutdownCallback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
 }
 
 // --- TvkConnection ------------------------------------------------------------------------------------
 
-TvkConnection::TvkConnection() {
+TvkConnection::TvkConnection(std::shared_ptr<const FbClientLibrary> client) {
     try {
-        d = std::make_unique<Impl>(*this);
+        if (!client) throw AppError(QStringLiteral("no database client library given"));
+        d = std::make_unique<Impl>(*this, std::move(client));
     } catch (const std::exception& e) {
         throw AppError(QStringLiteral("error during Construction of TvkConnection: ") + ExceptionMessage(e));
     }
@@ -207,11 +208,11 @@ void TvkConnection::Impl::connect() {
     const QString charSet = ParamListValue(params, QStringLiteral("CharacterSet"));
     codecName = CodecForCharSet(charSet);
     {
-        fbc::Status st;
-        IXpbBuilder* dpb =
-            fbc::Call([&] { return fbc::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); });
+        fbc::Status st(*client);
+        IXpbBuilder* dpb = fbc::Call(
+            *client, [&] { return fbc::Util(*client)->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); });
         try {
-            fbc::Call([&] {
+            fbc::Call(*client, [&] {
                 dpb->insertString(&st, isc_dpb_user_name,
                                   ParamListValue(params, QStringLiteral("User_Name")).toUtf8().constData());
                 dpb->insertString(&st, isc_dpb_password,
@@ -235,8 +236,9 @@ void TvkConnection::Impl::connect() {
                     dpb->insertString(&st, isc_dpb_config,
                                       config.join(QLatin1Char('\n')).toUtf8().constData());
             });
-            attachment = std::make_unique<fbc::Attachment>(ParamListValue(params, kDatabase).toUtf8(),
-                                                           dpb->getBuffer(&st), dpb->getBufferLength(&st));
+            attachment =
+                std::make_unique<fbc::Attachment>(*client, ParamListValue(params, kDatabase).toUtf8(),
+                                                  dpb->getBuffer(&st), dpb->getBufferLength(&st));
             dpb->dispose();
         } catch (...) {
             dpb->dispose();
@@ -539,7 +541,7 @@ void TvkTransactionGuard::release() noexcept {
 
 // --- TvkDatabase --------------------------------------------------------------------------------------
 
-TvkDatabase::TvkDatabase() {
+TvkDatabase::TvkDatabase(std::shared_ptr<const FbClientLibrary> client) : TvkConnection(std::move(client)) {
     try {
         vkSQL_ = std::make_unique<TvkQuery>();
         vkSQL_->setDatabase(this);

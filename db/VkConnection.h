@@ -7,7 +7,7 @@
 // commit() or rollback().
 //
 // API contract used by import/ (keep it stable; add, don't rename):
-//   TvkDatabase db; db.setConnected(false); db.setDatabaseName(...);
+//   TvkDatabase db(client); db.setConnected(false); db.setDatabaseName(...);
 //   db.initConnection(TvkDbDriver::VkDbFirebird, file, user, password, "WIN1250",
 //                     TvkTransactionIsolationLevel::VkTrReadCommitted,
 //                     GetDefaultFBServerSpecificConnectSettings(runServerSettings));
@@ -25,6 +25,7 @@
 
 class TvkDbServerSpecificConnectSettings;  // vkNoDBServerSettings.h
 class TvkQuery;                            // vkSql.h
+struct FbClientLibrary;                    // FbClientLoader.h
 
 enum class TvkDbDriver { VkDbFirebird, vkDbMySQl };
 enum class TvkDbLogMode { vkDlmNone, vkDlmSqlPerformance, vkDlmSqlDebug, vkDlmManual };
@@ -38,7 +39,8 @@ enum class TvkTransactionIsolationLevel {
 
 class TvkConnection {
   public:
-    TvkConnection();
+    // Works through the given client library (loaded once by start-up; tests load their own).
+    explicit TvkConnection(std::shared_ptr<const FbClientLibrary> client);
     virtual ~TvkConnection();
     TvkConnection(const TvkConnection&) = delete;
     TvkConnection& operator=(const TvkConnection&) = delete;
@@ -106,7 +108,7 @@ class TvkTransactionGuard {
 
 class TvkDatabase : public TvkConnection {
   public:
-    TvkDatabase();
+    explicit TvkDatabase(std::shared_ptr<const FbClientLibrary> client);
     ~TvkDatabase() override;
     TvkQuery& vkSQL() { return *vkSQL_; }  // bound to this connection, for one-line queries
 
@@ -118,4 +120,4 @@ class TvkDatabase : public TvkConnection {
 // program running without a database. This makes it refuse; call it before WatchTerminationSignals(), whose
 // handlers then take the signals over, so that a signal stops the run at a safe point and the connections
 // close in order (rolling back what was not committed, removing the LOCKUSER registration).
-void KeepDatabaseClientThroughTerminationSignals();
+void KeepDatabaseClientThroughTerminationSignals(const FbClientLibrary& client);

@@ -73,7 +73,8 @@ struct TvkResult {
 
 class TvkConnection::Impl {
   public:
-    explicit Impl(TvkConnection& owner) : self(owner) {}
+    Impl(TvkConnection& owner, std::shared_ptr<const FbClientLibrary> library)
+        : self(owner), client(std::move(library)) {}
 
     void connect();
     void disconnect();
@@ -90,6 +91,7 @@ class TvkConnection::Impl {
     QString decode(const char* data, qsizetype size) const;
 
     TvkConnection& self;
+    const std::shared_ptr<const FbClientLibrary> client;  // never null
     QStringList params;
     std::unique_ptr<TvkDbServerSpecificConnectSettings> connectSettings;
     bool autoMadeConnectionSettings = false;

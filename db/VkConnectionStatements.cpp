@@ -54,9 +54,9 @@ bool IsAscii(const char* data, qsizetype size) {
     return true;
 }
 
-std::vector<TvkPrepared::Column> Columns(IMessageMetadata* m) {
-    fbc::Status st;
-    return fbc::Call([&] {
+std::vector<TvkPrepared::Column> Columns(const FbClientLibrary& client, IMessageMetadata* m) {
+    fbc::Status st(client);
+    return fbc::Call(client, [&] {
         std::vector<TvkPrepared::Column> columns(m->getCount(&st));
         for (unsigned i = 0; i < columns.size(); ++i) {
             TvkPrepared::Column& c = columns[i];
@@ -94,9 +94,9 @@ bool IsPlainOutputType(unsigned type) {
 }
 
 // Output metadata with the types this layer does not read itself turned into text by the server.
-fbc::Metadata OutputMetadata(IMessageMetadata* out, unsigned charSetId) {
-    fbc::Status st;
-    return fbc::Call([&] {
+fbc::Metadata OutputMetadata(const FbClientLibrary& client, IMessageMetadata* out, unsigned charSetId) {
+    fbc::Status st(client);
+    return fbc::Call(client, [&] {
         IMetadataBuilder* b = out->getBuilder(&st);
         try {
             const unsigned count = out->getCount(&st);
@@ -118,11 +118,11 @@ fbc::Metadata OutputMetadata(IMessageMetadata* out, unsigned charSetId) {
 }
 
 QStringList FieldNames(const TvkConnection::Impl& conn, IMessageMetadata* m) {
-    fbc::Status st;
+    fbc::Status st(*conn.client);
     QStringList names;
-    const unsigned count = fbc::Call([&] { return m->getCount(&st); });
+    const unsigned count = fbc::Call(*conn.client, [&] { return m->getCount(&st); });
     for (unsigned i = 0; i < count; ++i) {
-        const char* alias = fbc::Call([&] { return m->getAlias(&st, i); });
+        const char* alias = fbc::Call(*conn.client, [&] { return m->getAlias(&st, i); });
         QString name = conn.decode(alias, static_cast<qsizetype>(std::strlen(alias))).trimmed();
         if (name.isEmpty()) name = QStringLiteral("COLUMN%1").arg(i + 1);
         // Repeated names (a join's "*") get a number, as a data set would name them.
@@ -135,8 +135,8 @@ QStringList FieldNames(const TvkConnection::Impl& conn, IMessageMetadata* m) {
 }
 
 QVariant ReadBlob(TvkConnection::Impl& conn, ITransaction* tra, const ISC_QUAD& id, bool text) {
-    fbc::Status st;
-    return fbc::Call([&]() -> QVariant {
+    fbc::Status st(*conn.client);
+    return fbc::Call(*conn.client, [&]() -> QVariant {
         IBlob* blob = conn.attachment->get()->openBlob(&st, tra, const_cast<ISC_QUAD*>(&id), 0, nullptr);
         QByteArray data;
         try {
@@ -263,16 +263,16 @@ std::shared_ptr<TvkPrepared> TvkConnection::Impl::prepare(const QString& text, I
     auto it = prepared.constFind(text);
     if (it != prepared.cend()) return *it;
     auto stmt = std::make_shared<TvkPrepared>();
-    stmt->statement = std::make_unique<fbc::Statement>(attachment->get(), tra, encode(text));
-    stmt->declared = Columns(stmt->statement->input());
-    fbc::Status st;
-    if (fbc::Call([&] { return stmt->statement->output()->getCount(&st); }) > 0) {
-        stmt->output = OutputMetadata(stmt->statement->output(), charSetId);
-        stmt->outputColumns = Columns(stmt->output.get());
+    stmt->statement = std::make_unique<fbc::Statement>(*client, attachment->get(), tra, encode(text));
+    stmt->declared = Columns(*client, stmt->statement->input());
+    fbc::Status st(*client);
+    if (fbc::Call(*client, [&] { return stmt->statement->output()->getCount(&st); }) > 0) {
+        stmt->output = OutputMetadata(*client, stmt->statement->output(), charSetId);
+        stmt->outputColumns = Columns(*client, stmt->output.get());
         stmt->fieldNames = FieldNames(*this, stmt->output.get());
-        stmt->row = QByteArray(
-            static_cast<qsizetype>(fbc::Call([&] { return stmt->output.get()->getMessageLength(&st); })),
-            '\0');
+        stmt->row = QByteArray(static_cast<qsizetype>(fbc::Call(
+                                   *client, [&] { return stmt->output.get()->getMessageLength(&st); })),
+                               '\0');
     }
     // Texts with literal values differ every time; keep the server's statement handles bounded.
     if (prepared.size() >= 256) prepared.clear();
@@ -332,9 +332,9 @@ TvkPrepared::Input& TvkConnection::Impl::bind(TvkPrepared& stmt, const ParsedSql
         TvkPrepared::Input& made = stmt.inputs.emplace_back();
         made.valueSlots = valueSlots;
         if (count) {
-            fbc::Status st;
+            fbc::Status st(*client);
             IMessageMetadata* in = stmt.statement->input();
-            fbc::Call([&] {
+            fbc::Call(*client, [&] {
                 IMetadataBuilder* b = in->getBuilder(&st);
                 try {
                     for (unsigned k = 0; k < count; ++k) {
@@ -353,10 +353,10 @@ TvkPrepared::Input& TvkConnection::Impl::bind(TvkPrepared& stmt, const ParsedSql
                     throw;
                 }
             });
-            made.columns = Columns(made.meta.get());
-            made.buffer = QByteArray(
-                static_cast<qsizetype>(fbc::Call([&] { return made.meta.get()->getMessageLength(&st); })),
-                '\0');
+            made.columns = Columns(*client, made.meta.get());
+            made.buffer = QByteArray(static_cast<qsizetype>(fbc::Call(
+                                         *client, [&] { return made.meta.get()->getMessageLength(&st); })),
+                                     '\0');
         }
         input = &made;
     }
@@ -450,19 +450,19 @@ TvkResult TvkConnection::Impl::run(const ParsedSql& sql, const std::vector<TvkPa
                 row << ReadColumn(*this, tx->get(), c, rowData);
             result.rows << row;
         };
-        fbc::Status st;
+        fbc::Status st(*client);
         const unsigned type = stmt->statement->type();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             result.hasRows = true;
             result.fieldNames = stmt->fieldNames;
-            fbc::Cursor cursor(fbc::Call([&] {
+            fbc::Cursor cursor(*client, fbc::Call(*client, [&] {
                 return s->openCursor(&st, tx->get(), input.meta.get(), input.buffer.data(), out, 0);
             }));
             while (cursor.fetch(rowData)) takeRow();
             cursor.close();
             result.rowsAffected = result.rows.size();
         } else {
-            fbc::Call([&] {
+            fbc::Call(*client, [&] {
                 s->execute(&st, tx->get(), input.meta.get(), input.buffer.data(), out,
                            out ? rowData : nullptr);
             });
@@ -488,6 +488,7 @@ qint64 TvkPrepared::affectedRecords(quint64 execution) const {
     if (execution != executions)
         throw AppError(
             QStringLiteral("Rows affected are no longer known: the statement has run again since"));
-    fbc::Status st;
-    return static_cast<qint64>(fbc::Call([&] { return statement->get()->getAffectedRecords(&st); }));
+    fbc::Status st(statement->client());
+    return static_cast<qint64>(
+        fbc::Call(statement->client(), [&] { return statement->get()->getAffectedRecords(&st); }));
 }

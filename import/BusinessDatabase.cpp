@@ -20,7 +20,7 @@ QString ConnectionFailureReport(const ConnectionTarget& target, const QString& e
 BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
                                       bool withTransaction) {
     BusinessDatabase result;
-    result.database = std::make_unique<TvkDatabase>();
+    result.database = std::make_unique<TvkDatabase>(target.client);
     result.query = std::make_unique<TvkQuery>();
     TvkDatabase& db = *result.database;
 

@@ -45,11 +45,14 @@ int ReportStartupError(const QStringList& args, StartupHooks& hooks, const QStri
     return esSettings;
 }
 
-// Steps after the texts: options, settings file, database check, window. Errors escape as exceptions.
+// Steps after the texts: options, database client, settings file, database check, window. Errors escape as
+// exceptions.
 int RunSequence(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
     if (args.size() < 2 || FindSwitch(args, QStringLiteral("/d")) == 0) {
         return ReportStartupError(args, hooks, MissingDatabaseSwitchText());
     }
+    // Without a client nothing of the run could reach the database.
+    if (hooks.requireDatabaseClient) hooks.requireDatabaseClient();
 
     const auto keys = std::make_shared<const AppKeys>(AppKeys::Load(AppKeys::FilePath()));
     const TStartupOptions options = ReadStartupOptions(args, keys->commandLinePassword);

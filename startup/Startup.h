@@ -17,6 +17,10 @@ struct StartupHooks {
     std::function<void(const TStandardTexts& texts)> setStandardTexts;
     // The plain error box of start-up, caption StartupErrorCaption().
     std::function<void(const QString& text)> showErrorBox;
+    // The Firebird client library, loaded with the process before the sequence (before any connection):
+    // throws the load's error (no client found, or one without the OO API) when it did not load. Called
+    // once, after the "/d" check, before the keys file. Optional.
+    std::function<void()> requireDatabaseClient;
     // Loads the run's server settings from the business system's settings file (its credentials
     // deciphered with keys) and keeps them for runWizard; throws when the file is missing or unusable.
     std::function<void(const QString& zwinIniPath, const QString& serverName, const AppKeys& keys)>
@@ -43,7 +47,8 @@ QString StartupApplicationTitle();
 
 // Runs the whole start-up; args[0] is the program path. The Hungarian standard texts are built first and
 // handed to setStandardTexts (a failure while building them leaves the rest English). The keys file
-// (AppKeys::FilePath()) is loaded once, after the "/d" check, before the options are read. Returns the exit
+// (AppKeys::FilePath()) is loaded once, after the "/d" check and the database client's, before the options
+// are read. Returns the exit
 // status: 0 in every orderly case, including start-up errors that were shown to the user. A scheduled run
 // ("/silent /exitcode") shows no start-up box: the error goes to standard error and the status is esSettings;
 // after the window it is what runWizard returned.

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "AppError.h"
 #include "AppVersion.h"
+#include "FbClientLoader.h"
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
@@ -48,7 +50,16 @@ int main(int argc, char** argv) {
     // The console twin of the Windows program: the same program, with the same user data folder.
     QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
 #endif
-    KeepDatabaseClientThroughTerminationSignals();
+    // The database client is loaded once, with the process and before its signal handlers are set, where
+    // a linked client would have been; the start-up sequence reports a failure in its turn.
+    std::shared_ptr<const FbClientLibrary> client;
+    QString clientError;
+    try {
+        client = LoadFbClient(FbClientCandidates(QCoreApplication::applicationDirPath()));
+        KeepDatabaseClientThroughTerminationSignals(*client);
+    } catch (const AppError& e) {
+        clientError = e.message();
+    }
     WatchTerminationSignals();
 
     // What start-up makes for the run and hands on: its standard texts (given to the boxes at once, before
@@ -57,6 +68,9 @@ int main(int argc, char** argv) {
     TMessageDialogs dialogs;
     TvkRunServerSettings serverSettings;
     StartupHooks hooks;
+    hooks.requireDatabaseClient = [&client, &clientError] {
+        if (!client) throw AppError(clientError, FailureKind::Settings);
+    };
     hooks.setStandardTexts = [&texts, &dialogs](const TStandardTexts& runTexts) {
         texts = runTexts;
         dialogs.SetStandardTexts(runTexts);
@@ -73,7 +87,7 @@ int main(int argc, char** argv) {
     // run ended before the window.
     RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
-    hooks.runWizard = [&app, &texts, &dialogs, &serverSettings, &runLog](
+    hooks.runWizard = [&app, &client, &texts, &dialogs, &serverSettings, &runLog](
                           const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
         auto sources = std::make_shared<const RateSources>(StandardRateSources());
         if (options.ExitCodes) {
@@ -97,8 +111,8 @@ int main(int argc, char** argv) {
             });
         // The access layer's one box: registration in LOCKUSER failed every time.
         RunContext context = MakeRunContext(
-            options, std::move(keys), GetDefaultFBServerSpecificConnectSettings(serverSettings), texts,
-            [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
+            options, std::move(keys), client, GetDefaultFBServerSpecificConnectSettings(serverSettings),
+            texts, [&dialogs](const QString& text) { dialogs.MessageDlg(text, mtError, mbOKOnly, 0); });
         context.runLog = &runLog;
         context.sources = sources;
         RateWork work(context);

@@ -47,7 +47,7 @@ QString BusinessDatabase(int year, const QString& name) {
 
 std::unique_ptr<TvkDatabase> Prepare(const TvkRunServerSettings& settings, const QString& server,
                                      const QString& path, const QString& user, const QString& password) {
-    auto db = std::make_unique<TvkDatabase>();
+    auto db = std::make_unique<TvkDatabase>(fbtest::Client());
     db->setConnected(false);
     db->setDatabaseName(server.isEmpty() ? path : server + QLatin1Char(':') + path);
     db->initConnection(TvkDbDriver::VkDbFirebird, server + QLatin1Char(':') + path, user, password,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <cmath>
 
 #include "BankingCalendar.h"
 #include "FbTestServer.h"
@@ -28,21 +29,21 @@ BankServers::BankServers() : ecb(true, QFileInfo(otp.caFile()).path()) {
     ecb.setFile(QStringLiteral("eurofxref-hist.xml"), EcbFile(true, true));
 }
 
-QList<TDateTime> BankServers::EcbDays() {
+QList<TDateTime> BankServers::EcbDays(TDateTime today) {
     QList<TDateTime> days;
-    for (TDateTime day = Today(); days.size() < 2; day -= 1)
+    for (TDateTime day = std::floor(today); days.size() < 2; day -= 1)
         if (IsBankingDay(day)) days << day;
     return days;
 }
 
-QByteArray BankServers::EcbFile(bool history, bool lastYear) {
-    const QList<TDateTime> days = EcbDays();
+QByteArray BankServers::EcbFile(bool history, bool lastYear, TDateTime today) {
+    const QList<TDateTime> days = EcbDays(today);
     auto time = [](TDateTime day) { return FormatDateTime(QStringLiteral("yyyy-mm-dd"), day); };
     QList<bankfixture::EcbDay> file = {
         {time(days[0]), {{"USD", "1.2500"}, {"JPY", "160.00"}, {"GBP", "0.80000"}, {"HUF", "400.00"}}}};
     if (history) file.append({time(days[1]), {{"USD", "1.2000"}, {"JPY", "160.80"}, {"HUF", "402.00"}}});
     if (lastYear)
-        file.append({QStringLiteral("%1-06-02").arg(DateOf(Today()).year() - 1),
+        file.append({QStringLiteral("%1-06-02").arg(DateOf(today).year() - 1),
                      {{"USD", "1.1000"}, {"JPY", "150.00"}, {"HUF", "390.00"}}});
     return bankfixture::EcbFixtureServer::BuildFile(file);
 }
@@ -179,7 +180,7 @@ QString OtpRateDate() {
 }
 
 RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSettings& serverSettings) {
-    return MakeRunContext(options, std::make_shared<const AppKeys>(fbtest::Keys()),
+    return MakeRunContext(options, std::make_shared<const AppKeys>(fbtest::Keys()), fbtest::Client(),
                           GetDefaultFBServerSpecificConnectSettings(serverSettings),
                           TStandardTexts::Hungarian());
 }

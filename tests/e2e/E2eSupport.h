@@ -51,9 +51,10 @@ struct BankServers {
     // The European Central Bank's files: the day's file of EcbDays()[0] (HUF 400, USD 1.25, JPY 160,
     // GBP 0.8 per euro), both history files with EcbDays()[1] too (HUF 402, USD 1.2, JPY 160.8) and the
     // whole history with a day of last year as well (HUF 390, USD 1.1, JPY 150).
-    static QByteArray EcbFile(bool history, bool lastYear);
-    // The last two banking days up to today (newest first).
-    static QList<TDateTime> EcbDays();
+    // A history run counts its days from the day given (the program's own today, fixed by FakeClock).
+    static QByteArray EcbFile(bool history, bool lastYear, TDateTime today = Today());
+    // The last two banking days up to the day given (newest first).
+    static QList<TDateTime> EcbDays(TDateTime today = Today());
 };
 
 struct ProgramRun {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,20 +75,29 @@ TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
 }
 
 TEST_F(EcbProgramTest, HistoryTakesTheRangesDaysOfTheFileThatHoldsThem) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_ecb_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");
-    banks_->ecb.clearRequests();
+    // The range is 1 January to the program's today, a Wednesday in June: more than 90 days, so the whole
+    // history is read, and its day of last year is passed over, not refused. The stand-in speaks plain HTTP
+    // here: the test's certificates are not valid yet on the program's day.
+    const TDateTime today = EncodeDate(2026, 6, 10);
+    bankfixture::EcbFixtureServer ecb(false);
+    ecb.setFile(QStringLiteral("eurofxref-hist-90d.xml"), BankServers::EcbFile(true, false, today));
+    ecb.setFile(QStringLiteral("eurofxref-hist.xml"), BankServers::EcbFile(true, true, today));
     const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/history", "/bEKB", "/cross", "/reversed"}, *banks_);
+        RunProgram(db.path(), {"/silent", "/history", "/bEKB", "/cross", "/reversed"}, *banks_,
+                   {{},
+                    QList<QPair<QString, QString>>{{"ARFOLYAM_ECB_URL", ecb.url()}} +
+                        FakeClock(QStringLiteral("2026-06-10 18:00"))});
     ExpectEndedByItself(run);
-    // The range is 1 January to today: the last 90 days' file only while the year is that young. The
-    // whole history's day of last year is passed over, not refused.
-    const TDateTime today = Today(), first = EncodeDate(DateOf(today).year(), 1, 1);
-    EXPECT_EQ(FilesAsked(),
-              QStringList({today - first < 90 ? "eurofxref-hist-90d.xml" : "eurofxref-hist.xml"}));
+    QStringList asked;
+    for (const bankfixture::RecordedRequest& request : ecb.requests())
+        asked << bankfixture::EcbFixtureServer::FileOf(request);
+    EXPECT_EQ(asked, QStringList({"eurofxref-hist.xml"}));
 
-    const QList<TDateTime> days = BankServers::EcbDays();
+    const QList<TDateTime> days = BankServers::EcbDays(today);
     auto all = [](TDateTime day, const char* dkod, const char* dkkod, double v) {
         return RateLine(Day(day), "EKB", dkod, dkkod, v, v, v);
     };

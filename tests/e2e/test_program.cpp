@@ -1,16 +1,20 @@
 // The real program, unattended, against the private Firebird server and the bank stand-ins: it must
 // write exactly the expected rows and end by itself with status 0.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
+#include "FbClientLoader.h"
+#include "FbTestServer.h"
 
 namespace {
 
@@ -109,12 +113,14 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
 }
 
 TEST_F(ProgramTest, UnattendedHistoryRun) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
-    // (a day outside the asked range would be refused).
-    TDateTime first = EncodeDate(DateOf(Today()).year(), 1, 2);
+    // An unattended history run asks for the year up to today: the program's today is fixed on the
+    // stand-in's current day, and the stand-in answers the year's first two banking days (a day outside the
+    // asked range would be refused).
+    TDateTime first = EncodeDate(2025, 1, 2);
     while (!IsBankingDay(first)) first += 1;
     TDateTime second = first + 1;
     while (!IsBankingDay(second)) second += 1;
@@ -128,8 +134,8 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
         banks_->mnb.setDocument(QStringLiteral("GetExchangeRates"), BankServers::HistoryRatesDocument());
     });
     banks_->mnb.clearRequests();
-    const ProgramRun run =
-        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"}, *banks_);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed"},
+                                      *banks_, {{}, FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"))});
     ExpectEndedByItself(run);
     // JPY was asked for and did not arrive: said where an unattended run says things, the run goes on.
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Nem érkezett árfolyam: JPY")))
@@ -435,6 +441,59 @@ TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
     ExpectEndedByItself(run);
     EXPECT_FALSE(run.errors.contains(QStringLiteral("Hibaüzenet"))) << run.errors.toStdString();
     EXPECT_EQ(RateLines(db).size(), 3);  // EUR, JPY and USD of DEVIZA
+}
+
+// The database client is loaded at run time, here from the file ARFOLYAM_FBCLIENT names: a missing file
+// and a client without the OO API (as a Firebird 2.5 client is) end start-up with the settings status and
+// the Hungarian text naming the file, why it failed and what to install, and nothing is written; the real
+// client loaded from its own path runs the job.
+TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(fbtest::Client()->sqlState), &info), 0);
+    const QString realClient = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+    ASSERT_FALSE(realClient.isEmpty());
+    const QString missing = QStringLiteral("/nonexistent/firebird/libfbclient.so.2");
+    const QString install = QStringLiteral("Telepítse a Firebird 3.0-s vagy újabb kliensét");
+    const struct {
+        const char* name;
+        QString file;
+        int status;
+        QStringList errors;  // pieces of standard error
+        int rows;
+    } cases[] = {
+        {"missing",
+         missing,
+         2,
+         {QStringLiteral("Nem tölthető be a Firebird adatbázis-kliens (libfbclient.so.2)"),
+          missing + QStringLiteral(" (az ARFOLYAM_FBCLIENT környezeti változó): nincs ilyen fájl"), install},
+         0},
+        {"without the OO API",
+         fbtest::NotAClientLibrary(),
+         2,
+         {QStringLiteral("A megtalált Firebird adatbázis-kliens (%1) nem használható")
+              .arg(fbtest::NotAClientLibrary()),
+          QStringLiteral("hiányzik belőle: fb_get_master_interface"), install},
+         0},
+        {"the real client from its path", realClient, 0, {}, 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_client%1").arg(++n));
+        Prepare(db);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                                          {nullptr, {{QString::fromLatin1(kFbClientVariable), c.file}}});
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        for (const QString& piece : c.errors)
+            EXPECT_TRUE(run.errors.contains(piece)) << run.errors.toStdString();
+        if (c.status != 0)
+            EXPECT_TRUE(run.output.contains(QStringLiteral("-: hiba, 0 nap, 0 sor")))
+                << run.output.toStdString();
+        EXPECT_EQ(RateLines(db).size(), c.rows);
+        ExpectNoConnectionLeft(db);
+    }
 }
 
 }  // namespace

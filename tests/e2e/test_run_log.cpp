@@ -133,21 +133,24 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
 }
 
 TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
     TestBusinessDatabase db("e2e_runlog_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    // An unattended history run asks for this year: the stand-in answers the year's first two banking days
-    // (a day outside the asked range would be refused).
+    // An unattended history run asks for the year up to today: the program's today is fixed on the
+    // stand-in's current day, and the stand-in answers the year's first two banking days (a day outside the
+    // asked range would be refused).
     BankServers banks;
-    TDateTime first2 = EncodeDate(DateOf(Today()).year(), 1, 2);
+    TDateTime first2 = EncodeDate(2025, 1, 2);
     while (!IsBankingDay(first2)) first2 += 1;
     TDateTime second = first2 + 1;
     while (!IsBankingDay(second)) second += 1;
     const QString iso2 = FormatDateTime("yyyy-mm-dd", first2), iso3 = FormatDateTime("yyyy-mm-dd", second);
-    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
-                          bankfixture::MnbFixtureServer::BuildRatesDocument(
-                              {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}},
-                              true, QStringLiteral("MNBExchangeRates")));
+    banks.mnb.setDocument(
+        QStringLiteral("GetExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument(
+            {{iso2, "EUR", "1", "410,5"}, {iso2, "USD", "1", "395,1"}, {iso3, "USD", "1", "396"}}, true,
+            QStringLiteral("MNBExchangeRates")));
     // The program's folder goes away with the run: its log is a link to a file that stays.
     QTemporaryDir keep;
     const QString log = keep.filePath(QStringLiteral("kept.jsonl"));
@@ -156,7 +159,8 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
                    {[&](const QString& folder) {
                         ASSERT_TRUE(QFile::link(log, folder + QStringLiteral("/arfolyam-runs.jsonl")));
                     },
-                    {{"ARFOLYAM_RUN_LOG", QString()}}});
+                    QList<QPair<QString, QString>>{{"ARFOLYAM_RUN_LOG", QString()}} +
+                        FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"))});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     ASSERT_EQ(RateLines(db).size(), 7);
@@ -164,7 +168,7 @@ TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
     const QList<QJsonObject> records = Records(log);
     ASSERT_EQ(records.size(), 1);
     const QJsonObject& r = records[0];
-    const QDate today = QDate::currentDate();
+    const QDate today = QDate::fromString(kMnbCurrentDay, Qt::ISODate);
     const QDate first(today.year(), 1, 1);
     EXPECT_EQ(r.value("kind").toString(), "history");
     EXPECT_EQ(r.value("bank").toString(), "MNB");

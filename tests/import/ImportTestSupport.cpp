@@ -73,8 +73,14 @@ TestBusinessDatabase::TestBusinessDatabase(const QString& name)
 
 ConnectionTarget TestBusinessDatabase::target(const TvkRunServerSettings& settings) const {
     // "/u" and "/p" of a run; the settings file's login replaces them.
-    return {QString(), path_, QStringLiteral("SYSDBA"), QStringLiteral("brovelin"),
-            GetDefaultFBServerSpecificConnectSettings(settings)};
+    return {QString(),
+            path_,
+            QStringLiteral("SYSDBA"),
+            QStringLiteral("brovelin"),
+            GetDefaultFBServerSpecificConnectSettings(settings),
+            {},
+            {},
+            fbtest::Client()};
 }
 
 void TestBusinessDatabase::exec(const QString& sql) const {

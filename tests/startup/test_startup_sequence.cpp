@@ -149,6 +149,34 @@ TEST_F(SequenceTest, SettingsErrorIsShownAndEndsTheRun) {
     EXPECT_EQ(calls, (QStringList{Settings(), QStringLiteral("box:") + settingsError}));
 }
 
+// The database client (loaded with the process) is asked for right after "/d", before the keys file and the
+// settings: without it no step could reach the database. Its error is a start-up error like the others.
+TEST_F(SequenceTest, MissingDatabaseClientEndsStartUpBeforeTheSettings) {
+    const QString clientError = QStringLiteral("Nem tölthető be a Firebird adatbázis-kliens (fbclient.dll)");
+    hooks.requireDatabaseClient = [this, clientError] {
+        calls << QStringLiteral("client");
+        throw AppError(clientError, FailureKind::Settings);
+    };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("box:") + MissingDatabaseSwitchText()});
+
+    calls.clear();
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("client"), QStringLiteral("box:") + clientError}));
+
+    calls.clear();
+    EXPECT_EQ(Run({QStringLiteral("/d") + database, QStringLiteral("/silent"), QStringLiteral("/exitcode")}),
+              esSettings);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("client")});
+
+    // A client that loaded lets the run go on.
+    calls.clear();
+    hooks.requireDatabaseClient = [this] { calls << QStringLiteral("client"); };
+    EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("client"), Settings(), kTitle,
+                                  QStringLiteral("wizard:") + database}));
+}
+
 TEST_F(SequenceTest, WizardErrorIsShown) {
     wizardError = QStringLiteral("ablak hiba");
     EXPECT_EQ(Run({QStringLiteral("/d") + database}), 0);

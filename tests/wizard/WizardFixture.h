@@ -66,7 +66,7 @@ class WizardTest : public ::testing::Test {
     TCurrencyExchangeQueryMainForm& Create() {
         // The window reads only the options of its context; the work here is scripted.
         const RunContext context{options, nullptr,
-                                 ConnectionTargetOf(options, nullptr, TStandardTexts::Hungarian())};
+                                 ConnectionTargetOf(options, nullptr, nullptr, TStandardTexts::Hungarian())};
         form = std::make_unique<TCurrencyExchangeQueryMainForm>(work, context, dialogs);
         EXPECT_EQ(form->RateSelectionFile(), ProgramIniPath());  // the program's own INI file by default
         form->SetRateSelectionFile(IniPath());

@@ -19,15 +19,27 @@
 
 #include "AppError.h"
 #include "AppKeys.h"
+#include "FbClientLoader.h"
 #include "TestWindows1250.h"
 
 using namespace Firebird;
 
 namespace fbtest {
+
+std::shared_ptr<const FbClientLibrary> Client() {
+    static const std::shared_ptr<const FbClientLibrary> client =
+        LoadFbClient(FbClientCandidates(QCoreApplication::applicationDirPath()));
+    return client;
+}
+
+QString NotAClientLibrary() {
+    return QStringLiteral(ARFOLYAM_NOT_A_FBCLIENT);
+}
+
 namespace {
 
 IMaster* Master() {
-    return fb_get_master_interface();
+    return Client()->master;
 }
 
 QString StatusText(const FbException& e) {

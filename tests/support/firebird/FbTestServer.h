@@ -9,7 +9,16 @@
 
 #include "AppKeys.h"
 
+struct FbClientLibrary;  // FbClientLoader.h
+
 namespace fbtest {
+
+// The Firebird client library of this test process, loaded once through the program's own loader (and
+// so through ARFOLYAM_FBCLIENT when that is set); throws AppError when it does not load.
+std::shared_ptr<const FbClientLibrary> Client();
+// A shared object of the test build with the older API's routines but no fb_get_master_interface, as a
+// Firebird 2.5 client is.
+QString NotAClientLibrary();
 
 // The keys of the build's keys file (AppKeys::FilePath()), the ones its programs run with; read once.
 const AppKeys& Keys();
