@@ -27,18 +27,21 @@ set(ARFOLYAM_QT_DLLS ${qt_bin}/Qt6Core.dll ${qt_bin}/Qt6Gui.dll ${qt_bin}/Qt6Wid
 # Plug-ins, by the folder Qt looks for them in: the window system, the native look, Windows' own TLS.
 set(ARFOLYAM_QT_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll)
 
-# The build folder's bin/ gets the same, plus what only the tests load: Qt Test and the headless window
-# system (the minimal one; Qt for Windows has the offscreen one only with FreeType).
+# The build folder's bin/ gets them, stripped of their symbols, plus what only the tests load: Qt Test and
+# the headless window system (the minimal one; Qt for Windows has the offscreen one only with FreeType).
 set(bin ${CMAKE_BINARY_DIR}/bin)
 set(copies)
 foreach(file ${ARFOLYAM_MINGW_DLLS} ${ARFOLYAM_QT_DLLS} ${qt_bin}/Qt6Test.dll)
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${bin}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${bin}/${name}
+  add_custom_command(OUTPUT ${bin}/${name} COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${bin}/${name} ${file}
                      DEPENDS ${file} VERBATIM)
   list(APPEND copies ${bin}/${name})
 endforeach()
 foreach(plugin ${ARFOLYAM_QT_PLUGINS} platforms/qminimal.dll)
-  add_custom_command(OUTPUT ${bin}/${plugin} COMMAND ${CMAKE_COMMAND} -E copy ${qt_plugins}/${plugin} ${bin}/${plugin}
+  get_filename_component(folder ${plugin} DIRECTORY)
+  add_custom_command(OUTPUT ${bin}/${plugin}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/${folder}
+                     COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${bin}/${plugin} ${qt_plugins}/${plugin}
                      DEPENDS ${qt_plugins}/${plugin} VERBATIM)
   list(APPEND copies ${bin}/${plugin})
 endforeach()
@@ -47,10 +50,13 @@ add_custom_target(arfolyam_windows_runtime ALL DEPENDS ${copies})
 # The installed tree: everything in one folder, as the business system expects its helper programs.
 install(TARGETS arfolyam arfolyam-console zwincred RUNTIME DESTINATION .)
 install(FILES startup/arfolyam-keys.ini DESTINATION .)
-install(FILES ${ARFOLYAM_MINGW_DLLS} ${ARFOLYAM_QT_DLLS} DESTINATION .)
+foreach(file ${ARFOLYAM_MINGW_DLLS} ${ARFOLYAM_QT_DLLS})
+  get_filename_component(name ${file} NAME)
+  install(FILES ${bin}/${name} DESTINATION .)
+endforeach()
 foreach(plugin ${ARFOLYAM_QT_PLUGINS})
   get_filename_component(folder ${plugin} DIRECTORY)
-  install(FILES ${qt_plugins}/${plugin} DESTINATION ${folder})
+  install(FILES ${bin}/${plugin} DESTINATION ${folder})
 endforeach()
 install(FILES packaging/windows/arfolyam-nightly.xml DESTINATION examples)
 
@@ -76,16 +82,6 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/windows/arfolyam.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME arfolyam.exe)
 # The Start-menu entry starts the window program.
 set(CPACK_PACKAGE_EXECUTABLES arfolyam arfolyam)
-# The keys file deciphers every stored credential: Administrators and SYSTEM in full, the local group
-# "arfolyam" (made here, kept on removal like the Debian package's group) may read it, nobody else; the
-# folder's inherited rights (Users: read) are cut off. Well-known accounts by their SIDs, so that the
-# command works in every language of Windows.
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS [=[
-  nsExec::ExecToLog 'net localgroup arfolyam /add /comment:"arfolyam: may read the keys file"'
-  Pop $0
-  nsExec::ExecToLog 'icacls "$INSTDIR\arfolyam-keys.ini" /inheritance:r /grant:r *S-1-5-32-544:F *S-1-5-18:F arfolyam:R'
-  Pop $0
-  StrCmp $0 "0" +2
-    DetailPrint "icacls: $0"
-]=])
+# The keys file's access rights (readable by Administrators, SYSTEM and the local group "arfolyam" only).
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \\\"${CMAKE_SOURCE_DIR}/packaging/windows/keys-access.nsh\\\"")
 include(CPack)
