@@ -1,6 +1,7 @@
 #include "Windows1250.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,21 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
     0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
+
+// Characters that are never shown (joiners, direction marks, variation selectors, the byte order mark, ...:
+// Unicode's default-ignorable ones): they have no byte either, and leave no substitute in the bytes, as
+// with ICU's converter.
+bool IsLeftOut(char32_t c) {
+    constexpr std::pair<char32_t, char32_t> kRanges[] = {
+        {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x206F},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& [first, last] : kRanges)
+        if (c >= first && c <= last) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -37,12 +53,16 @@ QByteArray EncodeWindows1250(QStringView text, bool* ok) {
                 break;
             }
         }
-        if (byte == 0x1A) {
-            all = false;
-            // A character beyond the first plane is one character, written as two UTF-16 units.
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        if (byte != 0x1A) {
+            out.append(byte);
+            continue;
         }
-        out.append(byte);
+        // A character beyond the first plane is one character, written as two UTF-16 units.
+        char32_t code = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text[++i].unicode());
+        all = false;
+        if (!IsLeftOut(code)) out.append(byte);
     }
     if (ok) *ok = all;
     return out;

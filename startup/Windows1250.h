@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringView>
 
-// A character Windows-1250 cannot hold becomes 0x1A and sets *ok to false (else *ok is true).
+// A character Windows-1250 cannot hold sets *ok to false (else *ok is true) and becomes 0x1A, but for the
+// characters that are never shown (Unicode's default-ignorable ones: joiners, direction marks, the byte
+// order mark), which leave nothing, as with ICU's converter.
 QByteArray EncodeWindows1250(QStringView text, bool* ok = nullptr);
 // Every byte stands for a character.
 QString DecodeWindows1250(QByteArrayView bytes);

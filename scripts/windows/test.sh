@@ -41,8 +41,22 @@ unset DISPLAY
 
 front_pid=
 xvfb_pid=
+# The PID of this prefix's wineserver: the one working in the prefix's server folder (named after the
+# prefix's device and inode).
+prefix_server_pid() {
+    server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+    for proc in /proc/[0-9]*; do
+        case "$(cat "$proc/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+        case "$(readlink "$proc/cwd" 2>/dev/null)" in */"$server") basename "$proc" ;; esac
+    done
+    return 0
+}
 cleanup() {
-    WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+    if [ -d "$WINEPREFIX" ]; then
+        server_pid=$(prefix_server_pid)
+        wineserver -k 2>/dev/null || true  # this prefix's programs
+        for pid in $server_pid; do kill "$pid" 2>/dev/null || true; done
+    fi
     [ -z "$front_pid" ] || kill "$front_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }

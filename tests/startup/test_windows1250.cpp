@@ -1,5 +1,5 @@
 // The program's own Windows-1250 converter: the business system's letters, every byte, and the same
-// answers as Qt's converter (ICU) for every character of the first plane, wherever Qt has one.
+// answers as Qt's converter (ICU) for every character, wherever Qt has one.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,12 @@ TEST(Windows1250, ACharacterWithoutAByteBecomesOneSubstituteAndIsReported) {
     }
 }
 
+TEST(Windows1250, CharactersNeverShownLeaveNoSubstituteButAreReported) {
+    bool ok = true;
+    EXPECT_EQ(EncodeWindows1250(u"\ufeffEUR\u200b/\u200dHUF\U000E0041", &ok), QByteArray("EUR/HUF"));
+    EXPECT_FALSE(ok);
+}
+
 TEST(Windows1250, AgreesWithQtsConverterForEveryByteAndCharacter) {
     if (!QStringDecoder("windows-1250").isValid())
         GTEST_SKIP() << "this Qt has no converter of its own for Windows-1250 (built without ICU)";
@@ -75,6 +81,18 @@ TEST(Windows1250, AgreesWithQtsConverterForEveryByteAndCharacter) {
         const QByteArray theirs = enc.encode(QStringView(&c, 1));
         bool ok = false;
         const QByteArray ours = EncodeWindows1250(QStringView(&c, 1), &ok);
+        if (ours != theirs || ok == enc.hasError()) {
+            if (++differing <= 10)
+                ADD_FAILURE() << "U+" << std::hex << unsigned(code) << ": ours " << ours.toHex().constData()
+                              << " (ok " << ok << "), Qt's " << theirs.toHex().constData();
+        }
+    }
+    for (char32_t code = 0x10000; code <= 0x10FFFF; code += (code < 0x20000 || code >= 0xE0000) ? 1 : 0x100) {
+        const QString c = QString::fromUcs4(&code, 1);
+        QStringEncoder enc("windows-1250");
+        const QByteArray theirs = enc.encode(c);
+        bool ok = false;
+        const QByteArray ours = EncodeWindows1250(c, &ok);
         if (ours != theirs || ok == enc.hasError()) {
             if (++differing <= 10)
                 ADD_FAILURE() << "U+" << std::hex << unsigned(code) << ": ours " << ours.toHex().constData()
