@@ -394,6 +394,28 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The timing loop of every comparison here: runs rounds of the program's way and the minimal writer's,
+// the round's first alternating, so that neither always meets a warmer server. measure(run, program) makes
+// one and returns its figures; only ("program" or "minimal"), when given, leaves the other out.
+struct Timings {
+    std::vector<double> programWall, programCpu, minimalWall, minimalCpu;
+};
+Timings Alternate(int runs, const QString& only,
+                  const std::function<Figures(int run, bool program)>& measure) {
+    Timings t;
+    for (int r = 0; r < runs; ++r)
+        for (int k = 0; k < 2; ++k) {
+            const bool program = (k == 0) == (r % 2 == 0);
+            if (!only.isEmpty() && only != (program ? QLatin1String("program") : QLatin1String("minimal")))
+                continue;
+            const Figures f = measure(r + 1, program);
+            (program ? t.programWall : t.minimalWall).push_back(f.wall);
+            (program ? t.programCpu : t.minimalCpu).push_back(f.cpu);
+            std::fflush(stdout);
+        }
+    return t;
+}
+
 // Two catch-ups, each against the minimal writer writing the same rates into a database in the same state:
 // the year into an empty database, and the last five banking days missing from a full year (the rates
 // from a week before the latest stored day, as a catch-up asks for them).
@@ -418,37 +440,32 @@ int BenchCatchUp(const TvkRunServerSettings& serverSettings, const TCurrencyObje
         const char* name;
         const TCurrencyObjectList& rates;
         std::function<QString()> database;
-        std::vector<double> program, minimal;
         long rows = 0;
     };
-    Case cases[] = {{"year into an empty database", year, [] { return MakeDatabase(); }, {}, {}},
-                    {"missing week into a full year", *asked, yearWithoutWeek, {}, {}}};
+    Case cases[] = {{"year into an empty database", year, [] { return MakeDatabase(); }},
+                    {"missing week into a full year", *asked, yearWithoutWeek}};
     for (Case& c : cases) {
-        for (int r = 0; r < runs; ++r)
-            for (int k = 0; k < 2; ++k) {
-                const bool program = (k == 0) == (r % 2 == 0);
-                const QString path = c.database();
-                const long before = CountRows(path);
-                double wall = 0;
-                if (program) {
-                    WrittenRows written;
-                    wall = RunCatchUp(serverSettings, path, c.rates, written).wall;
-                    c.program.push_back(wall);
-                    c.rows = written.rateRows();
-                    if (CountRows(path) - before != c.rows)
-                        throw AppError(QStringLiteral("The catch-up's count differs from the rows added"));
-                } else {
-                    long statements = 0;
-                    wall = RunMinimal(path, c.rates, statements).wall;
-                    c.minimal.push_back(wall);
-                }
-                std::printf("%s, run %d %-7s %.3f s wall, %ld rows added\n", c.name, r + 1,
-                            program ? "catchup" : "minimal", wall, CountRows(path) - before);
-                std::fflush(stdout);
+        const Timings t = Alternate(runs, {}, [&](int run, bool program) {
+            const QString path = c.database();
+            const long before = CountRows(path);
+            Figures f;
+            if (program) {
+                WrittenRows written;
+                f = RunCatchUp(serverSettings, path, c.rates, written);
+                c.rows = written.rateRows();
+                if (CountRows(path) - before != c.rows)
+                    throw AppError(QStringLiteral("The catch-up's count differs from the rows added"));
+            } else {
+                long statements = 0;
+                f = RunMinimal(path, c.rates, statements);
             }
+            std::printf("%s, run %d %-7s %.3f s wall, %ld rows added\n", c.name, run,
+                        program ? "catchup" : "minimal", f.wall, CountRows(path) - before);
+            return f;
+        });
         std::printf("%s: catch-up median %.3f s (%ld rows written), minimal writer %.3f s, ratio %.2fx\n",
-                    c.name, Median(c.program), c.rows, Median(c.minimal),
-                    Median(c.program) / Median(c.minimal));
+                    c.name, Median(t.programWall), c.rows, Median(t.minimalWall),
+                    Median(t.programWall) / Median(t.minimalWall));
     }
     std::printf("asked rates of the week's catch-up: %d of %d days\n",
                 asked->ListCount() / int(std::size(kCodes)), int(days.size()));
@@ -512,36 +529,23 @@ int main(int argc, char** argv) {
                         CountRows(minimalOn));
             return 0;
         }
-        std::vector<double> pWall, pCpu, mWall, mCpu;
         long rows = 0;
         long statements = 0;
-        for (int r = 0; r < runs; ++r) {
-            // Alternate which goes first, so that neither always meets a warmer server.
-            for (int k = 0; k < 2; ++k) {
-                const bool program = (k == 0) == (r % 2 == 0);
-                if (!only.isEmpty() &&
-                    only != (program ? QLatin1String("program") : QLatin1String("minimal")))
-                    continue;
-                const QString path = MakeDatabase();
-                if (program) {
-                    const Figures f = RunProgram(serverSettings, path, *rates);
-                    pWall.push_back(f.wall);
-                    pCpu.push_back(f.cpu);
-                } else {
-                    long count = 0;
-                    const Figures f = RunMinimal(path, *rates, count);
-                    statements = count;
-                    mWall.push_back(f.wall);
-                    mCpu.push_back(f.cpu);
-                }
-                const long n = CountRows(path);
-                if (rows && n != rows) throw AppError(QStringLiteral("The two wrote different row counts"));
-                rows = n;
-                std::printf("run %d %-7s %.3f s wall, %.3f s cpu\n", r + 1, program ? "program" : "minimal",
-                            program ? pWall.back() : mWall.back(), program ? pCpu.back() : mCpu.back());
-                std::fflush(stdout);
-            }
-        }
+        const Timings t = Alternate(runs, only, [&](int run, bool program) {
+            const QString path = MakeDatabase();
+            long count = 0;
+            const Figures f =
+                program ? RunProgram(serverSettings, path, *rates) : RunMinimal(path, *rates, count);
+            if (!program) statements = count;
+            const long n = CountRows(path);
+            if (rows && n != rows) throw AppError(QStringLiteral("The two wrote different row counts"));
+            rows = n;
+            std::printf("run %d %-7s %.3f s wall, %.3f s cpu\n", run, program ? "program" : "minimal", f.wall,
+                        f.cpu);
+            return f;
+        });
+        const std::vector<double>&pWall = t.programWall, &pCpu = t.programCpu, &mWall = t.minimalWall,
+              &mCpu = t.minimalCpu;
         std::printf("rates %d, rows %ld, statements per run %ld (minimal)\n", rates->ListCount(), rows,
                     statements);
         if (!pWall.empty())

@@ -1,7 +1,6 @@
 #include "zwinsettingsCore.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "AppError.h"
 #include "AppKeys.h"
@@ -15,7 +14,9 @@ const QString kRecentSection = QStringLiteral("Recent IBServers");
 
 std::unique_ptr<IniFile> OpenSettingsFile(const QString& path) {
     auto ini = std::make_unique<IniFile>(path, IniFile::Encoding::Windows1250);
-    if (!ini->load()) throw AppError(QStringLiteral("A beállítási fájl nem olvasható: %1").arg(path));
+    if (!ini->load())
+        throw AppError(QStringLiteral("A beállítási fájl nem olvasható: %1").arg(path),
+                       FailureKind::Settings);
     // Bytes that are no text (a damaged or overwritten file) would read as a file without its sections,
     // and the run would go on with default connections.
     if (const int line = ini->controlCharacterLine())
@@ -133,21 +134,25 @@ void TVarkenoIniSettings::LoadAllRemoteConnection(const QString& path, const App
 
 void TVarkenoIniSettings::LoadAllRemoteConnection(const IniFile& ini, const QString& path,
                                                   const AppKeys& keys) {
-    // A count far beyond the items would add an entry of defaults for every missing item.
-    int items = 0;
+    // Only the items the section holds make entries, in the order of their numbers: walking every index
+    // up to a damaged count (Count=2147483647) would never end.
+    const int count = ini.readInteger(kRecentSection, QStringLiteral("Count"), 0);
+    std::vector<std::pair<int, QString>> items;
     for (const QString& key : ini.keys(kRecentSection)) {
         if (!key.startsWith(QLatin1String("item"), Qt::CaseInsensitive)) continue;
+        const QString number = key.mid(4);
         bool ok = false;
-        const int index = key.mid(4).toInt(&ok);
-        if (ok && index >= 0 && index < std::numeric_limits<int>::max() &&
-            QString::number(index) == key.mid(4))
-            items = std::max(items, index + 1);
+        const int index = number.toInt(&ok);
+        // "Item" and the index in decimal, as the business system writes it: "Item01" or "Item+1" is
+        // another key.
+        if (ok && index >= 0 && index < count && QString::number(index) == number)
+            items.emplace_back(index, ini.readString(kRecentSection, key));
     }
-    const int count = std::min(ini.readInteger(kRecentSection, QStringLiteral("Count"), 0), items);
-    for (int i = 0; i < count; ++i) {
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, server] : items) {
         auto entry = std::make_unique<TConnectionSettings>(false);
         entry->FromSection = true;
-        entry->Server = ini.readString(kRecentSection, QStringLiteral("Item") + QString::number(i));
+        entry->Server = server;
         entry->readFromIni(ini, path, keys);
         RemoteConnections.push_back(std::move(entry));
     }

@@ -72,8 +72,9 @@ class TVarkenoIniSettings {
 
     // Reads the file once for all its sections.
     void Load(const QString& path, const AppKeys& keys);
-    // Appends one entry per recent server; the list is not cleared first. "Count" is bounded by the items
-    // present: the list ends with the highest "Item" index the section holds, however large the count.
+    // Appends one entry per recent server; the list is not cleared first. The entries are the "Item<n>" keys
+    // the section holds with n below "Count", in the order of n; an index without its key gives none, so a
+    // damaged count costs nothing.
     void LoadAllRemoteConnection(const QString& path, const AppKeys& keys);
     // The first recent server named exactly iservername (case-sensitive), else Remote. Owned by this object.
     TConnectionSettings& GetRemoteConnectionInfosByServername(const QString& iservername);

@@ -16,6 +16,7 @@
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "SourceInfo.h"
 #include "WrittenRows.h"
 
 // What one call reports: its errors in the order they arose. No errors means the call succeeded.
@@ -26,6 +27,8 @@ struct WorkResult {
     FailureKind firstErrorKind = FailureKind::Unknown;
     // What an import wrote and committed; nothing for any other call or a rolled-back import.
     WrittenRows written;
+    // Stored bank rates the bank's answer now gives otherwise (a catch-up's comparison; nothing changed).
+    QList<RateRevision> revisions;
     bool ok() const { return errors.isEmpty(); }
 };
 
@@ -49,6 +52,20 @@ Result CollectErrors(Body&& body) {
 struct ListResult : WorkResult {
     QStringList items;
 };
+
+// The business system's banks (VHELY): the items of "banks" and the code of each, in the same order.
+struct BankListResult : ListResult {
+    QStringList codes;
+};
+
+// The text of DateTimeLabel for a moment of the bank's rates ("2025. március 14., Péntek  -  11:00:00"), and
+// for a rate day alone.
+inline QString DateTimeCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd  -  hh:nn:ss"), value);
+}
+inline QString RateDayCaption(TDateTime value) {
+    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd"), value);
+}
 
 // Which rates a fetch left for the review list.
 enum class ReviewRates { None, Current, History };
@@ -90,7 +107,7 @@ struct HistoryQueryChoices {
     QString bank;        // the source's code
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;  // codes to ask for, in list order
+    QStringList currencies;   // codes to ask for, in list order
     QString rateType;         // one of the source's rate types; empty: its first
     bool onlyMiddle = false;  // the middle rate stands for sell and buy too
     // A catch-up: asked of any source that answers a range, not only of those the window offers history
@@ -113,8 +130,8 @@ inline constexpr int kCatchUpMaxDays = 366;
 // never after today.
 inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
     const TDateTime last = DatePart(today);
-    TDateTime first = latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays
-                                        : FirstDayOfHistoryRange(today);
+    TDateTime first =
+        latestStored != 0 ? DatePart(latestStored) - kCatchUpOverlapDays : FirstDayOfHistoryRange(today);
     if (first < last - kCatchUpMaxDays) first = last - kCatchUpMaxDays;
     if (first > last) first = last;
     return first;
@@ -124,7 +141,7 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 struct CatchUpQueryChoices {
     QString bank;            // the source's code
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
-    QStringList currencies;  // codes to ask for; none: every code the bank quotes (currencies to be created)
+    QStringList currencies;  // codes to ask for (those of DEVIZA); none: every code the bank quotes
     QString rateType;
     bool onlyMiddle = false;
     TDateTime today = 0;
@@ -152,17 +169,17 @@ struct HistoryImportChoices {
 };
 
 // A catch-up writes the rows the history import would form of its rates, but only those whose key is not
-// stored yet; a stored row is never changed. Currencies not in DEVIZA are created on request (as in an
-// unattended current run) and skipped otherwise.
-struct CatchUpImportChoices : HistoryImportChoices {
-    bool createMissingCurrencies = false;
-};
+// stored yet, and only of the currencies of DEVIZA, as an unattended current run; a stored row is never
+// changed, and one the bank now gives otherwise is reported in the result's revisions.
+struct CatchUpImportChoices : HistoryImportChoices {};
 
 class WizardWork {
   public:
     virtual ~WizardWork() = default;
-    // Items of "banks" ("MNB   - Magyar Nemzeti Bank").
-    virtual ListResult LoadBankList(ProgressSink& progress) = 0;
+    // The banks the run offers, in the order of the Welcome page's "bank" group.
+    virtual QList<SourceInfo> Sources() const = 0;
+    // Items of "banks" ("MNB   - Magyar Nemzeti Bank") and their codes.
+    virtual BankListResult LoadBankList(ProgressSink& progress) = 0;
     // Captions of lvConnectDatabase (upper-case codes), all to be ticked.
     virtual ListResult LoadHistoryCurrencyList(ProgressSink& progress) = 0;
     // The Connect page's work: the rates to review.

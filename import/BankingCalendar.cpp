@@ -2,6 +2,11 @@
 
 #include <array>
 
+namespace {
+// Good Friday has been a public holiday in Hungary since 2017; before, it was a working day.
+constexpr int kFirstYearOfGoodFriday = 2017;
+}  // namespace
+
 TDateTime EasterMonday(int year) {
     // Gauss's rule. The century terms give the constants 24 and 5 for 1900-2099 and keep the rule right
     // for Gregorian years outside that range too.
@@ -35,6 +40,7 @@ bool IsBankingDay(TDateTime date) {
     };
     for (TDateTime holiday : holidays)
         if (day == holiday) return false;
+    if (y >= kFirstYearOfGoodFriday && day == easterMonday - 3) return false;
     const int dow = d.dayOfWeek();  // 1 = Monday ... 7 = Sunday
     return dow != Qt::Saturday && dow != Qt::Sunday;
 }

@@ -5,8 +5,9 @@
 
 // Easter Monday of the year, at midnight.
 TDateTime EasterMonday(int year);
-// False on the ten fixed and movable public holidays and on weekends. Only the date part counts, so a
-// rate day carrying a publication time on a holiday is not a banking day either.
+// False on weekends and on the public holidays: 1 January, 15 March, Good Friday (from 2017), Easter
+// Monday, 1 May, Whit Monday, 20 August, 23 October, 1 November, 25 and 26 December. Only the date part
+// counts, so a rate day carrying a publication time on a holiday is not a banking day either.
 bool IsBankingDay(TDateTime date);
 // The first banking day on or after rateDay + offset; the time of day of rateDay is kept.
 TDateTime FormRateDate(TDateTime rateDay, int offset);

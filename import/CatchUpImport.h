@@ -14,9 +14,10 @@
 // and gives 0 (the caller stops on report's errors).
 TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode);
 
-// One transaction: the keys stored for the bank over the rates' days are read once, then every formed row
-// whose key (day, bank, currency, quote currency) is not among them is inserted. Nothing to insert: nothing
-// is written at all (not even the bank's registration or HUF). On any error nothing of it stays and the
-// error is thrown; a failed connect is reported in report.
+// One transaction: the rows stored for the bank over the rates' days are read once, then every formed row
+// whose key (day, bank, currency, quote currency) is not among them is inserted. A stored bank rate whose
+// rows all differ from the bank's values is put into report's revisions and left as it is. Nothing to
+// insert: nothing is written at all (not even the bank's registration or HUF). On any error nothing of it
+// stays and the error is thrown; a failed connect is reported in report.
 void InsertCatchUpRates(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                         const CatchUpImportChoices& choices, const FixedBank& registration);

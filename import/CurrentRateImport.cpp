@@ -22,7 +22,8 @@ bool IsTicked(const QList<TickedItem>& rows, const QString& code) {
 
 // The bank rates of codes, each checked before anything is written. A code the bank did not price (not
 // listed, or a rate type without a column) is passed over; HUF is never priced against itself.
-QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>& fetched, int offset) {
+QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>& fetched, int offset,
+                             const QString& rateName) {
     QList<PlannedRate> planned;
     for (const QString& code : codes) {
         if (IsHuf(code)) continue;
@@ -31,7 +32,7 @@ QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>&
         for (const FetchedRate& rate : fetched)
             if (rate.code.compare(code, Qt::CaseInsensitive) == 0) found = &rate;
         if (!found || !found->rates.priced()) continue;
-        RequireStorableRate({code, found->day, found->rates, found->unitKnown()});
+        RequireStorableRate({code, found->day, found->rates, found->unitKnown(), rateName});
         planned.append({code, FormRateDate(found->day, offset), found->rates});
     }
     return planned;
@@ -72,7 +73,7 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
             // Everything the run would write is checked before the first write.
             RequireStorableBankCode(bankCode);
             for (const QString& code : missing) RequireCreatableCurrency(code);
-            const QList<PlannedRate> planned = PlanRates(codes, fetched, offset);
+            const QList<PlannedRate> planned = PlanRates(codes, fetched, offset, fixed.rateName);
             // The rate cross rates are divided by is the book-keeping currency's first one with a middle
             // rate.
             if (choices.createCrossRates && !IsHuf(bookCurrency))
@@ -81,7 +82,8 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
                         RequireStorableRate({rate.code,
                                              rate.day,
                                              {rate.rates.middle, rate.rates.middle, rate.rates.middle},
-                                             rate.unitKnown()});
+                                             rate.unitKnown(),
+                                             fixed.rateName});
                         break;
                     }
 

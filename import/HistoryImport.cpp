@@ -24,14 +24,19 @@ void FormHistoryRows(const QList<FetchedRate>& fetched, const HistoryRowChoices&
                                                     ? 0
                                                     : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
             const double crossBase = crossBaseOfDay.value(rate.day);
-            row(rate, {RateRowKind::Bank, {DatePart(d), choices.bankCode, code, huf}, rates});
+            // All three rows of a rate under one date-time: the formed date, with the time of day of a
+            // bank that dates its rates by the hour (OTP's validity), midnight for the others.
+            row(rate, {RateRowKind::Bank, {d, choices.bankCode, code, huf}, rates});
             if (crossBase != 0 && choices.createCrossRates && code != bookCurrency) {
                 const double middle = rates.middle / crossBase;
-                row(rate, {RateRowKind::Cross, {d, choices.bankCode, code, bookCurrency}, {middle, middle, middle}});
+                row(rate, {RateRowKind::Cross,
+                           {d, choices.bankCode, code, bookCurrency},
+                           {middle, middle, middle}});
             }
             if (choices.createReversedRates) {
                 const double middle = 1 / rates.middle;
-                row(rate, {RateRowKind::Reversed, {d, choices.bankCode, huf, code}, {middle, middle, middle}});
+                row(rate,
+                    {RateRowKind::Reversed, {d, choices.bankCode, huf, code}, {middle, middle, middle}});
             }
         }
         if (rateDone) rateDone();
@@ -58,7 +63,7 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             RequireStorableBankCode(bankCode);
             for (const FetchedRate& rate : fetched)
                 if (rate.rates.priced())
-                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown()});
+                    RequireStorableRate({rate.code, rate.day, rate.rates, rate.unitKnown(), fixed.rateName});
 
             sql.RegisterBank(bankCode, fixed);
 
@@ -71,7 +76,8 @@ void InsertHistoryRates(const ConnectionTarget& target, ProgressSink& progress, 
             progress.SetProgressRange(count);
 
             FormHistoryRows(
-                fetched, {bankCode, offset, bookCurrency, choices.createCrossRates, choices.createReversedRates},
+                fetched,
+                {bankCode, offset, bookCurrency, choices.createCrossRates, choices.createReversedRates},
                 [&](const FetchedRate&, const FormedRateRow& row) { sql.WriteFormedRow(row); },
                 [&] { progress.StepProgress(); });
             sql.DeleteZeroDateRows();

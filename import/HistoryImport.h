@@ -20,7 +20,7 @@ struct HistoryRowChoices {
 };
 
 // The rows the history import writes for the priced rates of fetched, in order: for each rate its bank row
-// (under the day of the date the date rule forms), then its cross row (quoted in the book-keeping currency's
+// (under the date the date rule forms, with the rate day's time of day), then its cross row (quoted in the book-keeping currency's
 // middle rate of the same rate day, when there is one) and its reversed row (one forint in the currency).
 // row is called with the rate a row comes from; rateDone after each rate, priced or not.
 void FormHistoryRows(const QList<FetchedRate>& fetched, const HistoryRowChoices& choices,

@@ -1,6 +1,5 @@
 #include "RateChecks.h"
 
-#include <QLocale>
 #include <cmath>
 
 #include "AppError.h"
@@ -21,7 +20,7 @@ bool FitsCharacterSet(const QString& text) {
 }
 
 QString ValueText(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return MessageNumber(value);
 }
 
 // Length and character set of a text for a column; what names the text in the message.
@@ -72,6 +71,10 @@ void RequireStorableRate(const RateToStore& rate) {
                            .arg(dayText, ValueText(rate.rates.middle), kNotWritten),
                        FailureKind::Data);
     // The bank wrote a rate (or its unit) that could not be read: no rate of one unit can be formed.
+    if (!rate.rateName.isEmpty() && std::isnan(rate.rates.middle))
+        throw AppError(QStringLiteral("A(z) %1 %2a (%3) nem olvasható a bank válaszából%4")
+                           .arg(rate.code, rate.rateName, dayText, kNotWritten),
+                       FailureKind::Data);
     if (std::isnan(rate.rates.sell) || std::isnan(rate.rates.buy) || std::isnan(rate.rates.middle))
         throw AppError(QStringLiteral("A(z) %1 árfolyama (%2) nem olvasható a bank válaszából (eladási: %3, "
                                       "vételi: %4, közép: %5)%6")
@@ -84,16 +87,17 @@ void RequireStorableRate(const RateToStore& rate) {
                            .arg(rate.code, dayText, ValueText(rate.rates.middle), kNotWritten),
                        FailureKind::Data);
     RequireRateDay(rate.day, rate.code);
-    const std::pair<const char*, double> prices[] = {
-        {"eladási ", rate.rates.sell}, {"vételi ", rate.rates.buy}, {"közép", rate.rates.middle}};
+    const std::pair<QString, double> prices[] = {{QStringLiteral("eladási árfolyama"), rate.rates.sell},
+                                                 {QStringLiteral("vételi árfolyama"), rate.rates.buy},
+                                                 {QStringLiteral("középárfolyama"), rate.rates.middle}};
     for (const auto& [kind, value] : prices)
         if (!IsPlausibleRate(value))
             throw AppError(
-                QStringLiteral("A(z) %1 %2árfolyama (%3) nem elfogadható: %4. Egy egység ára csak "
+                QStringLiteral("A(z) %1 %2 (%3) nem elfogadható: %4. Egy egység ára csak "
                                "0-nál nagyobb véges szám lehet, amely és amelynek a fordítottja is "
                                "kisebb, mint %5%6")
-                    .arg(rate.code, QString::fromUtf8(kind), dayText, ValueText(value), ValueText(kRateLimit),
-                         kNotWritten),
+                    .arg(rate.code, rate.rateName.isEmpty() ? kind : rate.rateName + QStringLiteral("a"),
+                         dayText, ValueText(value), ValueText(kRateLimit), kNotWritten),
                 FailureKind::Data);
     RequireStorableCurrencyCode(rate.code, dayText);
 }

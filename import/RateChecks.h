@@ -19,6 +19,9 @@ struct RateToStore {
     TDateTime day = 0;      // the bank's rate day; 0 when the bank's data gave none
     UnitRates rates;        // of one unit
     bool unitKnown = true;  // false for a central-bank rate whose unit was missing, unreadable or 0
+    // What the bank calls its one rate where sell, buy and middle are one ("referencia-árfolyam"); empty:
+    // the messages name the sell, buy or middle rate.
+    QString rateName{};
 };
 
 // The bounds of a plausible forint price of one unit: above 1/kRateLimit and below kRateLimit, so that the

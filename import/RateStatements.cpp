@@ -193,25 +193,35 @@ void RateStatements::InsertNewRow(const FormedRateRow& row) {
 }
 
 QString RateStatements::StoredKeyOf(TDateTime dat, const QString& dkod, const QString& dkkod) {
-    return QString::number(static_cast<qint64>(DatePart(dat))) + QLatin1Char('|') + dkod.trimmed() +
-           QLatin1Char('|') + dkkod.trimmed();
+    return QString::number(static_cast<qint64>(DatePart(dat))) + QLatin1Char('|') + dkod.trimmed().toUpper() +
+           QLatin1Char('|') + dkkod.trimmed().toUpper();
 }
 
-QSet<QString> RateStatements::StoredKeys(const QString& bank, TDateTime first, TDateTime last) {
-    QSet<QString> keys;
-    q_.setSQL(QStringLiteral("SELECT DAT, DKOD, DKKOD FROM ARFOLYAM WHERE BANK = :bank AND DAT >= :first "
-                             "AND DAT < :after"));
+QHash<QString, QList<RateStatements::StoredRate>> RateStatements::StoredRates(const QString& bank,
+                                                                              TDateTime first,
+                                                                              TDateTime last) {
+    QHash<QString, QList<StoredRate>> stored;
+    q_.setSQL(
+        QStringLiteral("SELECT DAT, DKOD, DKKOD, ELAD, VESZ, KOZEP FROM ARFOLYAM WHERE BANK = :bank "
+                       "AND DAT >= :first AND DAT < :after ORDER BY DAT"));
     q_.ParamByName(QStringLiteral("bank")).setAsString(bank);
     q_.ParamByName(QStringLiteral("first")).setAsDateTime(DatePart(first));
     q_.ParamByName(QStringLiteral("after")).setAsDateTime(DatePart(last) + 1);
     q_.open();
-    for (q_.First(); !q_.Eof(); q_.Next())
-        keys.insert(StoredKeyOf(q_.FieldByName(QStringLiteral("DAT")).AsDateTime(),
-                                q_.FieldByName(QStringLiteral("DKOD")).AsString(),
-                                q_.FieldByName(QStringLiteral("DKKOD")).AsString()));
+    for (q_.First(); !q_.Eof(); q_.Next()) {
+        const TDateTime dat = q_.FieldByName(QStringLiteral("DAT")).AsDateTime();
+        StoredRate rate;
+        rate.dat = dat;
+        rate.rates = {q_.FieldByName(QStringLiteral("ELAD")).AsFloat(),
+                      q_.FieldByName(QStringLiteral("VESZ")).AsFloat(),
+                      q_.FieldByName(QStringLiteral("KOZEP")).AsFloat()};
+        stored[StoredKeyOf(dat, q_.FieldByName(QStringLiteral("DKOD")).AsString(),
+                           q_.FieldByName(QStringLiteral("DKKOD")).AsString())]
+            .append(rate);
+    }
     q_.Close();
     q_.clearSQL();
-    return keys;
+    return stored;
 }
 
 void RateStatements::DeleteZeroDateRows() {

@@ -2,6 +2,8 @@
 // The statements both imports run, and the frame that runs an import in one transaction.
 // Internal to the import library.
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,10 +18,12 @@
 class ProgressSink;
 struct WorkResult;
 
-// The VHELY row written for a bank that is not registered yet.
+// The VHELY row written for a bank that is not registered yet, and what the bank calls its one rate where
+// sell, buy and middle are one (SourceInfo::rateName; empty: they are named by kind).
 struct FixedBank {
     QString code;
     QString name;
+    QString rateName{};
 };
 
 // A rate whose day the bank's data did not give (day 0) cannot be stored: moved onto a banking day it
@@ -78,10 +82,16 @@ class RateStatements {
     void WriteFormedRow(const FormedRateRow& row);
     // Inserts a row whose key is known not to be stored; nothing stored is deleted or changed.
     void InsertNewRow(const FormedRateRow& row);
-    // The keys (day, currency, quote currency: StoredKeyOf) of the bank's rows dated from first to last (both
-    // days whole), read in one query.
-    QSet<QString> StoredKeys(const QString& bank, TDateTime first, TDateTime last);
-    // What a key is compared by: its day, whatever the time, and the two currencies.
+    // One stored row of a key: its date-time and its three values.
+    struct StoredRate {
+        TDateTime dat = 0;
+        UnitRates rates;
+    };
+    // The rows of the bank dated from first to last (both days whole) by key (StoredKeyOf), each key's rows
+    // in the order of their date-time; read in one query.
+    QHash<QString, QList<StoredRate>> StoredRates(const QString& bank, TDateTime first, TDateTime last);
+    // What a key is compared by: its day, whatever the time, and the two currencies in any case, without
+    // surrounding blanks (DEVIZA's "usd" and the bank's USD are one currency).
     static QString StoredKeyOf(TDateTime dat, const QString& dkod, const QString& dkkod);
 
     // Rows dated 1899-12-30 are leftovers of records without a date.

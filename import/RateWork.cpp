@@ -10,8 +10,15 @@ RateWork::RateWork(const RunContext& context)
     : target_(context.target), sources_(SourcesOf(context)), session_(sources_) {}
 RateWork::~RateWork() = default;
 
-ListResult RateWork::LoadBankList(ProgressSink&) {
-    return CollectErrors<ListResult>([&](ListResult& r) { r.items = ::LoadBankList(target_, r); });
+QList<SourceInfo> RateWork::Sources() const {
+    return sources_->Infos();
+}
+
+BankListResult RateWork::LoadBankList(ProgressSink&) {
+    return CollectErrors<BankListResult>([&](BankListResult& r) {
+        r.items = ::LoadBankList(target_, r);
+        for (const QString& item : r.items) r.codes << BankCodeOfItem(item);
+    });
 }
 
 ListResult RateWork::LoadHistoryCurrencyList(ProgressSink& progress) {
@@ -44,8 +51,9 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
     return CollectErrors<FetchResult>([&](FetchResult& r) {
         const RateSource* source = sources_->Find(choices.bank);
         if (!source || !source->Info().answersRange)
-            throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
-                               .arg(choices.bank));
+            throw AppError(
+                QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
+                    .arg(choices.bank));
         const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
         const TDateTime latest = LatestStoredRateDate(target_, r, bankCode);
         if (!r.ok()) return;
@@ -75,5 +83,5 @@ FixedBank RateWork::RegistrationOf(const QString& code) const {
     const RateSource* source = sources_->Find(code);
     if (!source)
         throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem írhatók be.").arg(code));
-    return {source->Info().code, source->Info().registeredName};
+    return {source->Info().code, source->Info().registeredName, source->Info().rateName};
 }

@@ -13,7 +13,8 @@ class RateWork : public WizardWork {
     explicit RateWork(const RunContext& context);
     ~RateWork() override;
 
-    ListResult LoadBankList(ProgressSink& progress) override;
+    QList<SourceInfo> Sources() const override;
+    BankListResult LoadBankList(ProgressSink& progress) override;
     ListResult LoadHistoryCurrencyList(ProgressSink& progress) override;
     FetchResult FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) override;
     FetchResult QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) override;

@@ -73,8 +73,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "foreign-exchange rates into the Varkeno b
 # The summary is the first line of the package's description; this is the rest.
 set(CPACK_PACKAGE_DESCRIPTION
     "A wizard that fetches foreign-exchange rates from the Hungarian central bank
-(MNB) and OTP Bank, shows them for review and writes them into the Firebird
-database of the Varkeno business system, interactively or unattended.")
+(MNB), OTP Bank or the European Central Bank, shows them for review and writes
+them into the Firebird database of the Varkeno business system, interactively
+or unattended.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,6 @@
 #include "AnswerChecks.h"
 
 #include <QHash>
-#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -13,7 +12,7 @@ QString DayText(TDateTime day) {
 }
 
 QString RatesText(const FetchedRate& rate) {
-    auto number = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+    const auto number = MessageNumber;
     QString text = number(rate.shown.middle);
     if (rate.shown.sell != rate.shown.middle || rate.shown.buy != rate.shown.middle)
         text +=

@@ -57,6 +57,8 @@ class TCurrencyObjectList {
 // One row of OTP's download; prices are per PriceQty units, exactly as the bank gave them.
 struct TOTPCurrencyRecord {
     TDateTime DateTime = 0;  // the row's own validity ("Érvényesség") where it reads as one, else the file's
+    bool OwnValidity = false;    // DateTime is the row's own validity
+    QString ValidityCell;        // the validity cell as written, when it did not read as a date and time
     std::optional<int> Version;  // "Verzió", where the row gives one
     QString Code;
     QString Name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppError.h"
+#include "XmlReasonText.h"
 
 namespace {
 
@@ -110,7 +111,31 @@ QString EcbReader::NoForintText(TDateTime day) {
         .arg(DateToStr(day));
 }
 
+QString EcbReader::DailyFileOfManyDaysText(TDateTime first, TDateTime second) {
+    return QStringLiteral(
+               "Az Európai Központi Bank napi árfolyamfájlja egynél több napot tartalmaz (%1 és %2): ez nem "
+               "a "
+               "napi árfolyamok fájlja, ezért az árfolyamok nem írhatók be.")
+        .arg(DateToStr(first), DateToStr(second));
+}
+
 EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
+    return ReadFile(device, days, false);
+}
+
+EcbRates EcbReader::ReadDaily(QIODevice& device) {
+    return ReadFile(device, std::nullopt, true);
+}
+
+QString EcbReader::MalformedText(qint64 line, qint64 column, const QString& what) {
+    return QStringLiteral(
+               "Az Európai Központi Bank árfolyamfájlja hibás szerkezetű (%1. sor, %2. oszlop): %3")
+        .arg(line)
+        .arg(column)
+        .arg(what);
+}
+
+EcbRates EcbReader::ReadFile(QIODevice& device, std::optional<EcbDays> days, bool daily) {
     EcbRates result;
     QXmlStreamReader reader(&device);
     const QString cube = QStringLiteral("Cube");
@@ -126,6 +151,12 @@ EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
     bool inDay = false;
     TDateTime day = 0;
     int depth = 0;
+    int dayDepth = 0;  // of the day element being read
+    // A file cut or garbled in the middle can nest a day in a day or a rate in a rate: that is no date or
+    // rate of the bank's, but a file that is not the bank's shape.
+    auto malformed = [&](const QString& what) {
+        throw AppError(MalformedText(reader.lineNumber(), reader.columnNumber(), what), FailureKind::Data);
+    };
 
     auto finishDay = [&] {
         const Quoted* huf = nullptr;
@@ -148,7 +179,7 @@ EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
             --depth;
-            if (inDay && depth == 2) {
+            if (inDay && depth == dayDepth - 1) {
                 finishDay();
                 inDay = false;
             }
@@ -168,10 +199,16 @@ EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
         const QXmlStreamAttributes attributes = reader.attributes();
         if (attributes.hasAttribute(timeName)) {
             const QStringView time = attributes.value(timeName);
-            if (inDay || !ReadDay(time, day))
+            if (inDay)
+                malformed(QStringLiteral("a(z) \"%1\" nap a(z) %2 nap árfolyamai között kezdődik.")
+                              .arg(time, DateToStr(day)));
+            if (!ReadDay(time, day))
                 Refuse(QStringLiteral("a nap nem érvényes éééé-hh-nn alakú dátum: \"%1\".").arg(time));
             if (seen.contains(day))
                 Refuse(QStringLiteral("a(z) %1 nap kétszer szerepel.").arg(DateToStr(day)));
+            // The day's file holds one day: one of many days is a history, not today's rates.
+            if (daily && !seen.isEmpty())
+                throw AppError(DailyFileOfManyDaysText(*seen.cbegin(), day), FailureKind::Data);
             seen.insert(day);
             if (result.newestDay == 0 || day > result.newestDay) result.newestDay = day;
             if (result.oldestDay == 0 || day < result.oldestDay) result.oldestDay = day;
@@ -182,11 +219,15 @@ EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
                 continue;
             }
             inDay = true;
+            dayDepth = depth;
             quoted.clear();
         } else if (attributes.hasAttribute(currencyName)) {
             const QStringView code = attributes.value(currencyName);
             const QStringView text = attributes.value(rateName);
             if (!inDay) Refuse(QStringLiteral("árfolyam nap nélkül (deviza: %1).").arg(code));
+            if (depth != dayDepth + 1)
+                malformed(QStringLiteral("a(z) %1 árfolyama (nap: %2) egy másik árfolyam elemén belül áll.")
+                              .arg(code, DateToStr(day)));
             if (!IsCode(code) || code == euro)
                 Refuse(
                     QStringLiteral("a devizakód nem három nagybetű vagy az euró maga (nap: %1, kód: \"%2\").")
@@ -213,7 +254,7 @@ EcbRates EcbReader::Read(QIODevice& device, std::optional<EcbDays> days) {
                            "oszlop: %3).")
                 .arg(reader.lineNumber())
                 .arg(reader.columnNumber())
-                .arg(reader.errorString()),
+                .arg(XmlReasonText(reader)),
             FailureKind::Data);
 
     // The history files run newest first; the rates go out oldest first, as the central bank's do.

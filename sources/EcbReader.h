@@ -57,7 +57,17 @@ class EcbReader {
     // is not three capital letters, a currency twice on a day with different rates, a day that is no date
     // or comes twice) is refused whole: AppError of kind Data, naming what and where.
     static EcbRates Read(QIODevice& device, std::optional<EcbDays> days = std::nullopt);
+    // The day's file, read as Read does; it holds one day, and a file of more (a history in its place) is
+    // refused at its second day, before the rest is read.
+    static EcbRates ReadDaily(QIODevice& device);
 
     // The text of a day without a forint rate.
     static QString NoForintText(TDateTime day);
+    // The text of a day's file that holds a second day.
+    static QString DailyFileOfManyDaysText(TDateTime first, TDateTime second);
+    // The text of a file whose elements are not nested as the bank's are (a day inside a day).
+    static QString MalformedText(qint64 line, qint64 column, const QString& what);
+
+  private:
+    static EcbRates ReadFile(QIODevice& device, std::optional<EcbDays> days, bool daily);
 };

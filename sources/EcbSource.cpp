@@ -23,9 +23,10 @@ EcbSource::EcbSource()
             {QStringLiteral("Referencia")},
             true,
             true,
-            QStringLiteral("ARFOLYAM_ECB_URL"),
             {}} {
     info_.answersRange = true;
+    // The euro reference rate stands for sell, buy and middle alike; it is none of them.
+    info_.rateName = QStringLiteral("referencia-árfolyam");
 }
 
 std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file, std::optional<EcbDays> days,
@@ -53,9 +54,9 @@ std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file
     temp.flush();
     temp.seek(0);
     try {
-        return EcbReader::Read(temp, days);
+        return file == EcbReader::File::Daily ? EcbReader::ReadDaily(temp) : EcbReader::Read(temp, days);
     } catch (const AppError& e) {
-        answer.errors << e.message() + QStringLiteral("\n\n") + address;
+        answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
         return std::nullopt;
     }
 }
@@ -64,7 +65,8 @@ SourceAnswer EcbSource::FetchCurrent(FetchTools& tools, const CurrentRequest&) c
     SourceAnswer answer;
     const std::optional<EcbRates> read = Fetch(tools, EcbReader::File::Daily, std::nullopt, answer);
     if (!read) return answer;
-    answer.errors << read->errors;
+    // A day without a forint rate gives no rates to store: a fault of the data.
+    answer.AddErrors(read->errors, FailureKind::Data);
     // The bank publishes in the afternoon; until then its file holds the last banking day's rates, which
     // are the ones in force.
     answer.dateTime = read->newestDay;
@@ -82,7 +84,7 @@ SourceAnswer EcbSource::FetchRange(FetchTools& tools, const RangeRequest& reques
     if (read && file == EcbReader::File::Last90Days && (read->oldestDay == 0 || read->oldestDay > days.from))
         read = Fetch(tools, EcbReader::File::Full, days, answer);
     if (!read) return answer;
-    answer.errors << read->errors;
+    answer.AddErrors(read->errors, FailureKind::Data);
     for (const EcbRate& rate : read->rates)
         if (request.currencies.isEmpty() || request.currencies.contains(rate.code))
             answer.rates.append(RateOf(rate));

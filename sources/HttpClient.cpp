@@ -61,6 +61,46 @@ QString HttpOutcome::limitText() const {
     }
 }
 
+QString HttpOutcome::transportText() const {
+    if (failure == Failure::ClosedEarly) return QStringLiteral("a szerver idő előtt bontotta a kapcsolatot");
+    if (failure == Failure::TlsFailed && !sslErrors.isEmpty())
+        return QStringLiteral("TLS-hiba: ") + sslErrors.join(QStringLiteral("; "));
+    switch (static_cast<QNetworkReply::NetworkError>(networkError)) {
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("a szerver elutasította a kapcsolódást");
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("a szerver idő előtt bontotta a kapcsolatot");
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("a szerver neve nem található");
+        case QNetworkReply::TimeoutError:
+            return QStringLiteral("időtúllépés a szerver elérése közben");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("nem jött létre titkosított (TLS) kapcsolat a szerverrel");
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return QStringLiteral("a hálózat nem érhető el");
+        case QNetworkReply::ProxyConnectionRefusedError:
+            return QStringLiteral("a proxy elutasította a kapcsolódást");
+        case QNetworkReply::ProxyConnectionClosedError:
+            return QStringLiteral("a proxy idő előtt bontotta a kapcsolatot");
+        case QNetworkReply::ProxyNotFoundError:
+            return QStringLiteral("a proxy neve nem található");
+        case QNetworkReply::ProxyTimeoutError:
+            return QStringLiteral("időtúllépés a proxy elérése közben");
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return QStringLiteral(
+                "a proxy bejelentkezést kér, de a megadott felhasználónevet és jelszót nem "
+                "fogadta el");
+        case QNetworkReply::ProtocolFailure:
+        case QNetworkReply::ProtocolUnknownError:
+            return QStringLiteral("a szerver válasza nem értelmezhető HTTP-válasz");
+        default:
+            break;
+    }
+    return errorString.isEmpty() ? QStringLiteral("hálózati hiba")
+                                 : QStringLiteral("hálózati hiba (%1)").arg(errorString);
+}
+
 HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest& request,
                            const QByteArray& verb, const QByteArray& payload, QIODevice& sink) {
     using Failure = HttpOutcome::Failure;
@@ -146,14 +186,17 @@ HttpOutcome RunHttpRequest(QNetworkAccessManager& manager, const QNetworkRequest
             manager.clearConnectionCache();
             outcome.failure = Failure::TlsFailed;
             outcome.errorString = reply->errorString();
+            outcome.networkError = reply->error();
             break;
         case QNetworkReply::RemoteHostClosedError:
             outcome.failure = Failure::ClosedEarly;
             outcome.errorString = reply->errorString();
+            outcome.networkError = reply->error();
             break;
         default:
             outcome.failure = Failure::Network;
             outcome.errorString = reply->errorString();
+            outcome.networkError = reply->error();
             break;
     }
     // Qt ends a reply whose connection is gone without an error when it finds the socket closed before it
@@ -253,18 +296,19 @@ HttpOutcome HttpClient::Get(const QString& address, QIODevice& target,
             reason = statusLine;
             break;
         case Failure::TlsFailed:
-            reason = outcome.sslErrors.isEmpty()
-                         ? outcome.errorString
-                         : QStringLiteral("TLS-hiba: ") + outcome.sslErrors.join(QStringLiteral("; "));
+            reason = outcome.transportText();
+            if (outcome.sslErrors.isEmpty()) reason = reason[0].toUpper() + reason.mid(1) + QLatin1Char('.');
             break;
         case Failure::ClosedEarly:
             // A body cut short would pass for a whole one; what arrived is not used.
-            reason = QStringLiteral("A szerver idő előtt bontotta a kapcsolatot: ") + outcome.errorString;
-            break;
         case Failure::Network:
-            reason = outcome.status != 0 && (outcome.status < 200 || outcome.status > 299)
-                         ? statusLine
-                         : outcome.errorString;
+            if (outcome.failure == Failure::Network && outcome.status != 0 &&
+                (outcome.status < 200 || outcome.status > 299)) {
+                reason = statusLine;
+                break;
+            }
+            reason = outcome.transportText();
+            reason = reason[0].toUpper() + reason.mid(1) + QLatin1Char('.');
             break;
         default: {
             reason = outcome.limitText();

@@ -62,6 +62,7 @@ struct HttpOutcome {
     int status = 0;  // 0: no HTTP status line arrived
     QByteArray reason;
     QString errorString;    // the transport's own text of a Network, TlsFailed or ClosedEarly failure
+    int networkError = 0;   // the transport's error code of such a failure (QNetworkReply::NetworkError)
     QStringList sslErrors;  // what the certificate check found
     // The body came with neither a length nor chunks, so only the server's close ended it; a cut in the
     // middle cannot be told from the end.
@@ -73,6 +74,10 @@ struct HttpOutcome {
     // Hungarian reason of a NoProgress, Deadline, TooLarge, SinkFailed or ShortBody failure, starting in
     // lower case; empty for the others.
     QString limitText() const;
+    // Hungarian reason of a TlsFailed, ClosedEarly or Network failure, starting in lower case: the
+    // transport's own texts are English ("Connection closed"); an error of no known kind keeps its text in
+    // brackets after the Hungarian words.
+    QString transportText() const;
 };
 
 // Sends one request (verb "GET" or "POST" with payload) and waits on a nested event loop that leaves user

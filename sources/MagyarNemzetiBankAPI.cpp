@@ -10,6 +10,7 @@
 
 #include "AppError.h"
 #include "HttpClient.h"
+#include "XmlReasonText.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ QString MNBArfolyamServiceSoap::ResultOfEnvelope(const QString& operation, const
             operation, QStringLiteral("a SOAP-válasz nem jól formált XML (%1. sor, %2. oszlop: %3)")
                            .arg(r.lineNumber())
                            .arg(r.columnNumber())
-                           .arg(r.errorString())));
+                           .arg(XmlReasonText(r))));
     if (!isEnvelope || !bodySeen)
         throw AppError(CallErrorText(operation, QStringLiteral("a válasz nem SOAP-boríték")));
     if (faultSeen) {
@@ -171,13 +172,8 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
     if (status != 0 && (status < 200 || status > 299))
         throw AppError(CallErrorText(
             operation, QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(outcome.reason))));
-    if (outcome.failure != Failure::None) {
-        const QString reason =
-            outcome.failure == Failure::TlsFailed && !outcome.sslErrors.isEmpty()
-                ? QStringLiteral("TLS-hiba: ") + outcome.sslErrors.join(QStringLiteral("; "))
-                : outcome.errorString;
-        throw AppError(CallErrorText(operation, reason));
-    }
+    // The transport's own texts are English; the reason is given in Hungarian.
+    if (outcome.failure != Failure::None) throw AppError(CallErrorText(operation, outcome.transportText()));
     return ResultOfEnvelope(operation, body);
 }
 

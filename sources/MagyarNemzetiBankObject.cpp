@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppError.h"
+#include "XmlReasonText.h"
 
 TMagyarNemzetiBankObject::TMagyarNemzetiBankObject()
     : TMagyarNemzetiBankObject(std::make_unique<MNBArfolyamServiceSoap>()) {}
@@ -93,6 +94,6 @@ void TMagyarNemzetiBankObject::ParseRates(const QString& operation, const QStrin
             QStringLiteral("az árfolyamokat tartalmazó XML nem jól formált (%1. sor, %2. oszlop: %3)")
                 .arg(reader.lineNumber())
                 .arg(reader.columnNumber())
-                .arg(reader.errorString())));
+                .arg(XmlReasonText(reader))));
     for (auto& object : parsed) list.AddCurrency(std::move(object));
 }

@@ -4,6 +4,7 @@
 
 #include "AppError.h"
 #include "RateSession.h"
+#include "XmlReasonText.h"
 
 MnbSource::MnbSource(QString endpoint)
     : info_{QStringLiteral("MNB"),
@@ -13,7 +14,6 @@ MnbSource::MnbSource(QString endpoint)
             {QStringLiteral("Deviza")},
             true,
             true,
-            QStringLiteral("ARFOLYAM_MNB_URL"),
             {}},
       endpoint_(std::move(endpoint)) {
     info_.answersRange = true;
@@ -56,7 +56,7 @@ QStringList MnbSource::CurrenciesOf(const QString& xml) {
     }
     if (reader.hasError())
         throw AppError(
-            MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetCurrencies"), reader.errorString()));
+            MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetCurrencies"), XmlReasonText(reader)));
     return codes;
 }
 
@@ -87,8 +87,8 @@ TDateTime MnbSource::EndOfDateInterval(const QString& xml) {
         if (day.isValid()) end = EncodeDate(day.year(), day.month(), day.day());
     }
     if (!found && reader.hasError())
-        throw AppError(MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetDateInterval"),
-                                                             reader.errorString()));
+        throw AppError(
+            MNBArfolyamServiceSoap::CallErrorText(QStringLiteral("GetDateInterval"), XmlReasonText(reader)));
     return end;
 }
 

@@ -70,17 +70,19 @@ double* PriceField(TOTPCurrencyRecord& r, Target t) {
 
 }  // namespace
 
-QString OtpReader::Address(TDateTime today) {
-    const QByteArray overridden = qgetenv("ARFOLYAM_OTP_URL");
-    QString address = overridden.isEmpty() ? kOtpHost + kOtpPath : QString::fromUtf8(overridden);
+SourceAddress OtpReader::OwnAddress() {
+    return {kOtpHost + kOtpPath, QStringLiteral("ARFOLYAM_OTP_URL")};
+}
+
+QString OtpReader::Address(const QString& pattern, TDateTime today) {
+    QString address = pattern;
     address.replace(QStringLiteral("###TODAY###"), FormatDateTime(QStringLiteral("yyyy-mm-dd"), today),
                     Qt::CaseInsensitive);
     return address;
 }
 
-QString OtpReader::RangeAddress(TDateTime first, TDateTime last) {
-    const QByteArray overridden = qgetenv("ARFOLYAM_OTP_URL");
-    QString address = overridden.isEmpty() ? kOtpHost + kOtpPath : QString::fromUtf8(overridden);
+QString OtpReader::RangeAddress(const QString& pattern, TDateTime first, TDateTime last) {
+    QString address = pattern;
     const QString placeholder = QStringLiteral("###TODAY###");
     const QString format = QStringLiteral("yyyy-mm-dd");
     const qsizetype at = address.indexOf(placeholder, 0, Qt::CaseInsensitive);
@@ -277,8 +279,12 @@ void OtpReader::ReadRows(const TCurrencySampleList& samples, TDateTime rateDateT
             TDateTime date = 0, time = 0;
             if (validity.size() == 16 && validity[10] == QLatin1Char(' ') &&
                 TryStrToDate(validity.left(10), date, QLatin1Char('.')) &&
-                TryStrToTime(validity.mid(11), time, QLatin1Char(':')))
+                TryStrToTime(validity.mid(11), time, QLatin1Char(':'))) {
                 record.DateTime = date + time;
+                record.OwnValidity = true;
+            } else {
+                record.ValidityCell = validity;
+            }
         }
         if (versionColumn >= 0) {
             bool ok = false;

@@ -10,17 +10,24 @@
 class QIODevice;
 
 #include "CurrencyObjects.h"
+#include "RateSource.h"
 #include "SampleFuncs.h"
 
 class OtpReader {
   public:
-    // The download address for today's rates. ARFOLYAM_OTP_URL, when set, replaces the whole address;
-    // its "###TODAY###" placeholders are filled in all the same.
-    static QString Address(TDateTime today);
+    // OTP's own download address, ARFOLYAM_OTP_URL replacing it when set.
+    static SourceAddress OwnAddress();
+    // The download address for today's rates of a download address in OTP's format: its "###TODAY###"
+    // placeholders become today's date.
+    static QString Address(const QString& pattern, TDateTime today);
+    static QString Address(TDateTime today) { return Address(OwnAddress().Resolved(), today); }
     static QString Address() { return Address(Today()); }
     // The download address for the rates of a range of days: the first "###TODAY###" becomes the first day,
     // every later one the last day.
-    static QString RangeAddress(TDateTime first, TDateTime last);
+    static QString RangeAddress(const QString& pattern, TDateTime first, TDateTime last);
+    static QString RangeAddress(TDateTime first, TDateTime last) {
+        return RangeAddress(OwnAddress().Resolved(), first, last);
+    }
     // The bank's public rates page, for a user who wants to look at the rates in a browser.
     static QString PublicRatesPage();
     // OTPCurrencySampleList: the descriptors of the download's fields.

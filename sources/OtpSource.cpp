@@ -3,28 +3,82 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <cmath>
 #include <limits>
 
+#include "AppError.h"
 #include "OtpReader.h"
 #include "RateSession.h"
 
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
+const QString kRefused = QStringLiteral(", ezért az árfolyamok nem írhatók be. Az adatbázis nem változott.");
+
+// Two unreadable prices are the same text the bank could not be read from.
+bool SamePrice(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+QString PriceText(double value) {
+    if (std::isnan(value)) return QStringLiteral("olvashatatlan");
+    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The prices in which two rows of one currency differ, each as "név: a és b"; empty when they agree.
+QStringList DifferingPrices(const TOTPCurrencyRecord& a, const TOTPCurrencyRecord& b) {
+    const struct {
+        const char* name;
+        double TOTPCurrencyRecord::*field;
+    } prices[] = {{"közép", &TOTPCurrencyRecord::Middle},
+                  {"deviza eladási", &TOTPCurrencyRecord::CurrencySale},
+                  {"deviza vételi", &TOTPCurrencyRecord::CurrencyBuy},
+                  {"valuta eladási", &TOTPCurrencyRecord::CashSale},
+                  {"valuta vételi", &TOTPCurrencyRecord::CashBuy},
+                  {"csekk eladási", &TOTPCurrencyRecord::ChequeSale},
+                  {"csekk vételi", &TOTPCurrencyRecord::ChequeBuy}};
+    QStringList differing;
+    if (a.PriceQty != b.PriceQty)
+        differing << QStringLiteral("egység: %1 és %2").arg(a.PriceQty).arg(b.PriceQty);
+    for (const auto& price : prices)
+        if (!SamePrice(a.*price.field, b.*price.field))
+            differing << QStringLiteral("%1: %2 és %3")
+                             .arg(QString::fromUtf8(price.name), PriceText(a.*price.field),
+                                  PriceText(b.*price.field));
+    return differing;
+}
+
+// Two rows of one version valid from the same moment with different prices: nothing tells which one the
+// bank meant.
+[[noreturn]] void RefuseContradiction(const TOTPCurrencyRecord& row, const QStringList& differing) {
+    throw AppError(
+        QStringLiteral("A bank válasza a(z) %1 %2 napi árfolyamának %3. verzióját (érvényesség: %4) "
+                       "kétszer, két különböző értékkel adja meg (%5)%6")
+            .arg(row.Code, DateToStr(row.DateTime), QString::number(*row.Version),
+                 FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn"), row.DateTime),
+                 differing.join(QStringLiteral("; ")), kRefused),
+        FailureKind::Data);
+}
 }  // namespace
 
-OtpSource::OtpSource()
-    : info_{QStringLiteral("OTP"),
-            QStringLiteral("OTP Bank (OTP)"),
-            QStringLiteral("Országos TakarékPénztár"),
-            QStringLiteral("Országos TakarékPénztár"),
-            {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
-            false,
-            false,
-            QStringLiteral("ARFOLYAM_OTP_URL"),
-            // Banks whose rates the program takes from OTP's download.
-            {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}} {
-    info_.answersRange = true;
+SourceInfo OtpSource::OtpBank() {
+    SourceInfo info{
+        QStringLiteral("OTP"),
+        QStringLiteral("OTP Bank (OTP)"),
+        QStringLiteral("Országos TakarékPénztár"),
+        QStringLiteral("Országos TakarékPénztár"),
+        {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
+        false,
+        false,
+        // Banks whose rates the program takes from OTP's download.
+        {QStringLiteral("BB"), QStringLiteral("CITI"), QStringLiteral("KHB"), QStringLiteral("MKB")}};
+    info.answersRange = true;
+    return info;
 }
+
+OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress()) {}
+
+OtpSource::OtpSource(SourceInfo info, SourceAddress address)
+    : info_(std::move(info)), address_(std::move(address)) {}
 
 TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
     TOTPCurrencyList latest;
@@ -37,6 +91,10 @@ TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
             continue;
         }
         TOTPCurrencyRecord& kept = latest[*found];
+        if (row.Version && row.Version == kept.Version && row.DateTime == kept.DateTime) {
+            const QStringList differing = DifferingPrices(kept, row);
+            if (!differing.isEmpty()) RefuseContradiction(row, differing);
+        }
         if (row.Version.value_or(-1) >= kept.Version.value_or(-1)) kept = row;
     }
     return latest;
@@ -119,7 +177,8 @@ TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, 
 
 SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
     SourceAnswer answer;
-    const TOTPCurrencyList rows = Download(tools, OtpReader::Address(tools.today), answer);
+    const TOTPCurrencyList rows =
+        Download(tools, OtpReader::Address(address_.Resolved(), tools.today), answer);
     for (const TOTPCurrencyRecord& row : LatestVersions(rows)) answer.rates.append(RateOf(row, request));
     if (answer.rates.isEmpty())
         answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
@@ -130,7 +189,16 @@ SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& re
 SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& request) const {
     SourceAnswer answer;
     const TOTPCurrencyList rows =
-        Download(tools, OtpReader::RangeAddress(request.from, request.to), answer);
+        Download(tools, OtpReader::RangeAddress(address_.Resolved(), request.from, request.to), answer);
+    // Every row of a range says which day it is of: a row without a readable validity could be of any
+    // day of the range, and is not taken for the file's day.
+    for (const TOTPCurrencyRecord& row : rows)
+        if (!row.OwnValidity)
+            throw AppError(QStringLiteral("Az OTP időszakra szóló letöltésében a(z) %1 egyik sorának "
+                                          "„Érvényesség” mezője („%2”) nem olvasható dátumként és időként "
+                                          "(éééé.hh.nn óó:pp), így nem tudható, melyik nap árfolyama%3")
+                               .arg(row.Code, row.ValidityCell, kRefused),
+                           FailureKind::Data);
     const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
                                  request.onlyMiddle};
     for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))

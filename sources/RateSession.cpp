@@ -27,11 +27,23 @@ const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
 const QString kNothingWritten = QStringLiteral(" Az adatbázis nem változott.");
 
-// An answer that contradicts itself or cannot be read is a fault of the data, whichever bank sent it.
+void Report(FetchResult& result, const QString& text, FailureKind kind) {
+    if (result.errors.isEmpty()) result.firstErrorKind = kind;
+    result.errors << text;
+}
+
+// The source's errors with the kind of its first, whichever bank sent them.
+void TakeErrors(const SourceAnswer& answer, FetchResult& result) {
+    if (answer.errors.isEmpty()) return;
+    if (result.errors.isEmpty()) result.firstErrorKind = answer.errorKind;
+    result.errors << answer.errors;
+}
+
+// An answer that contradicts itself or cannot be read is a fault of the data, whichever bank sent it; so
+// is one that does not answer the question (a day not asked for, today's rates dated after today).
 bool Refused(const std::optional<QString>& reason, FetchResult& result) {
     if (!reason) return false;
-    if (result.errors.isEmpty()) result.firstErrorKind = FailureKind::Data;
-    result.errors << *reason;
+    Report(result, *reason, FailureKind::Data);
     return true;
 }
 
@@ -60,7 +72,7 @@ QString RateSession::TempFilePath() const {
 }
 
 QString RateSession::DateTimeCaption(TDateTime value) {
-    return FormatDateTime(QStringLiteral("yyyy. mmmm dd., dddd  -  hh:nn:ss"), value);
+    return ::DateTimeCaption(value);
 }
 
 QString RateSession::DownloadErrorText(const QString& address, const QString& reason) {
@@ -135,14 +147,14 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
     progress.ShowStepDone(kFetchDownload);
     progress.ShowStepRunning(kFetchRead);
 
-    result.errors << answer.errors;
+    TakeErrors(answer, result);
     if (answer.dateTime != 0) result.dateTimeCaption = DateTimeCaption(answer.dateTime);
     if (answer.errors.isEmpty()) {
         // Today's rates cannot be dated after today: such an answer is not an answer to the question.
         const TDateTime today = DatePart(tools.today);
         for (const FetchedRate& rate : answer.rates)
             if (DatePart(rate.day) > today) {
-                result.errors << DayAfterTodayText(rate.day, today);
+                Refused(DayAfterTodayText(rate.day, today), result);
                 return;
             }
         if (Refused(CheckAnswerRates(answer.rates), result)) return;
@@ -175,9 +187,9 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     const TDateTime start = choices.from, end = choices.to;
     QStringList asked;
     for (const QString& code : choices.currencies) asked << code.toUpper();
-    SourceAnswer answer =
-        source.FetchRange(tools, {start, end, asked, choices.rateType, choices.onlyMiddle, choices.everyCurrency});
-    result.errors << answer.errors;
+    SourceAnswer answer = source.FetchRange(
+        tools, {start, end, asked, choices.rateType, choices.onlyMiddle, choices.everyCurrency});
+    TakeErrors(answer, result);
     if (!answer.errors.isEmpty()) return;
     // An answer without a rate is no success: nothing would be written, and the run would say it was.
     // Unless the bank says it has published nothing of the range yet: in the first days of a year an
@@ -208,7 +220,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
     }
     for (const FetchedRate& rate : answer.rates)
         if (DatePart(rate.day) < DatePart(start) || DatePart(rate.day) > DatePart(end)) {
-            result.errors << DayOutsideRangeText(rate.day, start, end);
+            Refused(DayOutsideRangeText(rate.day, start, end), result);
             return;
         }
     if (Refused(CheckAnswerRates(answer.rates, &asked), result)) return;

@@ -34,6 +34,12 @@ const RateSource* RateSources::Match(const QString& value) const {
     return nullptr;
 }
 
+QList<SourceInfo> RateSources::Infos() const {
+    QList<SourceInfo> infos;
+    for (const auto& source : sources_) infos << source->Info();
+    return infos;
+}
+
 const RateSource* RateSources::ForSwitch(const QString& value) const {
     if (const RateSource* source = Match(value)) return source;
     return sources_.isEmpty() ? nullptr : sources_.first().get();

@@ -18,28 +18,25 @@
 #include <memory>
 #include <optional>
 
+#include "AppError.h"
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "HttpClient.h"
 #include "ProgressSink.h"
+#include "SourceInfo.h"
 
 class QIODevice;
 struct RunContext;
 
-// What a bank is: everything the window, the command line, the import and the INI file know of it.
-struct SourceInfo {
-    QString code;                  // "/b" value, prefix of its "banks" item, code of the VHELY row registered
-    QString caption;               // item text of the Welcome page's "bank" group
-    QString registeredName;        // NEV of the VHELY row registered for it
-    QString selectionSection;      // INI section of the review list's remembered ticks
-    QStringList rateTypes;         // items of the "tipus" group; the first is the default
-    bool middleRatesOnly = false;  // the middle-rate box is ticked and locked; no sell and buy columns
-    bool offersHistory = false;    // it answers a range of days (the history tick is enabled)
-    QString addressVariable;       // environment variable that replaces its address ("ARFOLYAM_OTP_URL")
-    QStringList otherSwitchCodes;  // further "/b" values that pick it (other banks served by its download)
-    // It answers a range of days (FetchRange) for an unattended catch-up, even where the window offers
-    // no history for it; true wherever offersHistory is.
-    bool answersRange = false;
+// Where a download lives: its address, which an environment variable replaces when set (the tests' bank
+// stand-ins). A source in the format of another bank is handed its own.
+struct SourceAddress {
+    QString address;
+    QString variable;  // empty: none
+    QString Resolved() const {
+        const QString overridden = variable.isEmpty() ? QString() : qEnvironmentVariable(variable.toLatin1());
+        return overridden.isEmpty() ? address : overridden;
+    }
 };
 
 // The page download: HttpClient::Get unless a test replaces it to bring about failures a loopback
@@ -69,8 +66,8 @@ struct RangeRequest {
     TDateTime from = 0;
     TDateTime to = 0;
     QStringList currencies;
-    QString rateType;         // one of SourceInfo::rateTypes; empty: the first
-    bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    QString rateType;            // one of SourceInfo::rateTypes; empty: the first
+    bool onlyMiddle = false;     // the middle rate stands for sell and buy too
     bool everyCurrency = false;  // every currency the bank quotes, whatever currencies says
 };
 
@@ -80,7 +77,19 @@ struct SourceAnswer {
     TDateTime dateTime = 0;    // the caption's date-time of the rates; 0 leaves the caption as it was
     bool current = true;       // the answer holds today's rates (false: a warning notice)
     QStringList errors;        // entries of the numbered error list; any error and nothing is reviewed
-    QStringList notices;       // warnings shown when the review page is entered
+    // What the first of errors is about: Data for an answer that arrived but cannot be stored as it came;
+    // Unknown leaves it to the fetch step (the bank could not be reached or read).
+    FailureKind errorKind = FailureKind::Unknown;
+    QStringList notices;  // warnings shown when the review page is entered
+
+    // Appends an error; the first one's kind is kept.
+    void AddError(const QString& text, FailureKind kind = FailureKind::Unknown) {
+        if (errors.isEmpty()) errorKind = kind;
+        errors << text;
+    }
+    void AddErrors(const QStringList& texts, FailureKind kind = FailureKind::Unknown) {
+        for (const QString& text : texts) AddError(text, kind);
+    }
 };
 
 class RateSource {
@@ -109,6 +118,8 @@ class RateSources {
     const RateSource* Find(const QString& code) const;
     // The source of a "/b" value: its code or one of its other switch codes (any case); nullptr when none.
     const RateSource* Match(const QString& value) const;
+    // What each source is, in the table's order.
+    QList<SourceInfo> Infos() const;
     // The source a "/b" value picks: its code or one of its other switch codes (any case), else the first.
     const RateSource* ForSwitch(const QString& value) const;
 
@@ -116,7 +127,7 @@ class RateSources {
     QList<std::shared_ptr<const RateSource>> sources_;
 };
 
-// The program's own sources: the central bank and OTP.
+// The program's own sources: the central bank, OTP and the European Central Bank.
 RateSources StandardRateSources();
 // The sources of a run: the context's own, or the program's when it was given none.
 std::shared_ptr<const RateSources> SourcesOf(const RunContext& context);

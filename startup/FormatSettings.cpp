@@ -338,6 +338,14 @@ double RoundToSignificant(double value, int digits) {
     return value < 0 ? -rounded : rounded;
 }
 
+QString MessageNumber(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    QString text = QString::number(value, plain ? 'f' : 'e', QLocale::FloatingPointShortest);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString FormatGrouped2(double value) {
     const FormatSettingsData& s = FormatSettings::Current();
     if (!std::isfinite(value)) return QString::number(value);

@@ -74,6 +74,10 @@ QString FormatDateTime(const QString& pattern, TDateTime value, const FormatSett
 QString DateToStr(TDateTime value);
 // "#,##0.00": thousands grouping and exactly two decimals (1,234.50).
 QString FormatGrouped2(double value);
+// A number in a Hungarian message: a decimal comma, no grouping, as many digits as read back to the same
+// value (399,99; -5,25; 0,0025; 1000000000); an exponent only far from the ends of a rate (1,5e+20).
+// Not finite values as Qt writes them ("nan", "inf").
+QString MessageNumber(double value);
 // Rounds to the given number of significant digits (used before showing rates).
 double RoundToSignificant(double value, int digits);
 

@@ -28,6 +28,7 @@ struct RunRecord {
     std::optional<QDate> from, to;  // the range asked (history and catch-up runs)
     QStringList currencies;  // history: the codes asked; current: the codes whose bank rates were written
     WrittenRows written;
+    QList<RateRevision> revisions;  // stored bank rates the bank's answer now gives otherwise (a catch-up)
     RunOutcome outcome = RunOutcome::Closed;
     std::optional<int> exitStatus;  // only with "/exitcode"
     QStringList errors;             // in the order the error list shows them
@@ -49,6 +50,13 @@ QString AppendRunLogLine(const QString& path, const QByteArray& line);
 
 // One line for a scheduler's output, e.g. "MNB 2026.12.10-2026.12.14: 3 nap, 99 sor".
 QString RunSummaryLine(const RunRecord& record);
+
+// The line an unattended run writes on standard error for a revision, e.g. "Eltérő banki árfolyam:
+// 2026.12.10 EUR: tárolt 402,10, a bank most 402,35; a tárolt marad." (the three rates named one by one
+// where they are not all equal). Values with a decimal comma and two decimals, or as many as the values
+// have up to six, and more where it takes more for a stored value and the bank's that differ to read
+// differently; all values of a line with the same number of decimals.
+QString RevisionLine(const RateRevision& revision);
 
 // Keeps the run's record while the run goes on and writes it once, at the end.
 class RunLogger {

@@ -1,8 +1,10 @@
 #pragma once
 // What an import wrote, by kind: kept by the import's statements and handed on only when the transaction
-// was committed, so a rolled-back run reports nothing written.
+// was committed, so a rolled-back run reports nothing written. And what a catch-up found the bank saying
+// differently of a rate already stored, which it leaves as it is.
 
 #include <QDate>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 
@@ -16,4 +18,12 @@ struct WrittenRows {
     QStringList currencies;  // codes of the bank rates written, in the order written, each once
 
     int rateRows() const { return bankRates + crossRates + reversedRates; }
+};
+
+// A stored bank rate (DKKOD HUF) that the bank's answer now gives with other values; the stored row stays.
+struct RateRevision {
+    QDate day;         // the stored day
+    QString currency;  // DKOD
+    double storedSell = 0, storedBuy = 0, storedMiddle = 0;
+    double bankSell = 0, bankBuy = 0, bankMiddle = 0;
 };

@@ -1,45 +1,36 @@
 // The window's part of the run log: what the run asked for and what it did, put into the run's record
 // when the run ends.
 
-#include "RateSource.h"
-#include "RadioGroup.h"
 #include "ScheduledRun.h"
 #include "main.h"
 
 void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
     if (!runLog_ || runLog_->written()) return;
     RunRecord& record = runLog_->record();
-    record.kind = options_.CatchUp ? RunKind::CatchUp : HistoryRun() ? RunKind::History : RunKind::Current;
-    if (const SourceInfo* bank = ChosenBank()) {
-        record.bank = bank->code;
-        record.rateType = ChosenRateType();
+    record.kind = plan_.kind;
+    if (const SourceInfo* source = ChosenSource()) {
+        record.bank = source->code;
+        record.rateType = plan_.rateType;
     }
-    if (options_.CatchUp) {
+    if (plan_.kind == RunKind::CatchUp) {
         // The range found in the database, once the query has run; the codes whose bank rates were written.
-        if (catchUpFrom_ != 0 && catchUpTo_ != 0) {
-            record.from = DateOf(catchUpFrom_);
-            record.to = DateOf(catchUpTo_);
+        if (fetched_.from != 0 && fetched_.to != 0) {
+            record.from = DateOf(fetched_.from);
+            record.to = DateOf(fetched_.to);
         }
-        record.currencies = written_.currencies;
-    } else if (HistoryRun()) {
-        // The range and codes the query was given; the window's opening range until its page is built.
-        TDateTime from = 0, to = 0;
-        if (historySettings_.page) {
-            const HistoryQueryChoices asked = CurrentHistoryQueryChoices();
-            from = asked.from;
-            to = asked.to;
-            record.currencies = asked.currencies;
-        } else if (!TryStrToDate(initialFromDate_, from) || !TryStrToDate(initialToDate_, to)) {
-            from = to = 0;
+        record.currencies = imported_.written.currencies;
+    } else if (plan_.historyRun()) {
+        // The range and codes the query was given, or is to be given.
+        if (plan_.datesChosen()) {
+            record.from = DateOf(plan_.from);
+            record.to = DateOf(plan_.to);
         }
-        if (from != 0 && to != 0) {
-            record.from = DateOf(from);
-            record.to = DateOf(to);
-        }
+        record.currencies = plan_.currencies;
     } else {
-        record.currencies = written_.currencies;
+        record.currencies = imported_.written.currencies;
     }
-    record.written = written_;
+    record.written = imported_.written;
+    record.revisions = imported_.revisions;
     record.errors = listedErrors_;
 
     const std::optional<int> status = options_.ExitCodes ? std::optional<int>(ExitStatus()) : std::nullopt;
@@ -55,7 +46,9 @@ void TCurrencyExchangeQueryMainForm::FinishRunLog(RunOutcome outcome) {
 
 void TCurrencyExchangeQueryMainForm::EndRunLog() {
     if (!runLog_ || runLog_->written()) return;
-    FinishRunLog(errorFinish_.errorCount > 0 ? RunOutcome::Error
-                 : cancelled_                ? RunOutcome::Cancelled
-                                             : RunOutcome::Closed);
+    // What the user chose on the pages so far.
+    CollectPlan();
+    FinishRunLog(!listedErrors_.isEmpty() ? RunOutcome::Error
+                 : cancelled_             ? RunOutcome::Cancelled
+                                          : RunOutcome::Closed);
 }

@@ -141,3 +141,7 @@ Validation ValidateHistoryQuery(const HistoryQueryInput& in) {
 int DateOffsetOfChoice(int itemIndex) {
     return itemIndex >= 0 && itemIndex <= 4 ? itemIndex - 2 : 0;
 }
+
+int ChoiceOfDateOffset(int dateOffset) {
+    return dateOffset >= -2 && dateOffset <= 2 ? dateOffset + 2 : 2;
+}

@@ -78,8 +78,10 @@ ButtonStates ButtonsAfterFetch(bool reviewable);
 // Welcome's Next: a bank and its code in the business system both chosen.
 bool NextEnabledForChoices(bool bankChosen, bool bankCodeChosen);
 
-// Day offset of the "Dátum képzés" choice: T-2 ... T+2 for items 0 to 4, 0 for anything else.
+// Day offset of the "Dátum képzés" choice: T-2 ... T+2 for items 0 to 4, 0 for anything else; and the item
+// of an offset (T for one outside -2 ... 2).
 int DateOffsetOfChoice(int itemIndex);
+int ChoiceOfDateOffset(int dateOffset);
 
 // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
 int IndexOfPrefix(const QStringList& list, const QString& text);

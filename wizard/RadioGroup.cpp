@@ -5,8 +5,7 @@
 TRadioGroup::TRadioGroup(const QString& caption, int columns, QWidget* parent)
     : QGroupBox(caption, parent), columns_(columns) {
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(2);
+    grid->setContentsMargins(8, 2, 8, 2);
     grid->setVerticalSpacing(0);
     connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (!checked) return;
@@ -60,14 +59,4 @@ void TRadioGroup::relayout() {
     auto* grid = static_cast<QGridLayout*>(layout());
     const int rows = (count() + columns_ - 1) / qMax(1, columns_);
     for (int k = 0; k < count(); ++k) grid->addWidget(buttons_[k], k % qMax(1, rows), k / qMax(1, rows));
-    // Each column as wide as its longest caption needs, the room left shared alike: a short caption beside
-    // long ones leaves them its room (equal columns would cut the long ones).
-    for (int column = 0; column < grid->columnCount(); ++column) {
-        int needs = 0;
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (QLayoutItem* item = grid->itemAtPosition(row, column))
-                if (QWidget* w = item->widget()) needs = qMax(needs, w->sizeHint().width());
-        grid->setColumnMinimumWidth(column, needs);
-        grid->setColumnStretch(column, 1);
-    }
 }

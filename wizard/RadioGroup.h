@@ -13,7 +13,7 @@ class TRadioGroup : public QGroupBox {
   public:
     TRadioGroup(const QString& caption, int columns, QWidget* parent = nullptr);
 
-    void setItems(const QStringList& items);  // the selection is cleared
+    void setItems(const QStringList& items);              // the selection is cleared
     void setColumns(int columns) { columns_ = columns; }  // from the next setItems on
     QStringList items() const;
     int count() const { return static_cast<int>(buttons_.size()); }

@@ -18,10 +18,11 @@ void RateListModel::Fill(const RateListContent& content) {
 
 void RateListModel::Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
     // The records are shared with whoever holds them, not copied.
+    const bool times = ShowsRowTimes(rates, review);
     Reset(
-        RateListColumns(review, pairs), rates.size(),
-        [rates, review, pairs](int row, int column) {
-            return RateListCell(rates[row], review, pairs, column);
+        RateListColumns(review, pairs, times), rates.size(),
+        [rates, review, pairs, times](int row, int column) {
+            return RateListCell(rates[row], review, pairs, column, times);
         },
         review == ReviewRates::History);
 }

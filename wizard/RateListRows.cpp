@@ -14,17 +14,47 @@ const RateListColumn kMiddle{QStringLiteral("Közép"), 80, true};
 const RateListColumn kSelling{QStringLiteral("Eladási"), 80, true};
 const RateListColumn kBuying{QStringLiteral("Vételi"), 80, true};
 const RateListColumn kDate{QStringLiteral("Dátum"), 100, false};
+const RateListColumn kTime{QStringLiteral("Időpont"), 60, false};
+
+// The validity times of the rows, where they carry one (a time of day other than midnight).
+QList<TDateTime> RowTimes(const QList<FetchedRate>& rates) {
+    QList<TDateTime> times;
+    for (const FetchedRate& rate : rates)
+        if (rate.day != 0 && rate.day != DatePart(rate.day)) times << rate.day - DatePart(rate.day);
+    return times;
+}
 
 }  // namespace
 
-QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs) {
+QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs, bool times) {
     if (review == ReviewRates::History) return {kDate, kCurrency, kUnit, kMiddle};
     QList<RateListColumn> columns{kCurrency, kUnit, kMiddle};
     if (pairs) columns << kSelling << kBuying;
+    if (times) columns << kTime;
     return columns;
 }
 
-QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column) {
+bool ShowsRowTimes(const QList<FetchedRate>& rates, ReviewRates review) {
+    if (review != ReviewRates::Current) return false;
+    const QList<TDateTime> times = RowTimes(rates);
+    for (TDateTime time : times)
+        if (FormatDateTime(QStringLiteral("hh:nn:ss"), time) !=
+            FormatDateTime(QStringLiteral("hh:nn:ss"), times.first()))
+            return true;
+    return false;
+}
+
+QString ReviewCaption(const QList<FetchedRate>& rates, ReviewRates review, const QString& bankCaption) {
+    if (review != ReviewRates::Current || RowTimes(rates).isEmpty()) return bankCaption;
+    TDateTime day = 0;
+    for (const FetchedRate& rate : rates)
+        if (day == 0) day = rate.day;
+    return ShowsRowTimes(rates, review) ? RateDayCaption(day) : DateTimeCaption(day);
+}
+
+QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column, bool times) {
+    if (times && review == ReviewRates::Current && column == (pairs ? 5 : 3))
+        return FormatDateTime(QStringLiteral("hh:nn"), rate.day);
     if (review == ReviewRates::History) --column;  // the day comes first
     switch (column) {
         case -1:

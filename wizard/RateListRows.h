@@ -30,11 +30,18 @@ struct RateListContent {
 // A rate as shown: rounded to 8 significant digits, grouped, two decimals ("1,234.50").
 QString FormatRateCell(double rate);
 
-// The columns of a list of current rates (with the selling and buying pair when pairs is set) or of history
-// rates.
-QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs);
+// The columns of a list of current rates (with the selling and buying pair when pairs is set, and each
+// row's validity time last when times is set) or of history rates.
+QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs, bool times = false);
 // The text of one cell of a record's row; what BuildCurrentRateList and BuildHistoryRateList put there.
-QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column);
+QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column, bool times = false);
+
+// A review of current rates shows the time each row is written with when the rows carry validity times
+// (OTP's versions of a day's rates) and not all the same one.
+bool ShowsRowTimes(const QList<FetchedRate>& rates, ReviewRates review);
+// The caption above the review list: the bank's own unless the current rows carry validity times; then
+// the rate day, with the time when every row has the same one.
+QString ReviewCaption(const QList<FetchedRate>& rates, ReviewRates review, const QString& bankCaption);
 
 // Current rates, one row per record: code, unit and the middle rate as the bank gives them (`shown`),
 // with the selling and buying pair when pairs is set.

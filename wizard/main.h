@@ -2,13 +2,15 @@
 // The program's one window: a seven-page wizard that asks for the bank and the rate choices, lets the
 // work fetch and import the rates, shows them for review and lists the errors of a failed run.
 //
-// The window only wires things together: the pages are built in pages/, the page flow's rules live in
-// PageFlow, the review list keeps its own ticks, and the work is reached through WizardWork alone. The
-// window is the one that changes pages, fills its lists and lets events be processed.
+// The window only wires things together. A run is a plan of values (RunPlan): an unattended run's is made
+// from the command line before anything shows, an interactive run's is filled by the pages as the user
+// leaves them. The pages own their controls (pages/), the page flow's rules live in PageFlow, and the work
+// is reached through WizardWork alone, with the choices made from the plan. The window changes pages, calls
+// the work and reports what it returned.
 //
-// Only the frame and Welcome are built with the window, so that it shows sooner; every other page is built
-// when the window first needs it, and all that are left once the window has painted itself for the first
-// time.
+// A page change walks: the page is entered, its work runs, and while the flow goes on by itself (after a
+// fetch or an import) the next page is entered, in one flat loop; a failed step ends the walk on
+// ErrorFinish. While the window walks it takes no input.
 
 #include <QPixmap>
 #include <QString>
@@ -16,20 +18,12 @@
 #include <QWidget>
 
 #include "PageFlow.h"
-#include "RateSource.h"
 #include "RunContext.h"
 #include "RunInterruption.h"
-#include "StartupOptions.h"
+#include "RunPlan.h"
 #include "VkDialogs.h"
 #include "WizardWork.h"
-#include "pages/ConnectPage.h"
-#include "pages/DatabaseInsertPage.h"
-#include "pages/ErrorFinishPage.h"
-#include "pages/FinishedPage.h"
-#include "pages/HistorySettingsPage.h"
-#include "pages/SettingsPage.h"
-#include "pages/WelcomePage.h"
-#include "pages/WindowFrame.h"
+#include "pages/WizardPages.h"
 
 class TCurrencyExchangeQueryMainForm : public QWidget {
     Q_OBJECT
@@ -40,12 +34,11 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
                                    QWidget* parent = nullptr);
     ~TCurrencyExchangeQueryMainForm() override;
 
-    // Current page; setting the current index or one outside 0..6 does nothing, otherwise the page's
-    // entry actions have run when this returns. While they run (the pages' work, and the pages it leads to),
-    // clicks and keys aimed at the window are dropped and the buttons' clicks ignored.
-    int PageIndex() const;
-    void SetPageIndex(int index);
-    bool PageWorkRunning() const { return pageFlowDepth_ > 0; }
+    // Current page; making the current index or one outside 0..6 current does nothing, otherwise the
+    // walk from that page has ended when this returns.
+    int PageIndex() const { return frame_.PageIndex(); }
+    void SetPageIndex(int index) { Walk(index); }
+    bool PageWorkRunning() const { return frame_.Busy(); }
 
     // Exit status of the program: always esFinished unless the run is a scheduled one ("/exitcode"); then
     // the status of the first listed error's kind (ScheduledRun.h), esFinished only after Finished.
@@ -55,7 +48,6 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     static int IndexOfPrefix(const QStringList& list, const QString& text) {
         return ::IndexOfPrefix(list, text);
     }
-    int CountTickedCurrencies() const;
 
     // Appends a numbered entry to the ErrorFinish page's list; does not change the page.
     void AddErrorMessage(const QString& text);
@@ -64,11 +56,14 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     void SetRateSelectionFile(const QString& path) { rateSelectionFile_ = path; }
     const QString& RateSelectionFile() const { return rateSelectionFile_; }
 
+    // The run's plan as it stands.
+    const RunPlan& Plan() const { return plan_; }
+
     // Pictures of the step marks: 0 in progress, 1 done.
     static QPixmap StepImage(int index);
 
     // Builds the pages not built yet.
-    void BuildPages();
+    void BuildPages() { pages_.BuildAll(); }
 
     // Writes the run's record when the run ends without Finished or ErrorFinish (the window closed or
     // cancelled); the destructor calls it. Does nothing without a run log or once the record is written.
@@ -80,29 +75,22 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // What entering a page came to.
+    enum class Entered { Stays, GoesOn, Failed };
+
     void FormCreate();
     void FormActivate();
-    void bankClick();
-    void banksSelect();
-    void NotebookPageChanged();
     void NextButtonClick();
-    void BackButtonClick();
     void CancelButtonClick();
-
+    void Walk(int page);
+    Entered Enter(int page);
+    Entered EnterConnect(const PageEntry& entry);
+    void EnterSettings(const PageEntry& entry);
     FlowState Flow() const;
-    bool HistoryRun() const;
-    bool BankOffersHistory() const;
-    // The source of the "bank" group's item; nullptr while none is chosen.
-    const SourceInfo* ChosenBank() const;
-    QString ChosenBankCode() const;
-    QString ChosenRateType() const;  // the "tipus" item as the source names it
+    const SourceInfo* ChosenSource() const { return ::ChosenSource(plan_, sources_); }
     QString SelectionSection() const;
-    void ApplyButtons(const ButtonStates& buttons);
-    void UpdateNextForChoices();
-    bool ValidateHistorySettings();
-    void secureSetFocus(QWidget* control);
-    void ApplyUnattendedPresets();
-    void ApplyUnattendedRateChoices();
+    // An interactive run: the pages write what the user chose into the plan.
+    void CollectPlan();
     void WaitProcessingEvents(int milliseconds);
 
     // A scheduled run that ended on ErrorFinish: the error list to standard error, then closed like a
@@ -119,64 +107,36 @@ class TCurrencyExchangeQueryMainForm : public QWidget {
     template <typename Call>
     auto CallWork(Call&& call);
 
-    // Page work: each runs one call of the work and reports its errors (numbered list, ErrorFinish); an
-    // error whose kind the work did not name is of the step's kind.
+    // Page work: each runs one call of the work and reports its errors (numbered list); an error whose kind
+    // the work did not name is of the step's kind. False when the call failed.
     bool Report(const WorkResult& result, FailureKind stepKind);
-    void LoadHistoryCurrencies();
+    bool LoadHistoryCurrencies();
     bool RunFetch();
-    void RunImport();
-    void ShowFetchedRates(const FetchResult& result);
+    bool RunImport();
     // The run's record, completed from what the run did and written with outcome (MainRunLog.cpp).
     void FinishRunLog(RunOutcome outcome);
-    FetchChoices CurrentFetchChoices() const;
-    HistoryQueryChoices CurrentHistoryQueryChoices() const;
-    CurrentImportChoices CurrentImportChoicesOfWindow() const;
-    HistoryImportChoices CurrentHistoryImportChoices() const;
-    CatchUpQueryChoices CurrentCatchUpQueryChoices() const;
-    bool CrossRatesChosen() const;  // cross rates ticked and offered
-    QString SelectedBankCode() const;
-    QStringList BankItems() const;
-
-    // The pages after Welcome, each built on first use with the state the window gives it at creation.
-    THistorySettingsPage& HistorySettings() const;
-    TConnectPage& Connect() const;
-    TSettingsPage& Settings() const;
-    TDatabaseInsertPage& DatabaseInsert() const;
-    TFinishedPage& Finished() const;
-    TErrorFinishPage& ErrorFinish() const;
-    void BuildPage(int index) const;
 
     WizardWork& work_;
     const TStartupOptions options_;
-    const std::shared_ptr<const RateSources> sources_;
+    const QList<SourceInfo> sources_;
     TMessageDialogs& dialogs_;
-    bool FirstActivate = true;
-    int pageFlowDepth_ = 0;                                // nesting of page entries now running
-    FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
+    RunPlan plan_;
+    TWindowFrame frame_;
+    TWizardPages pages_;
     QString rateSelectionFile_;
-    QStringList reviewNotices_;                // the last fetch's warnings, shown on the review page
-    QList<FetchedRate> fetchedRates_;          // the last fetch's rates, as the review list shows them
-    QString initialFromDate_, initialToDate_;  // the history range the window opens with
-    bool laterPagesScheduled_ = false;
     RunLogger* runLog_ = nullptr;  // the run's record; none in most tests
-    WrittenRows written_;          // what the import wrote and committed
-    // The bank has published nothing of the asked range yet: the import is passed over.
-    bool nothingPublished_ = false;
-    TDateTime catchUpFrom_ = 0, catchUpTo_ = 0;  // the range a catch-up asked for
-    QStringList listedErrors_;     // the error list's texts, in order
-    bool cancelled_ = false;       // the Cancel button closed the window
-    int workDepth_ = 0;                 // calls of the work now running
+
+    // What the run did and met.
+    FetchResult fetched_;       // the last fetch's answer: its notices, its range, nothing published
+    WorkResult imported_;       // the import's: what it wrote and committed, stored rates it found changed
+    QStringList listedErrors_;  // the error list's texts, in order
+    FailureKind firstFailureKind_ = FailureKind::Unknown;  // of the first listed error
+    bool cancelled_ = false;                               // the Cancel button closed the window
+
+    bool firstActivate_ = true;
+    bool laterPagesScheduled_ = false;
+    bool workRunning_ = false;          // a call of the work is running
     bool errorsWritten_ = false;        // a scheduled run's error list is on standard error
     bool interruptionHandled_ = false;  // EndIfInterrupted has ended the run
-
-    TWindowFrame frame_;
-    TWelcomePage welcome_;
-    // Built on first use (see the accessors above); a page's `page` is null until then.
-    mutable THistorySettingsPage historySettings_;
-    mutable TConnectPage connect_;
-    mutable TSettingsPage settings_;
-    mutable TDatabaseInsertPage databaseInsert_;
-    mutable TFinishedPage finished_;
-    mutable TErrorFinishPage errorFinish_;
     InterruptionHook interruptionHook_{[this] { OnInterruption(); }};
 };

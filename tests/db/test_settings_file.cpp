@@ -274,18 +274,26 @@ TEST(SettingsFile, BadStoredCredentialNamesKeyAndSection) {
 }
 
 // A count far beyond its items gave an entry of defaults per missing item, each reading the whole file
-// again: start-up hung on Count=100000.
-TEST(SettingsFile, RecentServerCountIsBoundedByTheItemsPresent) {
+// again: start-up hung on Count=100000, and on Count=2147483647 with an Item2147483646 it never ended (the
+// memory grew without bound). The entries are the items present, whatever their numbers.
+TEST(SettingsFile, RecentServersAreTheItemsPresentBelowTheCount) {
     struct Case {
         const char* text;
         std::vector<const char*> servers;
     };
     const Case cases[] = {
         {"Count=100000\nItem0=SRV1\nItem1=SRV2\n", {"SRV1", "SRV2"}},
-        // a gap before the last item still gives its entry of defaults, as a count of 3 always did
-        {"Count=100000\nItem0=SRV1\nItem2=SRV2\n", {"SRV1", "interbase", "SRV2"}},
+        {"Count=2147483647\nItem2147483646=SRV2\n", {"SRV2"}},
+        {"Count=2147483647\nItem0=SRV1\nItem2147483646=SRV2\n", {"SRV1", "SRV2"}},
+        // an index without its key names no server and gives no entry
+        {"Count=100000\nItem0=SRV1\nItem2=SRV2\n", {"SRV1", "SRV2"}},
+        {"Count=3\nItem2=SRV2\nItem0=SRV1\n", {"SRV1", "SRV2"}},
         {"Count=1\nItem0=SRV1\nItem1=SRV2\n", {"SRV1"}},
-        {"Count=5\nitem1=SRV2\nItem01=SRV9\nItemX=SRV8\nItem2147483647=SRV7\n", {"interbase", "SRV2"}},
+        {"Count=5\nitem1=SRV2\nItem01=SRV9\nItem+0=SRV9\nItemX=SRV8\nItem2147483647=SRV7\n"
+         "Item99999999999=SRV6\n",
+         {"SRV2"}},
+        {"Count=-1\nItem0=SRV1\n", {}},
+        {"Count=zwei\nItem0=SRV1\n", {}},
         {"Count=100000\n", {}},
     };
     for (const Case& c : cases) {

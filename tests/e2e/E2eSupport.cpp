@@ -215,3 +215,22 @@ QStringList ErrorEntries(const QString& memo) {
         if (e.endsWith(QStringLiteral("\n "))) e.chop(2);
     return entries;
 }
+
+BankServers* ProgramRunTest::banks_ = nullptr;
+
+void ProgramRunTest::Prepare(const TestBusinessDatabase& db) {
+    for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+        db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                    .arg(code, QString::fromLatin1(code).toLower()));
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+}
+
+void ProgramRunTest::ExpectEndedByItself(const ProgramRun& run) {
+    EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+void ProgramRunTest::ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
+    EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+}

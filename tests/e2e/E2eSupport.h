@@ -2,6 +2,8 @@
 // The outside world of an end-to-end run: both bank stand-ins with known rates, the program's folder
 // (executable, keys file, settings file) and the business database's rows as text.
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -114,3 +116,21 @@ void RunUnattended(TCurrencyExchangeQueryMainForm& form);
 QString ErrorMemo(TCurrencyExchangeQueryMainForm& form);
 // Numbered entries of the error list, each without its header and closing blank line.
 QStringList ErrorEntries(const QString& memo);
+
+// The fixture of the suites that run the program as a process: the bank stand-ins for the whole suite and
+// the business database every one of them starts from.
+class ProgramRunTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { banks_ = new BankServers; }
+    static void TearDownTestSuite() {
+        delete banks_;
+        banks_ = nullptr;
+    }
+    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
+    static void Prepare(const TestBusinessDatabase& db);
+    static void ExpectEndedByItself(const ProgramRun& run);
+    // Every step that connected has let go of its connection again.
+    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db);
+
+    static BankServers* banks_;
+};

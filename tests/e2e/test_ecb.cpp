@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <functional>
 
 #include "E2eSupport.h"
 #include "EcbReader.h"
@@ -22,25 +24,8 @@
 
 namespace {
 
-class EcbProgramTest : public ::testing::Test {
+class EcbProgramTest : public ProgramRunTest {
   protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
-    static void ExpectEndedByItself(const ProgramRun& run) {
-        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
     static QStringList FilesAsked() {
         QStringList files;
         for (const bankfixture::RecordedRequest& request : banks_->ecb.requests())
@@ -48,9 +33,7 @@ class EcbProgramTest : public ::testing::Test {
         return files;
     }
     static QString Day(TDateTime day) { return FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day); }
-    static BankServers* banks_;
 };
-BankServers* EcbProgramTest::banks_ = nullptr;
 
 TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
     TestBusinessDatabase db("e2e_ecb");
@@ -126,6 +109,185 @@ TEST_F(EcbProgramTest, DayWithoutForintIsAnErrorAndNothingIsWritten) {
     EXPECT_TRUE(RateLines(db).isEmpty());
 }
 
+// The exit status tells the kind of the fault whichever bank it came from: an answer that arrived but
+// cannot be stored as it came is data (5), one that could not be fetched is the bank's (3). The European
+// Central Bank's refusals once left the fetch step as bank faults. Nothing is written in any case.
+TEST_F(EcbProgramTest, ExitStatusTellsTheKindOfTheFaultForEveryBank) {
+    using bankfixture::Answer;
+    using bankfixture::EcbFixtureServer;
+    using bankfixture::MnbFixtureServer;
+    const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    const QString lastYear = QStringLiteral("%1-12-30").arg(DateOf(Today()).year() - 1);
+    auto ecbDay = [&](const char* usd) {
+        return EcbFixtureServer::BuildFile({{today, {{"USD", QString::fromLatin1(usd)}, {"HUF", "400.00"}}}});
+    };
+    auto mnbDocument = [](const QString& day, const char* eur, const char* root) {
+        return MnbFixtureServer::BuildRatesDocument({{day, "EUR", "1", QString::fromLatin1(eur)}}, true,
+                                                    QString::fromLatin1(root));
+    };
+    const struct {
+        const char* name;
+        QStringList switches;
+        std::function<void(BankServers&)> serve;
+        const char* what;  // a piece of the first error
+        int status;
+    } cases[] = {
+        {"EKB: a rate that is no number",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setFile("eurofxref-daily.xml", ecbDay("NaN")); },
+         "\"NaN\"",
+         5},
+        {"MNB: a rate that is no number",
+         {"/bMNB"},
+         [&](BankServers& b) {
+             b.mnb.setDocument("GetCurrentExchangeRates",
+                               mnbDocument(kMnbCurrentDay, "NaN", "MNBCurrentExchangeRates"));
+         },
+         "„NaN”",
+         5},
+        {"EKB: a day without a forint rate",
+         {"/bEKB"},
+         [&](BankServers& b) {
+             b.ecb.setFile("eurofxref-daily.xml", EcbFixtureServer::BuildFile({{today, {{"USD", "1.25"}}}}));
+         },
+         "Nincs forintárfolyam",
+         5},
+        {"EKB: a day's file of thousands of days",
+         {"/bEKB"},
+         [&](BankServers& b) {
+             b.ecb.setFile("eurofxref-daily.xml",
+                           EcbFixtureServer::SyntheticHistory(QDate::currentDate(), 5000, 31));
+         },
+         "egynél több napot",
+         5},
+        {"EKB: a history file nested wrongly",
+         {"/bEKB", "/history"},
+         [&](BankServers& b) { b.ecb.setAnswer(Answer::MalformedXml); },
+         "Az Európai Központi Bank árfolyamfájlja",  // malformed, not a day that is no date
+         5},
+        {"MNB: today's rates dated after today",
+         {"/bMNB"},
+         [&](BankServers& b) {
+             b.mnb.setDocument("GetCurrentExchangeRates",
+                               mnbDocument(FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today() + 3), "400,5",
+                                           "MNBCurrentExchangeRates"));
+         },
+         "a mai nap",
+         5},
+        {"EKB: today's rates dated after today",
+         {"/bEKB"},
+         [&](BankServers& b) {
+             b.ecb.setFile(
+                 "eurofxref-daily.xml",
+                 EcbFixtureServer::BuildFile({{FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today() + 3),
+                                               {{"USD", "1.25"}, {"HUF", "400.00"}}}}));
+         },
+         "a mai nap",
+         5},
+        {"MNB: a history day outside the range",
+         {"/bMNB", "/history"},
+         [&](BankServers& b) {
+             b.mnb.setDocument("GetExchangeRates", mnbDocument(lastYear, "400,5", "MNBExchangeRates"));
+         },
+         "kívül esik a lekérdezett időszakon",
+         5},
+        {"EKB: the bank cannot be reached",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setAnswer(Answer::Http500); },
+         "HTTP/1.1 500",
+         3},
+        {"MNB: the service cannot be reached",
+         {"/bMNB"},
+         [&](BankServers& b) { b.mnb.setAnswer(Answer::Http500); },
+         "HTTP 500",
+         3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankServers banks;
+        c.serve(banks);
+        TestBusinessDatabase db(QStringLiteral("e2e_kind%1").arg(++n));
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, banks);
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        const QStringList entries = ErrorEntries(run.errors);
+        EXPECT_TRUE(entries.value(0).contains(QString::fromUtf8(c.what))) << run.errors.toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+    }
+}
+
+// What a Hungarian user reads: numbers with a decimal comma, the euro reference rate by its own name (it
+// is no selling rate), a garbled file as malformed (not as a day that is no date), and an answer the
+// central bank's server cut short in Hungarian words, not the transport's "Connection closed".
+TEST_F(EcbProgramTest, ScheduledRunsTellNumbersAndCausesInHungarian) {
+    using bankfixture::Answer;
+    using bankfixture::EcbFixtureServer;
+    using bankfixture::MnbFixtureServer;
+    const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
+    QByteArray nested = EcbFixtureServer::BuildFile(
+        {{today, {{"USD", "1.25"}, {"HUF", "400.00"}}}, {today, {{"USD", "1.20"}, {"HUF", "402.00"}}}});
+    nested.remove(nested.indexOf("</Cube>", nested.indexOf("time=")), 7);  // the first day is never closed
+    const struct {
+        const char* name;
+        QStringList switches;
+        std::function<void(BankServers&)> serve;
+        QStringList says;   // pieces of the first error
+        QStringList never;  // what it must not say
+        int status;
+    } cases[] = {
+        {"MNB: EUR twice at two rates",
+         {"/bMNB"},
+         [](BankServers& b) {
+             b.mnb.setDocument("GetCurrentExchangeRates", MnbFixtureServer::BuildRatesDocument(
+                                                              {{kMnbCurrentDay, "EUR", "1", "399,99"},
+                                                               {kMnbCurrentDay, "EUR", "1", "400,12"}}));
+         },
+         {"(399,99 és 400,12)"},
+         {"399.99"},
+         5},
+        {"EKB: a reference rate beyond the plausible",
+         {"/bEKB"},
+         [&](BankServers& b) {
+             b.ecb.setFile("eurofxref-daily.xml",
+                           EcbFixtureServer::BuildFile({{today, {{"USD", "0.0000001"}, {"HUF", "400.00"}}}}));
+         },
+         {"A(z) USD referencia-árfolyama (", "nem elfogadható: ", "kisebb, mint 1000000000"},
+         {"eladási", "e+09"},
+         5},
+        {"EKB: a day's file with a day inside a day",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setFile("eurofxref-daily.xml", nested); },
+         {"Az Európai Központi Bank árfolyamfájlja hibás szerkezetű (", ". sor"},
+         {"dátum"},
+         5},
+        {"MNB: the server closes in the middle of the answer",
+         {"/bMNB"},
+         [](BankServers& b) { b.mnb.setAnswer(Answer::CloseMidBody); },
+         {"(GetCurrentExchangeRates): a szerver idő előtt bontotta a kapcsolatot"},
+         {"Connection", "closed"},
+         3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankServers banks;
+        c.serve(banks);
+        TestBusinessDatabase db(QStringLiteral("e2e_words%1").arg(++n));
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, banks);
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        const QString first = ErrorEntries(run.errors).value(0);
+        for (const QString& piece : c.says) EXPECT_TRUE(first.contains(piece)) << first.toStdString();
+        for (const QString& piece : c.never) EXPECT_FALSE(first.contains(piece)) << first.toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+    }
+}
+
 TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
     BankServers banks;
     banks.ExportToThisProcess();
@@ -157,9 +319,11 @@ TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
     auto* bank = form.findChild<TRadioGroup*>("bank");
     ASSERT_EQ(bank->items(),
               QStringList({"Magyar Nemzeti Bank (MNB)", "OTP Bank (OTP)", "Európai Központi Bank (EKB)"}));
-    // One row of banks: the third stands beside the other two.
-    EXPECT_EQ(bank->button(2)->y(), bank->button(0)->y());
-    EXPECT_GT(bank->button(2)->x(), bank->button(1)->x());
+    // One bank a line, each caption whole.
+    for (int k = 0; k < bank->count(); ++k) {
+        EXPECT_GE(bank->button(k)->width(), bank->button(k)->sizeHint().width()) << k;
+        if (k > 0) EXPECT_GT(bank->button(k)->y(), bank->button(k - 1)->y()) << k;
+    }
     bank->setItemIndex(2);
     EXPECT_EQ(form.findChild<TRadioGroup*>("tipus")->items(), QStringList({"Referencia"}));
     auto* middle = form.findChild<QCheckBox*>("cbOnlyMiddleExchangeRate");

@@ -173,7 +173,7 @@ std::function<void(const QString&)> ZwinWithMore(const QByteArray& more) {
 }  // namespace
 
 // A recent-server count far beyond the items it lists, or a file of many servers, must not hold start-up:
-// the file is read once and the list ends with its last item. A settings file of binary garbage is a
+// the file is read once and the list holds the items present. A settings file of binary garbage is a
 // start-up error that names the file, not a run with default connections.
 TEST_F(FaultTest, SettingsFileOfHugeCountManyServersOrGarbage) {
     QByteArray hugeCount = "[Recent IBServers]\nCount=100000\nItem0=SRV0\nItem1=SRV1\n";
@@ -195,6 +195,9 @@ TEST_F(FaultTest, SettingsFileOfHugeCountManyServersOrGarbage) {
     } cases[] = {
         {"Count=100000 with two items in a 1 MB file", ZwinWithMore(hugeCount), esFinished},
         {"100000 recent servers", ZwinWithMore(manyServers), esFinished},
+        // Walking every index up to the count never ended, the memory growing all the while.
+        {"Count=2147483647 with an Item2147483646",
+         ZwinWithMore("[Recent IBServers]\nCount=2147483647\nItem0=SRV0\nItem2147483646=SRV1\n"), esFinished},
         {"binary garbage", ZwinText(garbage), esSettings},
         {"the tests' file with a NUL byte in it", ZwinWithMore(QByteArray("[Egyéb]\nX=a") + '\0' + "b\n"),
          esSettings},

@@ -18,32 +18,7 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR; no bank registered yet.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
-    static void ExpectEndedByItself(const ProgramRun& run) {
-        EXPECT_TRUE(run.finished) << "the unattended run did not end by itself";
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    }
-    // Every step that connected has let go of its connection again.
-    static void ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
-        EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
-    }
-    static BankServers* banks_;
-};
-BankServers* ProgramTest::banks_ = nullptr;
+class ProgramTest : public ProgramRunTest {};
 
 const QStringList kCurrencies = {"EUR eur 2", "HUF huf 2", "JPY jpy 2", "USD usd 2"};
 
@@ -165,6 +140,26 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
     ExpectNoConnectionLeft(db);
 }
 
+// Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
+// is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
+TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                          bankfixture::MnbFixtureServer::BuildRatesDocument(
+                              {{"2026-04-02", "EUR", "1", "399,5"}, {"2026-04-03", "EUR", "1", "401,25"}},
+                              true, QStringLiteral("MNBExchangeRates")));
+    TestBusinessDatabase db("e2e_good_friday");
+    Prepare(db);
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FakeClock(QStringLiteral("2026-04-10 10:00"))});
+    ExpectEndedByItself(run);
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2026.04.02 00:00:00", "MNB", "EUR", "HUF", 399.5, 399.5, 399.5),
+                           RateLine("2026.04.07 00:00:00", "MNB", "EUR", "HUF", 401.25, 401.25, 401.25)}));
+    ExpectNoConnectionLeft(db);
+}
+
 // --- scheduled runs ("/silent /exitcode") ------------------------------------------------------------------
 
 // A scheduled run must end by itself, failed or not, with the status of the kind of its first error and
@@ -194,7 +189,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
          3,
          "[Hibaüzenet sorszáma: 1]"},
         {"rate without a day", {nullptr, {{"ARFOLYAM_MNB_URL", undated.url()}}}, false, 5, "EUR"},
-        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5.25"},
+        {"implausible rate", {nullptr, {{"ARFOLYAM_MNB_URL", negative.url()}}}, false, 5, "-5,25"},
         // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
         // LeakSanitizer's own tracer crashes on that engine's threads at exit, so the leak check is left
         // out of this one run (the other checks of the sanitizers stay on).

@@ -17,20 +17,8 @@
 
 namespace {
 
-class RunLogTest : public ::testing::Test {
+class RunLogTest : public ProgramRunTest {
   protected:
-    static void SetUpTestSuite() { banks_ = new BankServers; }
-    static void TearDownTestSuite() {
-        delete banks_;
-        banks_ = nullptr;
-    }
-    // DEVIZA EUR, USD, JPY, HUF; book-keeping currency EUR.
-    static void Prepare(const TestBusinessDatabase& db) {
-        for (const char* code : {"EUR", "USD", "JPY", "HUF"})
-            db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
-                        .arg(code, QString::fromLatin1(code).toLower()));
-        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
-    }
     // The log's lines; each must be a JSON object.
     static QList<QJsonObject> Records(const QString& path) {
         QList<QJsonObject> records;
@@ -69,9 +57,7 @@ class RunLogTest : public ::testing::Test {
         for (const QJsonValue& v : array.toArray()) list << v.toString();
         return list;
     }
-    static BankServers* banks_;
 };
-BankServers* RunLogTest::banks_ = nullptr;
 
 TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
     TestBusinessDatabase db("e2e_runlog_current");

@@ -15,6 +15,7 @@
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
+#include "OtpSource.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
 #include "RateSource.h"
@@ -54,7 +55,6 @@ class ScriptedSource : public RateSource {
                      {QStringLiteral("Referencia")},
                      true,
                      false,
-                     QStringLiteral("ARFOLYAM_PRB_URL"),
                      {}};
 };
 
@@ -178,6 +178,103 @@ TEST_F(SourcesTest, ScriptedSourceUnattendedRegistersItsBank) {
         << BankLines(db).join('|').toStdString();
 }
 
+// A second bank whose download is in OTP's format: a row of a table of its own, with its code, captions and
+// address, and OTP's reader behind it.
+std::shared_ptr<RateSources> TableWithSecondOtpFormatBank(const QString& address) {
+    auto sources = std::make_shared<RateSources>(StandardRateSources());
+    SourceInfo info{QStringLiteral("ABC"),
+                    QStringLiteral("ABC Bank (ABC)"),
+                    QStringLiteral("ABC Bank Zrt."),
+                    QStringLiteral("ABC Bank"),
+                    {QStringLiteral("Deviza"), QStringLiteral("Valuta"), QStringLiteral("Csekk")},
+                    false,
+                    false,
+                    {}};
+    info.answersRange = true;
+    sources->Add(std::make_shared<OtpSource>(info, SourceAddress{address, {}}));
+    return sources;
+}
+
+// The stand-in's download, asked for as the second bank's own address (so its requests tell it apart).
+QString SecondBankAddress(const bankfixture::OtpFixtureServer& otp) {
+    return otp.url() + QStringLiteral("&bank=ABC");
+}
+
+bool AskedAsTheSecondBank(const bankfixture::OtpFixtureServer& otp) {
+    const auto requests = otp.requests();
+    return !requests.isEmpty() && requests.last().target.contains("bank=ABC");
+}
+
+// Interactive: the window offers the bank, and its code as a new one, since the business system has no
+// row of it; choosing that code registers the bank's row as an unattended run does.
+TEST_F(SourcesTest, SecondBankInOtpsFormatIsOneRowOfTheTableInTheWindow) {
+    TestBusinessDatabase db("sources_second_otp_window");
+    Prepare(db);
+    RunContext context = Context(db, false, {});
+    context.sources = TableWithSecondOtpFormatBank(SecondBankAddress(banks_->otp));
+    banks_->otp.clearRequests();
+    QTemporaryDir dir;
+    {
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        form.SetRateSelectionFile(dir.filePath("arfolyam.ini"));
+        form.show();
+        QApplication::processEvents();
+        auto* bank = form.findChild<TRadioGroup*>("bank");
+        ASSERT_EQ(bank->count(), 4);
+        EXPECT_EQ(bank->items().last(), QStringLiteral("ABC Bank (ABC)"));
+        bank->setItemIndex(3);
+        auto* banks = form.findChild<QComboBox*>("banks");
+        // Not chosen by itself: the user decides whether the rates go under a new code.
+        EXPECT_EQ(banks->currentIndex(), -1);
+        ASSERT_EQ(banks->count(), 3);
+        EXPECT_EQ(banks->itemText(2), QStringLiteral("ABC   - ABC Bank Zrt. (új)"));
+        EXPECT_FALSE(form.findChild<QPushButton*>("NextButton")->isEnabled());
+        banks->setCurrentIndex(2);
+        emit banks->activated(2);
+        ASSERT_TRUE(form.findChild<QPushButton*>("NextButton")->isEnabled());
+        Next(form);
+        ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
+        EXPECT_TRUE(AskedAsTheSecondBank(banks_->otp));
+        QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
+        ASSERT_GE(list->rowCount(), 1);
+        EXPECT_EQ(Row(form, 0).first(), QStringLiteral("EUR"));
+        ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        Next(form);
+        ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
+        form.close();
+    }
+    const QStringList lines = RateLines(db);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(" ABC EUR/HUF ")) << lines[0].toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt.")))
+        << BankLines(db).join('|').toStdString();
+    // Its ticks are remembered in its own section.
+    QFile ini(dir.filePath("arfolyam.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[ABC Bank]"));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// Unattended, "/bABC" picks the second bank: its own download, its rows under its own code, registered.
+TEST_F(SourcesTest, SecondBankInOtpsFormatRunsUnattended) {
+    TestBusinessDatabase db("sources_second_otp_silent");
+    Prepare(db);
+    RunContext context = Context(db, true, QStringLiteral("abc"));
+    context.sources = TableWithSecondOtpFormatBank(SecondBankAddress(banks_->otp));
+    banks_->otp.clearRequests();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+    RunUnattended(form);
+    ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
+    EXPECT_TRUE(AskedAsTheSecondBank(banks_->otp));
+    const QStringList lines = RateLines(db);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) EXPECT_TRUE(line.contains(" ABC ")) << line.toStdString();
+    EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt.")))
+        << BankLines(db).join('|').toStdString();
+}
+
 QByteArray VersionedOtpCsv() {
     QByteArray csv = BankServers::OtpCsv();
     // EUR's second version of the day, later in the download than the first.
@@ -206,7 +303,10 @@ TEST_F(SourcesTest, OtpVersionsReviewedAndWrittenAsOne) {
         ASSERT_EQ(form.PageIndex(), pgSettings) << ErrorMemo(form).toStdString();
         QAbstractItemModel* list = form.findChild<QTreeView*>("ListView")->model();
         ASSERT_EQ(list->rowCount(), 4);
-        EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06"}));
+        // The rows' validity times differ: each row shows the time it is written with, the caption the day.
+        EXPECT_EQ(Row(form, 0), QStringList({"EUR", "1", "402.10", "410.14", "394.06", "11:45"}));
+        EXPECT_EQ(Row(form, 1).last(), QStringLiteral("07:00"));
+        EXPECT_EQ(form.findChild<QLabel*>("DateTimeLabel")->text(), RateDayCaption(Today()));
         ASSERT_TRUE(list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole));
         Next(form);
         ASSERT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();

@@ -428,6 +428,39 @@ TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
     }
 }
 
+// Good Friday is a holiday since 2017: the central bank's rates of Maundy Thursday 2026 (2 April) taken
+// for the next day or the one after go past Good Friday and Easter Monday to Tuesday 7 April.
+TEST_F(WindowTest, InteractiveDateChoicesStepOverGoodFriday) {
+    TestBusinessDatabase db("window_good_friday");
+    Prepare(db);
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    banks_->mnb.setDocument(
+        QStringLiteral("GetCurrentExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{"2026-04-02", "EUR", "1", "399,99"}}));
+    const auto restore = qScopeGuard([] {
+        banks_->mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                                BankServers::CurrentRatesDocument());
+    });
+    const struct {
+        int choice;
+        const char* date;
+    } cases[] = {
+        {0, "2026.03.31"}, {1, "2026.04.01"}, {2, "2026.04.02"}, {3, "2026.04.07"}, {4, "2026.04.07"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        db.exec("DELETE FROM ARFOLYAM");
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), c.choice);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+        EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
+                                                       399.99, 399.99, 399.99)}));
+    }
+}
+
 TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
     TestBusinessDatabase db("window_otp_review");
     Prepare(db);
@@ -641,7 +674,7 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
              true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
-         QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5.25")},
+         QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5,25")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

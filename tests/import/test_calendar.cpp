@@ -70,7 +70,10 @@ TEST(IsBankingDay, Table) {
         const char* why;
     };
     const Case cases[] = {
-        {QDate(2025, 4, 18), true, "Good Friday is a banking day"},
+        {QDate(2025, 4, 18), false, "Good Friday"},
+        {QDate(2025, 4, 17), true, "Maundy Thursday"},
+        {QDate(2016, 3, 25), true, "Good Friday 2016, before it became a holiday"},
+        {QDate(2017, 4, 14), false, "Good Friday 2017, the first as a holiday"},
         {QDate(2025, 4, 21), false, "Easter Monday"},
         {QDate(2025, 6, 9), false, "Whit Monday"},
         {QDate(2025, 6, 8), false, "Whit Sunday, a Sunday"},
@@ -104,11 +107,32 @@ TEST(IsBankingDay, NoWeekendDayIsEverABankingDay) {
     }
 }
 
-// 2025: 104 weekend days; of the ten holidays, 15 March and 1 November fall on a Saturday.
+// 2025: 104 weekend days; of the eleven holidays, 15 March and 1 November fall on a Saturday.
 TEST(IsBankingDay, BankingDaysOf2025) {
     int count = 0;
     for (QDate d(2025, 1, 1); d.year() == 2025; d = d.addDays(1)) count += IsBankingDay(FromQDate(d));
-    EXPECT_EQ(count, 365 - 104 - 8);
+    EXPECT_EQ(count, 365 - 104 - 9);
+}
+
+// Good Friday, Easter Sunday less two days by the independent algorithm, is a holiday from 2017 on and a
+// banking day before; a rate day's offset never forms a stored day onto it.
+TEST(IsBankingDay, GoodFridayFrom2017AgreesWithIndependentAlgorithm) {
+    for (int year = 2000; year <= 2099; ++year) {
+        const QDate goodFriday = MeeusEasterSunday(year).addDays(-2);
+        ASSERT_EQ(goodFriday.dayOfWeek(), Qt::Friday) << year;
+        EXPECT_EQ(IsBankingDay(FromQDate(goodFriday)), year < 2017) << year;
+        EXPECT_TRUE(IsBankingDay(FromQDate(goodFriday.addDays(-1)))) << "Maundy Thursday " << year;
+        if (year < 2017) continue;
+        // Maundy Thursday: T+1 and T+2 both go past the holidays to the Tuesday after Easter Monday.
+        const TDateTime thursday = FromQDate(goodFriday.addDays(-1));
+        const TDateTime tuesday = FromQDate(goodFriday.addDays(4));
+        EXPECT_EQ(FormRateDate(thursday, +1), tuesday) << year;
+        EXPECT_EQ(FormRateDate(thursday + EncodeTime(11, 45, 0), +2), tuesday + EncodeTime(11, 45, 0))
+            << year;
+        EXPECT_EQ(FormRateDate(FromQDate(goodFriday), 0), tuesday) << year;
+        // the Tuesday after: T-2 would be Easter Sunday, T-1 Easter Monday
+        EXPECT_EQ(FormRateDate(tuesday, -2), tuesday) << year;
+    }
 }
 
 TEST(IsBankingDay, TimeOfDayDoesNotHideAHoliday) {
@@ -131,6 +155,8 @@ TEST(FormRateDate, Examples) {
         {D(2025, 5, 31), 0, D(2025, 6, 2)},   {D(2025, 3, 19), -2, D(2025, 3, 17)},
         {D(2025, 3, 18), -2, D(2025, 3, 17)}, {D(2024, 12, 31), +1, D(2025, 1, 2)},
         {D(2025, 6, 6), +1, D(2025, 6, 10)},  {D(2025, 4, 17), +2, D(2025, 4, 22)},
+        {D(2025, 4, 17), +1, D(2025, 4, 22)}, {D(2025, 4, 16), +2, D(2025, 4, 22)},
+        {D(2025, 4, 16), +1, D(2025, 4, 17)}, {D(2016, 3, 24), +1, D(2016, 3, 25)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormRateDate(c.rateDay, c.offset), c.expected)

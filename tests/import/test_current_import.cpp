@@ -524,7 +524,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          {"EUR", "JPY"},
          false,
          true,
-         {"A(z) JPY árfolyamának egysége ismeretlen", "240.1"}},
+         {"A(z) JPY árfolyamának egysége ismeretlen", "240,1"}},
         {"negative rate",
          QStringLiteral("MNB"),
          {{"EUR", 1, -5.25}},
@@ -532,7 +532,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          {"EUR"},
          false,
          true,
-         {"A(z) EUR", "-5.25"}},
+         {"A(z) EUR", "-5,25"}},
         {"reverse not a normal number",
          QStringLiteral("MNB"),
          {{"EUR", 1, 1.7e308}},
@@ -540,7 +540,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          {"EUR"},
          false,
          true,
-         {"A(z) EUR", "1.7e+308"}},
+         {"A(z) EUR", "1,7e+308"}},
         {"reverse far too large",
          QStringLiteral("MNB"),
          {{"EUR", 1, 1e-300}},
@@ -597,7 +597,7 @@ TEST_F(CurrentImportTest, ImplausibleRatesAndUnstorableCodesStopTheImportBeforeA
          {"JPY", "EUR"},
          false,
          true,
-         {"A(z) EUR eladási árfolyama", "-407.75"}},
+         {"A(z) EUR eladási árfolyama", "-407,75"}},
     };
     int n = 0;
     for (const Case& c : cases) {

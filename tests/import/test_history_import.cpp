@@ -40,13 +40,14 @@ class HistoryImportTest : public ::testing::Test {
     }
 };
 
-TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
+TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsGoodFridayAndEasterMonday) {
     TestBusinessDatabase db("history_week");
     AddCurrencies(db, {"EUR", "HUF"});
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
-    // Monday 14 April 2025 to Friday 18 April (Good Friday is a banking day); 21 April is Easter Monday.
+    // Monday 14 April 2025 to Maundy Thursday 17 April; 18 April is Good Friday and 21 April Easter
+    // Monday, no banking days, so Thursday's rate goes to Tuesday 22 April.
     QList<std::tuple<QString, TDateTime, double, double, double>> rates;
-    for (int day = 14; day <= 18; ++day) rates.append({"EUR", EncodeDate(2025, 4, day), 0, 0, 400 + day});
+    for (int day = 14; day <= 17; ++day) rates.append({"EUR", EncodeDate(2025, 4, day), 0, 0, 400 + day});
     rates.append({"EUR", EncodeDate(2025, 4, 22), 0, 0, 422});
     // Sell and buy are taken as given: MNB's buy and sell equal the middle rate.
     for (auto& r : rates) std::get<2>(r) = std::get<3>(r) = std::get<4>(r);
@@ -55,10 +56,10 @@ TEST_F(HistoryImportTest, WeekWithOffsetPlusOneSkipsEasterMonday) {
     InsertHistoryRates(db.target(), host, host.result, Choices(3), mnb.get());
     EXPECT_EQ(Texts(ReadRates(db.target())),
               Texts({Row1("2025.04.15", "EUR", "HUF", 414), Row1("2025.04.16", "EUR", "HUF", 415),
-                     Row1("2025.04.17", "EUR", "HUF", 416), Row1("2025.04.18", "EUR", "HUF", 417),
-                     Row1("2025.04.22", "EUR", "HUF", 418), Row1("2025.04.23", "EUR", "HUF", 422)}));
-    EXPECT_EQ(host.progressMaximum, 6);
-    EXPECT_EQ(host.progressPosition, 6);
+                     Row1("2025.04.17", "EUR", "HUF", 416), Row1("2025.04.22", "EUR", "HUF", 417),
+                     Row1("2025.04.23", "EUR", "HUF", 422)}));
+    EXPECT_EQ(host.progressMaximum, 5);
+    EXPECT_EQ(host.progressPosition, 5);
     EXPECT_EQ(host.marks, QStringList({"run 1", "done 1", "run 2", "done 2", "run 3", "done 3", "run 4",
                                        "done 4", "run 5"}));
     EXPECT_TRUE(host.result.errors.isEmpty());
@@ -190,8 +191,8 @@ TEST_F(HistoryImportTest, RefusedRateAnywhereInTheRangeWritesNothing) {
          0,
          240.1,
          {"A(z) JPY árfolyamának egysége ismeretlen", "2025.03.11"}},
-        {"negative", "USD", 1, -5.25, {"A(z) USD eladási árfolyama", "-5.25"}},
-        {"huge", "USD", 1, 1.7e308, {"A(z) USD", "1.7e+308"}},
+        {"negative", "USD", 1, -5.25, {"A(z) USD eladási árfolyama", "-5,25"}},
+        {"huge", "USD", 1, 1.7e308, {"A(z) USD", "1,7e+308"}},
         {"tiny", "USD", 1, 1e-300, {"A(z) USD", "1e-300"}},
         {"no code", "", 1, 360, {"nem tartozik devizakód", "2025.03.11"}},
         {"Cyrillic code", "ЕВР", 1, 400, {"„ЕВР” devizakód", "Windows-1250"}},

@@ -55,7 +55,7 @@ TEST(AnswerChecks, AnswersThatContradictThemselvesOrNameWhatWasNotAskedAreRefuse
         {"two different rates",
          {Rate("EUR", 400.12), Rate("USD", 360.5), Rate("EUR", 401.5)},
          false,
-         "két különböző értékkel adja meg (400.12 és 401.5)",
+         "két különböző értékkel adja meg (400,12 és 401,5)",
          {}},
         {"the same rate of another unit",
          {Rate("JPY", 2.5), Rate("JPY", 2.5, kDay, 100)},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MnbSource.h"
+#include "OtpReader.h"
 #include "OtpSource.h"
 #include "RateSource.h"
 
@@ -17,7 +18,6 @@ TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
     EXPECT_EQ(mnb.rateTypes, QStringList{"Deviza"});
     EXPECT_TRUE(mnb.middleRatesOnly);
     EXPECT_TRUE(mnb.offersHistory);
-    EXPECT_EQ(mnb.addressVariable, QStringLiteral("ARFOLYAM_MNB_URL"));
 
     const SourceInfo& otp = sources.All()[1]->Info();
     EXPECT_EQ(otp.caption, QStringLiteral("OTP Bank (OTP)"));
@@ -31,7 +31,8 @@ TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
     EXPECT_EQ(otp.rateTypes[kRateCsekk], QStringLiteral("Csekk"));
     EXPECT_FALSE(otp.middleRatesOnly);
     EXPECT_FALSE(otp.offersHistory);
-    EXPECT_EQ(otp.addressVariable, QStringLiteral("ARFOLYAM_OTP_URL"));
+    // Its download is the table row's: OTP's own address, which the tests' variable replaces.
+    EXPECT_EQ(OtpReader::OwnAddress().variable, QStringLiteral("ARFOLYAM_OTP_URL"));
 
     const SourceInfo& ecb = sources.All()[2]->Info();
     EXPECT_EQ(ecb.caption, QStringLiteral("Európai Központi Bank (EKB)"));
@@ -41,7 +42,6 @@ TEST(BanksTest, EachBankDescribedOnceInTheWelcomePagesOrder) {
     EXPECT_EQ(ecb.rateTypes, QStringList{"Referencia"});
     EXPECT_TRUE(ecb.middleRatesOnly);
     EXPECT_TRUE(ecb.offersHistory);
-    EXPECT_EQ(ecb.addressVariable, QStringLiteral("ARFOLYAM_ECB_URL"));
     EXPECT_TRUE(ecb.otherSwitchCodes.isEmpty());
 }
 
@@ -60,9 +60,9 @@ TEST(BanksTest, SwitchCodes) {
     const RateSource* otp = sources.All()[1].get();
     const RateSource* ecb = sources.All()[2].get();
     const std::pair<const char*, const RateSource*> cases[] = {
-        {"MNB", mnb}, {"mnb", mnb}, {"OTP", otp},  {"otp", otp},  {"BB", otp}, {"CiTi", otp}, {"khb", otp},
-        {"MKB", otp}, {"XYZ", mnb}, {"", mnb},     {" OTP", mnb}, {"OTP ", mnb}, {"OT", mnb}, {"OTPX", mnb},
-        {"1", mnb},   {"EKB", ecb}, {"Ekb", ecb},  {"ECB", mnb},
+        {"MNB", mnb}, {"mnb", mnb},  {"OTP", otp}, {"otp", otp}, {"BB", otp},   {"CiTi", otp},
+        {"khb", otp}, {"MKB", otp},  {"XYZ", mnb}, {"", mnb},    {" OTP", mnb}, {"OTP ", mnb},
+        {"OT", mnb},  {"OTPX", mnb}, {"1", mnb},   {"EKB", ecb}, {"Ekb", ecb},  {"ECB", mnb},
     };
     for (auto [code, source] : cases) EXPECT_EQ(sources.ForSwitch(code), source) << code;
 }

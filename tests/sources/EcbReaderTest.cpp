@@ -218,6 +218,58 @@ TEST(EcbReader, HostileValuesRefuseTheWholeFile) {
     EXPECT_TRUE(RefusalOf("<html><body>Maintenance</body></html>").contains(QStringLiteral("html")));
 }
 
+// A history served in place of the day's file gave thousands of days of "today's" rates; it is refused at
+// its second day, long before the rest of it is read.
+TEST(EcbReader, DailyFileHoldsOneDay) {
+    const EcbRates one = [] {
+        QBuffer buffer;
+        buffer.setData(ReadFixture(QStringLiteral("ecb/daily.xml")));
+        buffer.open(QIODevice::ReadOnly);
+        return EcbReader::ReadDaily(buffer);
+    }();
+    EXPECT_EQ(one.rates.size(), 30);
+    EXPECT_EQ(one.newestDay, EncodeDate(2025, 3, 5));
+
+    const QByteArray history = EcbFixtureServer::SyntheticHistory(QDate(2026, 12, 14), 6000, 31);
+    TrickleDevice device(history);
+    try {
+        EcbReader::ReadDaily(device);
+        FAIL() << "a history was taken for the day's file";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), FailureKind::Data);
+        EXPECT_EQ(e.message(),
+                  EcbReader::DailyFileOfManyDaysText(EncodeDate(2026, 12, 14), EncodeDate(2026, 12, 11)));
+    }
+    EXPECT_LT(device.pos(), 100'000) << "the whole history was read";
+    // Two days are one too many as well; the same file as a history is read whole.
+    const QByteArray two = EcbFixtureServer::BuildFile(
+        {Day("2025-03-05", {{"HUF", "400.85"}}), Day("2025-03-04", {{"HUF", "401"}})});
+    QBuffer buffer;
+    buffer.setData(two);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_THROW(EcbReader::ReadDaily(buffer), AppError);
+    EXPECT_EQ(ReadBytes(two).rates.size(), 2);
+}
+
+// A file whose elements are nested wrongly (a rate left open, as a garbled file has it) was reported as a
+// day that is no date; it is a file that is not the bank's shape, named with its line.
+TEST(EcbReader, WronglyNestedFileIsMalformedNotAnInvalidDate) {
+    QByteArray openRate = ReadFixture(QStringLiteral("ecb/hist-90d.xml"));
+    const qsizetype close = openRate.indexOf("/>", openRate.indexOf("rate="));
+    openRate.remove(close, 1);  // the first rate is never closed
+    QByteArray dayInDay = EcbFixtureServer::BuildFile(
+        {Day("2025-03-05", {{"HUF", "400.85"}}), Day("2025-03-04", {{"HUF", "401.10"}})});
+    dayInDay.replace(dayInDay.indexOf("</Cube>", dayInDay.indexOf("2025-03-05")), 7, "");
+    for (const QByteArray& file : {openRate, dayInDay}) {
+        const QString message = RefusalOf(file);
+        EXPECT_TRUE(
+            message.startsWith(QStringLiteral("Az Európai Központi Bank árfolyamfájlja hibás szerkezetű")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral(". sor"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("dátum"))) << message.toStdString();
+    }
+}
+
 TEST(EcbReader, FileOfAQuery) {
     const TDateTime today = EncodeDate(2026, 12, 15);
     struct Case {

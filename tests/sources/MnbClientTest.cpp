@@ -120,13 +120,16 @@ TEST(MnbClient, FailuresRaiseTheCallError) {
         {Answer::Http500, "HTTP 500"},
         {Answer::SoapFault, "SOAP-hiba: Nincs ilyen deviza (EUR1)"},
         {Answer::MalformedXml, "nem jól formált"},
-        {Answer::MalformedEnvelope, "SOAP-válasz nem jól formált"},
+        {Answer::MalformedEnvelope,
+         "SOAP-válasz nem jól formált XML (1. sor, 448. oszlop: a szöveg idő előtt "
+         "véget ér, a válasz csonka)"},
         {Answer::Redirect, "HTTP 302"},
         {Answer::NoAnswer, "időtúllépés"},
-        {Answer::CloseMidBody, ""},
-        {Answer::ResetMidBody, ""},
-        {Answer::ResetInsideRow, ""},
-        {Answer::ResetAtLineEnd, ""},
+        // Answers cut short end in Hungarian, not in the transport's "Connection closed".
+        {Answer::CloseMidBody, "): a szerver idő előtt bontotta a kapcsolatot"},
+        {Answer::ResetMidBody, "): a szerver idő előtt bontotta a kapcsolatot"},
+        {Answer::ResetInsideRow, "): a szerver idő előtt bontotta a kapcsolatot"},
+        {Answer::ResetAtLineEnd, "): a szerver idő előtt bontotta a kapcsolatot"},
         {Answer::HugeLength, "a válasz túl nagy: legfeljebb 16777216 bájt fogadható el"},
     };
     for (const Case& c : cases) {
@@ -144,6 +147,7 @@ TEST(MnbClient, FailuresRaiseTheCallError) {
                 "Hiba történt az MNB árfolyam-webszolgáltatás hívása közben (GetCurrentExchangeRates): ")))
                 << e.what();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reasonPart))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Connection"))) << e.what();
         }
         EXPECT_EQ(mnb.GetCurrencyObjectList().ListCount(), 0) << int(c.answer);
     }
@@ -161,9 +165,8 @@ TEST(MnbClient, UnreachableServiceRaisesTheCallError) {
         mnb.GetExchangeRates(EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 3), QStringLiteral("EUR"));
         FAIL() << "no error";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral(
-            "Hiba történt az MNB árfolyam-webszolgáltatás hívása közben (GetExchangeRates): ")))
-            << e.what();
+        EXPECT_EQ(e.message(), QStringLiteral("Hiba történt az MNB árfolyam-webszolgáltatás hívása közben "
+                                              "(GetExchangeRates): a szerver elutasította a kapcsolódást"));
     }
 }
 

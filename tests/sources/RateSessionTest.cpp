@@ -600,21 +600,28 @@ TEST_F(SessionFixture, MissingTlsLibraryGivesTheBoxThenTheAnalysisError) {
 
 namespace {
 
-TOTPCurrencyRecord Row(const char* code, std::optional<int> version, double middle) {
+TOTPCurrencyRecord Row(const char* code, std::optional<int> version, double middle, TDateTime validity = 0) {
     TOTPCurrencyRecord r;
     r.Code = QString::fromUtf8(code);
     r.Version = version;
     r.Middle = middle;
     r.PriceQty = 1;
+    r.DateTime = validity;
     return r;
 }
 
 // The review list once showed every version of a day's rate while the import wrote the last one under the
 // first one's time: a currency is one record, its latest version.
 TEST(OtpVersions, LatestVersionOfEachCurrencyInThePlaceOfItsFirstRow) {
-    const TOTPCurrencyList rows = {Row("EUR", 1, 401), Row("USD", 1, 350),  Row("EUR", 3, 403),
-                                   Row("EUR", 2, 402), Row("CHF", {}, 440), Row("CHF", {}, 441),
-                                   Row("GBP", 2, 470), Row("GBP", 2, 471)};
+    const TDateTime day = EncodeDate(2026, 10, 22);
+    const TOTPCurrencyList rows = {Row("EUR", 1, 401),
+                                   Row("USD", 1, 350),
+                                   Row("EUR", 3, 403),
+                                   Row("EUR", 2, 402),
+                                   Row("CHF", {}, 440),
+                                   Row("CHF", {}, 441),
+                                   Row("GBP", 2, 470, day + EncodeTime(7, 0, 0)),
+                                   Row("GBP", 2, 471, day + EncodeTime(11, 45, 0))};
     const TOTPCurrencyList latest = OtpSource::LatestVersions(rows);
     ASSERT_EQ(latest.size(), 4);
     const std::pair<const char*, double> expected[] = {
@@ -622,6 +629,52 @@ TEST(OtpVersions, LatestVersionOfEachCurrencyInThePlaceOfItsFirstRow) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(latest[i].Code, QString::fromUtf8(expected[i].first)) << i;
         EXPECT_EQ(latest[i].Middle, expected[i].second) << i;
+    }
+}
+
+// Two rows of one version valid from the same moment with different prices were once taken as "the later
+// row" and stored: nothing tells which one the bank meant.
+TEST(OtpVersions, OneVersionAndValidityWithTwoPricesRefusesTheAnswer) {
+    const TDateTime at = EncodeDate(2026, 10, 22) + EncodeTime(11, 45, 0);
+    TOTPCurrencyRecord sellDiffers = Row("EUR", 2, 401.5, at);
+    sellDiffers.CurrencySale = 410;
+    TOTPCurrencyRecord sellDiffersToo = sellDiffers;
+    sellDiffersToo.CurrencySale = 411;
+    const struct {
+        const char* name;
+        TOTPCurrencyList rows;
+        const char* refusal;  // nullptr: taken, the last row kept
+    } cases[] = {
+        {"middle differs", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 402.25, at)}, "közép: 401,50 és 402,25"},
+        {"deviza selling price differs", {sellDiffers, sellDiffersToo}, "deviza eladási: 410,00 és 411,00"},
+        {"the same prices twice are one rate", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 401.5, at)}, nullptr},
+        {"other validity: the later row", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 402, at + 0.01)}, nullptr},
+        {"no versions: the later row", {Row("EUR", {}, 401.5, at), Row("EUR", {}, 402, at)}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool perDay : {false, true}) {
+            auto latest = [&] {
+                return perDay ? OtpSource::LatestVersionsPerDay(c.rows) : OtpSource::LatestVersions(c.rows);
+            };
+            if (!c.refusal) {
+                const TOTPCurrencyList kept = latest();
+                ASSERT_EQ(kept.size(), 1);
+                EXPECT_EQ(kept[0].Middle, c.rows.last().Middle);
+                continue;
+            }
+            try {
+                latest();
+                ADD_FAILURE() << "taken";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.kind(), FailureKind::Data);
+                EXPECT_TRUE(
+                    e.message().contains(QStringLiteral("EUR 2026.10.22 napi árfolyamának 2. verzióját "
+                                                        "(érvényesség: 2026.10.22 11:45)")))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+            }
+        }
     }
 }
 

@@ -131,6 +131,27 @@ TEST(FormatGrouped2, Values) {
         EXPECT_EQ(FormatGrouped2(value), QString::fromUtf8(expected)) << value;
 }
 
+// Numbers in Hungarian messages: a decimal comma, never the point of the program's format settings.
+TEST(MessageNumber, DecimalCommaAndEveryDigitNeeded) {
+    const std::pair<double, const char*> cases[] = {
+        {399.99, "399,99"},
+        {-5.25, "-5,25"},
+        {400.0, "400"},
+        {0.0025, "0,0025"},
+        {1e9, "1000000000"},
+        {371.8135198135, "371,8135198135"},
+        {0.1 + 0.2, "0,30000000000000004"},  // read back to the same value, not rounded
+        {4e9, "4000000000"},
+        {1e-7, "1e-07"},
+        {1.7e308, "1,7e+308"},
+        {0.0, "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (auto [value, expected] : cases)
+        EXPECT_EQ(MessageNumber(value), QString::fromUtf8(expected)) << value;
+}
+
 TEST(RoundToSignificant, Values) {
     struct Case {
         double value;

@@ -111,6 +111,48 @@ TEST(RunLog, RecordIsOneLineOfJsonWithEveryField) {
     EXPECT_EQ(o.value("outcome").toString(), "error");
     EXPECT_EQ(o.value("exitStatus").toInt(-1), 4);
     EXPECT_EQ(o.value("errors").toArray(), QJsonArray::fromStringList(r.errors));
+    EXPECT_EQ(o.value("revisions").toArray(), QJsonArray());
+}
+
+TEST(RunLog, RevisionsAreListedWithTheStoredAndTheBanksValues) {
+    RunRecord r = HistoryRecord();
+    r.kind = RunKind::CatchUp;
+    r.revisions = {{QDate(2026, 12, 10), QStringLiteral("EUR"), 402.1, 402.1, 402.1, 402.35, 402.35, 402.35},
+                   {QDate(2026, 12, 11), QStringLiteral("usd"), 372, 352, 361.5, 372, 352, 361.75}};
+    const QJsonArray revisions = Parse(RunRecordLine(r)).value("revisions").toArray();
+    ASSERT_EQ(revisions.size(), 2);
+    EXPECT_EQ(revisions[0].toObject(),
+              QJsonObject({{"day", "2026-12-10"},
+                           {"currency", "EUR"},
+                           {"stored", QJsonObject({{"sell", 402.1}, {"buy", 402.1}, {"middle", 402.1}})},
+                           {"bank", QJsonObject({{"sell", 402.35}, {"buy", 402.35}, {"middle", 402.35}})}}));
+    EXPECT_EQ(revisions[1].toObject().value("currency").toString(), "usd");
+    EXPECT_EQ(revisions[1].toObject().value("bank").toObject().value("middle").toDouble(), 361.75);
+}
+
+// A difference is never shown as two equal numbers: two decimals, more where the two values need them.
+TEST(RunLog, RevisionLineTellsTheValuesApart) {
+    const struct {
+        RateRevision revision;
+        const char* line;
+    } cases[] = {
+        {{QDate(2026, 12, 10), "EUR", 402.1, 402.1, 402.1, 402.35, 402.35, 402.35},
+         "Eltérő banki árfolyam: 2026.12.10 EUR: tárolt 402,10, a bank most 402,35; a tárolt marad."},
+        {{QDate(2026, 12, 10), "EUR", 402.1, 402.1, 402.1, 402.104, 402.104, 402.104},
+         "Eltérő banki árfolyam: 2026.12.10 EUR: tárolt 402,100, a bank most 402,104; a tárolt marad."},
+        {{QDate(2026, 12, 10), "USD", 375.25, 375.25, 375.25, 375.2500001, 375.2500001, 375.2500001},
+         "Eltérő banki árfolyam: 2026.12.10 USD: tárolt 375,2500000, a bank most 375,2500001; a tárolt "
+         "marad."},
+        // A rate of 2.5412 per unit beside 2.5413: rounding to two decimals would show 2,54 twice.
+        {{QDate(2026, 12, 11), "JPY", 0.025412, 0.025412, 0.025412, 0.025413, 0.025413, 0.025413},
+         "Eltérő banki árfolyam: 2026.12.11 JPY: tárolt 0,025412, a bank most 0,025413; a tárolt marad."},
+        // Sell, buy and middle of their own: each named, the decimals of the one that needs most.
+        {{QDate(2026, 10, 22), "EUR", 310, 290, 300.5, 432, 412, 422.505},
+         "Eltérő banki árfolyam: 2026.10.22 EUR: tárolt eladási 310,000, vételi 290,000, közép 300,500, a "
+         "bank "
+         "most eladási 432,000, vételi 412,000, közép 422,505; a tárolt marad."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RevisionLine(c.revision), QString::fromUtf8(c.line));
 }
 
 TEST(RunLog, WhatARunDidNotHaveIsNullOrEmpty) {

@@ -13,6 +13,7 @@
 #include "CurrencyObjects.h"
 #include "MnbSource.h"
 #include "OtpSource.h"
+#include "RateSource.h"
 #include "WizardWork.h"
 
 enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException, ThrowDataError };
@@ -59,10 +60,15 @@ class ScriptedWork : public WizardWork {
         otp << r;
     }
 
-    ListResult LoadBankList(ProgressSink&) override {
+    // The program's own banks unless a test gives its own.
+    QList<SourceInfo> sources = StandardRateSources().Infos();
+    QList<SourceInfo> Sources() const override { return sources; }
+    BankListResult LoadBankList(ProgressSink&) override {
         calls << QStringLiteral("LoadBankList");
-        return Step<ListResult>(bankLoad, "Az adatbázis nem érhető el (bankok)",
-                                [&](ListResult& r) { r.items = bankList; });
+        return Step<BankListResult>(bankLoad, "Az adatbázis nem érhető el (bankok)", [&](BankListResult& r) {
+            r.items = bankList;
+            for (const QString& item : bankList) r.codes << BankCodeOfItem(item);
+        });
     }
     ListResult LoadHistoryCurrencyList(ProgressSink& progress) override {
         calls << QStringLiteral("LoadHistoryCurrencyList");

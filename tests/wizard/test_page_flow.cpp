@@ -176,6 +176,9 @@ TEST(PageFlowTest, HistoryChecksInOrderAgainstAFixedToday) {
 TEST(DateOffsetOfChoice, Table) {
     const std::pair<int, int> cases[] = {{0, -2}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {-1, 0}, {5, 0}, {100, 0}};
     for (auto [index, offset] : cases) EXPECT_EQ(DateOffsetOfChoice(index), offset) << index;
+    // And back: the item of an offset, T for an offset the group has no item of.
+    const std::pair<int, int> items[] = {{-2, 0}, {-1, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 2}, {-5, 2}};
+    for (auto [offset, index] : items) EXPECT_EQ(ChoiceOfDateOffset(offset), index) << offset;
 }
 
 }  // namespace

@@ -227,3 +227,68 @@ TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
 }
 
 }  // namespace
+
+namespace {
+
+FetchedRate TimedRate(const char* code, TDateTime day) {
+    FetchedRate rate;
+    rate.code = QString::fromLatin1(code);
+    rate.day = day;
+    rate.unit = 1;
+    rate.shown = {2, 3, 1};
+    return rate;
+}
+
+// OTP's review showed 07:00 above the list while EUR, in its second version, was written at 11:45: the list
+// shows each row's time when the times differ, and the caption then names the day alone.
+TEST(RateListTest, ReviewShowsTheTimeEachRowIsWrittenWith) {
+    const TDateTime day = EncodeDate(2025, 3, 14);
+    const QString bankCaption = QStringLiteral("the bank's own");
+    const struct {
+        const char* name;
+        QList<FetchedRate> rates;
+        ReviewRates review;
+        bool times;
+        QString caption;
+    } cases[] = {
+        {"different times",
+         {TimedRate("EUR", day + EncodeTime(11, 45, 0)), TimedRate("USD", day + EncodeTime(7, 0, 0))},
+         ReviewRates::Current,
+         true,
+         QStringLiteral("2025. március 14., Péntek")},
+        {"one time",
+         {TimedRate("EUR", day + EncodeTime(7, 0, 0)), TimedRate("USD", day + EncodeTime(7, 0, 0))},
+         ReviewRates::Current,
+         false,
+         QStringLiteral("2025. március 14., Péntek  -  07:00:00")},
+        {"no time of day: the bank's caption",
+         {TimedRate("EUR", day), TimedRate("USD", day)},
+         ReviewRates::Current,
+         false,
+         bankCaption},
+        {"history",
+         {TimedRate("EUR", day + EncodeTime(11, 45, 0)), TimedRate("EUR", day + 1)},
+         ReviewRates::History,
+         false,
+         bankCaption},
+        {"nothing", {}, ReviewRates::Current, false, bankCaption},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShowsRowTimes(c.rates, c.review), c.times);
+        EXPECT_EQ(ReviewCaption(c.rates, c.review, bankCaption), c.caption);
+        RateListModel model;
+        model.Fill(c.rates, c.review, true);
+        EXPECT_EQ(model.columnCount(), c.review == ReviewRates::History ? 4 : c.times ? 6 : 5);
+        if (c.times) {
+            EXPECT_EQ(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
+                      QStringLiteral("Időpont"));
+            EXPECT_EQ(model.index(0, 5).data().toString(), QStringLiteral("11:45"));
+            EXPECT_EQ(model.index(1, 5).data().toString(), QStringLiteral("07:00"));
+        }
+    }
+    // Without the pair the time follows the middle rate.
+    EXPECT_EQ(RateListCell(cases[0].rates[0], ReviewRates::Current, false, 3, true), QStringLiteral("11:45"));
+}
+
+}  // namespace

@@ -56,8 +56,8 @@ QStringList CutCaptions(const QWidget* widget) {
 
 TEST_F(WizardTest, EveryCaptionOfTheWelcomePageFitsItsControl) {
 #ifndef _WIN32
-    // The pages' fixed places are made for Windows' dialog font; the wider default fonts of Linux desktops
-    // still cut the two long bank captions and the longest "Dátum képzés" item by a few pixels.
+    // The pages' fixed places are made for Windows' dialog font; the wider default font of a Linux desktop
+    // still cuts the longest "Dátum képzés" item by a few pixels.
     GTEST_SKIP() << "captions are measured in Windows' fonts (the Windows build's tests under Wine)";
 #endif
     Create();

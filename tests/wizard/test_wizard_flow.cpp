@@ -638,4 +638,62 @@ TEST_F(WizardTest, ImportGetsTheWholeCodeOfTheSelectedBank) {
     }
 }
 
+// With three banks the captions were cut ("Magyar Nemzeti Bank (MN"): each stands whole inside the page,
+// for three banks one a line, and for up to six two a line, clear of the controls around them.
+TEST_F(WizardTest, BankCaptionsStandWholeForAnyNumberOfBanks) {
+    const QList<SourceInfo> standard = work.sources;
+    for (int extra : {0, 1, 3}) {  // three, four and six banks
+        SCOPED_TRACE(extra);
+        work.sources = standard;
+        for (int k = 0; k < extra; ++k) {
+            SourceInfo more = standard.first();
+            more.code = QStringLiteral("XB%1").arg(k);
+            more.caption = QStringLiteral("Kereskedelmi és Hitelbank (XB%1)").arg(k);
+            work.sources << more;
+        }
+        Create();
+        form->show();
+        QCoreApplication::processEvents();
+        TRadioGroup* group = Bank();
+        ASSERT_EQ(group->count(), work.sources.size());
+        const QRect page = group->parentWidget()->rect();
+        const QRect below = Tipus()->geometry().united(Find<QWidget>("datum")->geometry());
+        for (int k = 0; k < group->count(); ++k) {
+            QRadioButton* button = group->button(k);
+            EXPECT_GE(button->width(), button->sizeHint().width()) << k;
+            const QRect onPage(button->mapTo(group->parentWidget(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(page.contains(onPage)) << k;
+            EXPECT_FALSE(onPage.intersects(below)) << k;
+            EXPECT_FALSE(onPage.intersects(Banks()->geometry())) << k;
+        }
+        if (extra == 0)
+            for (int k = 1; k < group->count(); ++k)
+                EXPECT_GT(group->button(k)->y(), group->button(k - 1)->y());
+    }
+}
+
+// A bank whose code the business system lacks could only be chosen under another bank's code: its own is
+// offered, marked as new and not chosen by itself; chosen, the import writes under it (and registers it).
+TEST_F(WizardTest, BankCodeTheBusinessSystemLacksIsOfferedAsNew) {
+    Create();
+    ChooseBank("EKB");
+    ASSERT_EQ(Banks()->count(), 4);
+    EXPECT_EQ(Banks()->itemText(3), QStringLiteral("EKB   - Európai Központi Bank (új)"));
+    EXPECT_EQ(Banks()->currentIndex(), -1);
+    EXPECT_FALSE(Button("NextButton")->isEnabled());
+    // Another bank of the business system drops the offer again.
+    ChooseBank("MNB");
+    EXPECT_EQ(Banks()->count(), 3);
+    ChooseBank("EKB");
+    Banks()->setCurrentIndex(3);
+    emit Banks()->activated(3);
+    ASSERT_TRUE(Button("NextButton")->isEnabled());
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgSettings);
+    Next();
+    ASSERT_EQ(form->PageIndex(), pgFinished);
+    EXPECT_EQ(work.importChoices.bank, QStringLiteral("EKB"));
+    EXPECT_EQ(work.importChoices.bankCode, QStringLiteral("EKB"));
+}
+
 }  // namespace

@@ -4,20 +4,18 @@
 #include <QProgressBar>
 #include <QWidget>
 
-TDatabaseInsertPage TDatabaseInsertPage::Build(QWidget* page) {
-    TDatabaseInsertPage p;
-    p.page = page;
-    p.page->setObjectName(QStringLiteral("DatabaseInsert"));
-    p.steps = TStepIndicator(
-        p.page, QStringLiteral("DatabaseImage"), QStringLiteral("DatabaseLabel"),
-        {QString(),  // set when the window is created
-         QStringLiteral("Devizanemek ellenőrzése..."), QStringLiteral("Nemlétező devizanemek létrehozása..."),
-         QStringLiteral("Kiválasztott árfolyamok létrehozása..."),
-         QStringLiteral("Adatbáziskapcsolat megszüntetése...")});
-    p.pbDatabaseInsert = new QProgressBar(p.page);
-    p.pbDatabaseInsert->setObjectName(QStringLiteral("pbDatabaseInsert"));
-    p.pbDatabaseInsert->setGeometry(24, 200, 480, 20);
-    p.pbDatabaseInsert->setTextVisible(false);
-    p.pbDatabaseInsert->hide();
-    return p;
+#include "PageControls.h"
+
+TDatabaseInsertPage::TDatabaseInsertPage(QWidget* page) {
+    page->setObjectName(QStringLiteral("DatabaseInsert"));
+    steps_ = TStepIndicator(page, QStringLiteral("DatabaseImage"), QStringLiteral("DatabaseLabel"),
+                            {kDatabaseConnectText, QStringLiteral("Devizanemek ellenőrzése..."),
+                             QStringLiteral("Nemlétező devizanemek létrehozása..."),
+                             QStringLiteral("Kiválasztott árfolyamok létrehozása..."),
+                             QStringLiteral("Adatbáziskapcsolat megszüntetése...")});
+    bar_ = new QProgressBar(page);
+    bar_->setObjectName(QStringLiteral("pbDatabaseInsert"));
+    bar_->setGeometry(24, 200, 480, 20);
+    bar_->setTextVisible(false);
+    bar_->hide();
 }

@@ -2,24 +2,25 @@
 
 #include <QPlainTextEdit>
 
-TErrorFinishPage TErrorFinishPage::Build(QWidget* page) {
-    TErrorFinishPage p;
-    p.page = page;
-    p.page->setObjectName(QStringLiteral("ErrorFinish"));
-    p.ErrorMemo = new QPlainTextEdit(p.page);
-    p.ErrorMemo->setObjectName(QStringLiteral("ErrorMemo"));
-    p.ErrorMemo->setReadOnly(true);
-    p.ErrorMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    p.ErrorMemo->setGeometry(8, 8, 512, 272);
-    QPalette pal = p.ErrorMemo->palette();
+TErrorFinishPage::TErrorFinishPage(QWidget* page) {
+    page->setObjectName(QStringLiteral("ErrorFinish"));
+    errorMemo_ = new QPlainTextEdit(page);
+    errorMemo_->setObjectName(QStringLiteral("ErrorMemo"));
+    errorMemo_->setReadOnly(true);
+    errorMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    errorMemo_->setGeometry(8, 8, 512, 272);
+    QPalette pal = errorMemo_->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    p.ErrorMemo->setPalette(pal);
-    return p;
+    errorMemo_->setPalette(pal);
 }
 
 void TErrorFinishPage::AddErrorMessage(const QString& text) {
-    ++errorCount;
-    ErrorMemo->appendPlainText(QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(errorCount));
-    ErrorMemo->appendPlainText(text);
-    ErrorMemo->appendPlainText(QStringLiteral(" "));
+    ++errorCount_;
+    errorMemo_->appendPlainText(QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(errorCount_));
+    errorMemo_->appendPlainText(text);
+    errorMemo_->appendPlainText(QStringLiteral(" "));
+}
+
+QString TErrorFinishPage::Text() const {
+    return errorMemo_->toPlainText();
 }

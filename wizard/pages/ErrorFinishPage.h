@@ -6,14 +6,17 @@
 class QPlainTextEdit;
 class QWidget;
 
-struct TErrorFinishPage {
-    QWidget* page = nullptr;
-    QPlainTextEdit* ErrorMemo = nullptr;
-    int errorCount = 0;
-
+class TErrorFinishPage {
+  public:
     // Builds the page's controls on page, an empty widget of the window's notebook.
-    static TErrorFinishPage Build(QWidget* page);
+    explicit TErrorFinishPage(QWidget* page);
 
     // Appends "[Hibaüzenet sorszáma: n]", the text and a line holding one blank; numbers start at 1.
     void AddErrorMessage(const QString& text);
+    // The list as it shows it.
+    QString Text() const;
+
+  private:
+    QPlainTextEdit* errorMemo_;
+    int errorCount_ = 0;
 };

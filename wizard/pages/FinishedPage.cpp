@@ -5,12 +5,12 @@
 
 #include "PageControls.h"
 
-TFinishedPage TFinishedPage::Build(QWidget* page) {
-    TFinishedPage p;
-    p.page = page;
+TFinishedPage::TFinishedPage(QWidget* page) {
     page->setObjectName(QStringLiteral("Finished"));
-    p.ProgramNameLabel = MakeLabel(QStringLiteral("ProgramNameLabel"), {}, page, QRect(24, 16, 480, 20));
-    SetBold(p.ProgramNameLabel, true);
+    QLabel* programName = MakeLabel(QStringLiteral("ProgramNameLabel"),
+                                    QStringLiteral("Varkeno Árfolyam-lekérdező 2025 - verziószám: 20.80"),
+                                    page, QRect(24, 16, 480, 20));
+    SetBold(programName, true);
     const QStringList captions = {QStringLiteral("Kizárólagos forgalmazó:"), QStringLiteral("Telefon, fax:"),
                                   QStringLiteral("Email:"), QStringLiteral("Honlap:")};
     const QStringList values = {QStringLiteral("Varkeno Szoftverház Kft."), QStringLiteral("+36 1 555 0100"),
@@ -32,5 +32,4 @@ TFinishedPage TFinishedPage::Build(QWidget* page) {
                                  "OpenSSL - titkosított kapcsolat (Apache License 2.0)."),
                   page, QRect(24, 168, 480, 40));
     credits->setWordWrap(true);
-    return p;
 }

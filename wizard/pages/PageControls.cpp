@@ -29,6 +29,14 @@ QLineEdit* MakeDateEdit(const QString& name, QWidget* parent, const QRect& geome
     return edit;
 }
 
+const QString kDatabaseConnectText =
+    QStringLiteral("Csatlakozás a Varkeno Ügyviteli Rendszer 2025 adatbázisához...");
+
+void SecureSetFocus(QWidget* control) {
+    if (control && control->isEnabled() && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
 void SetBold(QLabel* label, bool bold) {
     QFont f = label->font();
     f.setBold(bold);

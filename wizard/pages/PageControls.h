@@ -15,6 +15,11 @@ QCheckBox* MakeCheckBox(const QString& name, const QString& text, QWidget* paren
 // A date field with the mask "9999.99.99", blanks shown as "_".
 QLineEdit* MakeDateEdit(const QString& name, QWidget* parent, const QRect& geometry);
 void SetBold(QLabel* label, bool bold);
+// Gives control the focus when it can take it (enabled, visible, focusable); otherwise nothing.
+void SecureSetFocus(QWidget* control);
+
+// The first step of every database step indicator.
+extern const QString kDatabaseConnectText;
 
 // Pictures of the step marks: 0 in progress, 1 done.
 QPixmap StepImage(int index);

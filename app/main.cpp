@@ -1,7 +1,8 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
-// settings file. The one place that wires the libraries together: it builds the run's context (the
-// command line's options, the keys, the connection target with the run's server settings, standard texts
-// and the access layer's error box) and hands it to the work and the window, with the run's message boxes.
+// settings file. The one place that links every layer and wires the libraries together: it builds the run's
+// context (the command line's options, the keys, the connection target with the run's server settings,
+// standard texts and the access layer's error box) and hands it to the work and the window, with the run's
+// message boxes.
 
 #include "main.h"
 

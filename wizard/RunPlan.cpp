@@ -1,0 +1,109 @@
+#include "RunPlan.h"
+
+RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources, TDateTime today) {
+    RunPlan plan;
+    plan.silent = o.Silent;
+    plan.from = FirstDayOfHistoryRange(today);
+    plan.to = DatePart(today);
+    plan.crossRatesOffered = o.CrossRatesEnabled;
+    plan.createCrossRates = o.CreateCrossRates;
+    if (!o.Silent || sources.isEmpty()) return plan;
+
+    const SourceInfo* matched = MatchSource(sources, o.BankCode);
+    const SourceInfo& source = matched ? *matched : sources.first();
+    plan.bank = source.code;
+    const int last = static_cast<int>(source.rateTypes.size()) - 1;
+    plan.rateType = source.rateTypes.value(o.RateTypeIndex < 0 ? 0 : qMin(o.RateTypeIndex, last));
+    // The central bank has middle rates only, whatever the command line says.
+    plan.onlyMiddle = source.middleRatesOnly || o.OnlyMiddleRate;
+    plan.historyTicked = o.QueryHistory && source.offersHistory;
+    plan.kind = o.CatchUp ? RunKind::CatchUp : plan.historyTicked ? RunKind::History : RunKind::Current;
+    // A code that names another bank served by the source's download leaves the rows to the source's own
+    // code, as does a current run (its import writes under that code anyway).
+    const bool ownCode = !source.otherSwitchCodes.contains(o.BankCode, Qt::CaseInsensitive);
+    if ((o.QueryHistory || o.CatchUp) && ownCode) plan.bankCode = source.code;
+    plan.createMissingCurrencies = o.CreateMissingCurrencies;
+    plan.createReversedRates = o.CreateReversedRates;
+    return plan;
+}
+
+const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sources) {
+    if (plan.bank.isEmpty()) return nullptr;
+    for (const SourceInfo& source : sources)
+        if (source.code.compare(plan.bank, Qt::CaseInsensitive) == 0) return &source;
+    return nullptr;
+}
+
+namespace {
+
+HistoryImportChoices HistoryImportOf(const RunPlan& plan) {
+    HistoryImportChoices choices;
+    choices.bank = plan.bank;
+    choices.bankCode = plan.bankCode;
+    choices.dateOffset = plan.dateOffset;
+    choices.rates = plan.rates;
+    choices.createCrossRates = plan.createCrossRates && plan.crossRatesOffered;
+    choices.createReversedRates = plan.createReversedRates;
+    return choices;
+}
+
+QueryChoices QueryOf(const RunPlan& plan, TDateTime today) {
+    switch (plan.kind) {
+        case RunKind::CatchUp: {
+            CatchUpQueryChoices choices;
+            choices.bank = plan.bank;
+            choices.bankCode = plan.bankCode;
+            // The currencies of DEVIZA, as an unattended current run writes them (with /createcurrency too).
+            choices.currencies = plan.currencies;
+            choices.rateType = plan.rateType;
+            choices.onlyMiddle = plan.onlyMiddle;
+            choices.today = today;
+            return choices;
+        }
+        case RunKind::History: {
+            HistoryQueryChoices choices;
+            choices.bank = plan.bank;
+            choices.from = plan.from;
+            choices.to = plan.to;
+            choices.currencies = plan.currencies;
+            choices.rateType = plan.rateType;
+            choices.onlyMiddle = plan.onlyMiddle;
+            choices.acceptNothingPublished = plan.silent;
+            return choices;
+        }
+        case RunKind::Current:
+            break;
+    }
+    return FetchChoices{plan.bank, plan.rateType, plan.onlyMiddle};
+}
+
+ImportChoices ImportOf(const RunPlan& plan) {
+    switch (plan.kind) {
+        case RunKind::CatchUp: {
+            CatchUpImportChoices choices;
+            static_cast<HistoryImportChoices&>(choices) = HistoryImportOf(plan);
+            return choices;
+        }
+        case RunKind::History:
+            return HistoryImportOf(plan);
+        case RunKind::Current:
+            break;
+    }
+    CurrentImportChoices choices;
+    choices.bank = plan.bank;
+    choices.bankCode = plan.bankCode;
+    choices.dateOffset = plan.dateOffset;
+    choices.rates = plan.rates;
+    choices.createMissingCurrencies = plan.createMissingCurrencies;
+    choices.createCrossRates = plan.createCrossRates && plan.crossRatesOffered;
+    choices.createReversedRates = plan.createReversedRates;
+    choices.silent = plan.silent;
+    choices.reviewRows = plan.reviewRows;
+    return choices;
+}
+
+}  // namespace
+
+PlanChoices ChoicesOf(const RunPlan& plan, TDateTime today) {
+    return {QueryOf(plan, today), ImportOf(plan)};
+}
