@@ -28,7 +28,8 @@ QStringList CutCaptions(const QWidget* widget) {
                               : label->sizeHint().width() > label->width())
             cut << QStringLiteral("%1 \u201E%2\u201D: needs %3, has %4x%5")
                        .arg(label->objectName(), label->text())
-                       .arg(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().width())
+                       .arg(label->wordWrap() ? label->heightForWidth(label->width())
+                                              : label->sizeHint().width())
                        .arg(has.width())
                        .arg(has.height());
     }
