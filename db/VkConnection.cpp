@@ -5,13 +5,13 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QThread>
 #include <cstdio>
 #include <utility>
 
 #include "AppError.h"
 #include "ConsoleText.h"
 #include "FormatSettings.h"
+#include "RunInterruption.h"
 #include "VkConnectionImpl.h"
 
 using namespace Firebird;
@@ -108,6 +108,10 @@ void TvkConnection::setLoginPrompt(bool on) {
 }
 void TvkConnection::setRegistrationErrorBox(std::function<void(const QString& text)> box) {
     d->registrationErrorBox = std::move(box);
+}
+
+void TvkConnection::setPause(std::function<void(int milliseconds)> pause) {
+    d->pause = std::move(pause);
 }
 
 void TvkConnection::setStandardTexts(TStandardTexts texts) {
@@ -305,7 +309,11 @@ void TvkConnection::Impl::ensureLockTables() {
         } catch (const DatabaseError&) {
             if (made >= attempts) throw;
         }
-        QThread::msleep(static_cast<unsigned long>(qMin(100 * made, 1000)));
+        const int milliseconds = qMin(100 * made, 1000);
+        if (pause)
+            pause(milliseconds);
+        else
+            SleepUnlessInterrupted(milliseconds);
     }
 }
 

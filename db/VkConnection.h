@@ -56,6 +56,10 @@ class TvkConnection {
     // Shows the error box of a registration in LOCKUSER that failed every time; the owner passes its
     // message box. Without one the text goes to standard error.
     void setRegistrationErrorBox(std::function<void(const QString& text)> box);
+    // The pause between two looks at lock tables another program is creating: returns after milliseconds
+    // or raises (a termination signal ends the wait, and so the connect). Without one the thread sleeps
+    // and a signal still ends the wait (RunInterrupted).
+    void setPause(std::function<void(int milliseconds)> pause);
     // The standard texts of the layer's own errors (a missing field) on this connection and its queries;
     // English until the owner gives the run's texts.
     void setStandardTexts(TStandardTexts texts);

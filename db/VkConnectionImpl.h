@@ -103,6 +103,7 @@ class TvkConnection::Impl {
     bool firstConnect = true;
     bool loginPrompt = false;
     std::function<void(const QString&)> registrationErrorBox;  // empty: standard error
+    std::function<void(int)> pause;                            // empty: SleepUnlessInterrupted
     TStandardTexts standardTexts;                              // English unless the owner gives others
     bool hasParser = false;
     QStringList transactionLog;                      // newest first

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "RunInterruption.h"
+
 // Message kinds of the modal message box.
 enum MessageKind { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
@@ -38,4 +40,8 @@ class ProgressSink {
     virtual void StepProgress() = 0;
     // A modal box with the OK button alone, shown at this moment of the step; returns when it is closed.
     virtual void MessageDlg(const QString& text, MessageKind kind) = 0;
+    // A pause of the work (waiting for another run's writes to be committed): returns after milliseconds,
+    // or raises RunInterrupted as soon as a termination signal asks the run to stop. The window lets itself
+    // repaint meanwhile; without a window the thread just sleeps.
+    virtual void Pause(int milliseconds) { SleepUnlessInterrupted(milliseconds); }
 };

@@ -16,6 +16,7 @@
 #include "FetchedRate.h"
 #include "FormatSettings.h"
 #include "ProgressSink.h"
+#include "RunLog.h"
 #include "SourceInfo.h"
 #include "WrittenRows.h"
 
@@ -77,6 +78,8 @@ struct FetchResult : WorkResult {
     QStringList notices;       // warnings shown when the review page is entered
     // A line above the review list ("Nem érkezett árfolyam: CHF, GBP"); standard error when unattended.
     QString reviewNote;
+    // The answer's rates of 0, never written; named in reviewNote and in the run log.
+    QList<ZeroRate> zeroRates;
     // The range a catch-up asked for (0 for other calls).
     TDateTime from = 0;
     TDateTime to = 0;

@@ -22,7 +22,7 @@ QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report) {
 QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,
                                     WorkResult& report) {
     progress.ShowStepRunning(kCurrencyListLoad);
-    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true, &progress);
     TvkQuery& q = *business.query;
     QStringList codes;
     q.setSQL(QStringLiteral("SELECT KOD FROM DEVIZA ORDER BY KOD"));

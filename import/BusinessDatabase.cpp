@@ -18,7 +18,7 @@ QString ConnectionFailureReport(const ConnectionTarget& target, const QString& e
 }
 
 BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
-                                      bool withTransaction) {
+                                      bool withTransaction, ProgressSink* progress) {
     BusinessDatabase result;
     result.database = std::make_unique<TvkDatabase>(target.client);
     result.query = std::make_unique<TvkQuery>();
@@ -35,6 +35,7 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult
     db.setLoginPrompt(false);
     db.setRegistrationErrorBox(target.registrationErrorBox);
     db.setStandardTexts(target.standardTexts);
+    if (progress) db.setPause([progress](int milliseconds) { progress->Pause(milliseconds); });
     result.query->setDatabase(&db);
     if (withTransaction) result.query->setTransaction(&db);
 
@@ -42,7 +43,12 @@ BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult
         db.setConnected(true);
         result.connected = db.Connected();
     } catch (const std::exception& e) {
-        report.errors << ConnectionFailureReport(target, ExceptionMessage(e));
+        if (ExceptionKind(e) == FailureKind::Interrupted) {
+            if (report.errors.isEmpty()) report.firstErrorKind = FailureKind::Interrupted;
+            report.errors << ExceptionMessage(e);
+        } else {
+            report.errors << ConnectionFailureReport(target, ExceptionMessage(e));
+        }
         result.connected = false;
     }
     return result;

@@ -10,6 +10,7 @@
 #include "vkNoDBServerSettings.h"
 #include "vkSql.h"
 
+class ProgressSink;
 struct WorkResult;
 
 // The connection and the query of one step; the query is bound to the database.
@@ -23,6 +24,9 @@ struct BusinessDatabase {
 QString ConnectionFailureReport(const ConnectionTarget& target, const QString& errorMessage);
 
 // Creates and connects. A failed connect is reported in report's errors and not thrown; the result then
-// says not connected. withTransaction also makes the query use the database's transaction.
+// says not connected. withTransaction also makes the query use the database's transaction. The
+// connection's pauses (while another program creates the lock tables) go through progress when given, so
+// that the window repaints. A termination signal during the connect is reported as itself, not as a
+// failed connect.
 BusinessDatabase OpenBusinessDatabase(const ConnectionTarget& target, WorkResult& report,
-                                      bool withTransaction);
+                                      bool withTransaction, ProgressSink* progress = nullptr);

@@ -5,15 +5,21 @@
 #include <QRandomGenerator>
 
 #include "AppError.h"
-#include "FbClient.h"
 #include "RunInterruption.h"
+
+bool IsUniqueKeyViolation(const DatabaseError& e) {
+    return e.has(isc_unique_key_violation) || e.has(isc_no_dup);
+}
 
 bool IsConcurrentWriteConflict(const std::exception& e) {
     const auto* database = dynamic_cast<const DatabaseError*>(&e);
     if (!database) return false;
-    for (const long code : {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout,
-                            isc_unique_key_violation, isc_no_dup})
+    for (const long code : {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout})
         if (database->has(code)) return true;
+    // A key taken is only known to be another run's once it is known who holds it: a row stored before the
+    // attempt looked would be met again however often it tried.
+    if (const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e); taken && IsUniqueKeyViolation(*taken))
+        return taken->Holder() != KeyHolder::Known;
     return false;
 }
 
@@ -23,7 +29,7 @@ int ConcurrentWriteAttempts() {
     return ok && attempts > 0 ? attempts : 20;
 }
 
-void RetryOnConcurrentWrites(const std::function<void()>& attempt) {
+void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause) {
     const int attempts = ConcurrentWriteAttempts();
     for (int made = 1;; ++made) {
         try {
@@ -41,7 +47,11 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt) {
                     FailureKind::Database);
         }
         // Growing pauses with a random part, so that two runs that met do not meet again in step.
-        const int pause = qMin(250 << qMin(made - 1, 4), kConcurrentWriteLongestPauseMs);
-        SleepUnlessInterrupted(pause + static_cast<int>(QRandomGenerator::global()->bounded(pause / 2 + 1)));
+        const int step = qMin(250 << qMin(made - 1, 4), kConcurrentWriteLongestPauseMs);
+        const int milliseconds = step + static_cast<int>(QRandomGenerator::global()->bounded(step / 2 + 1));
+        if (pause)
+            pause(milliseconds);
+        else
+            SleepUnlessInterrupted(milliseconds);
     }
 }

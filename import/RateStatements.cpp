@@ -5,6 +5,7 @@
 
 #include "AppError.h"
 #include "ConcurrentWrites.h"
+#include "FbClient.h"
 #include "RunInterruption.h"
 #include "WizardWork.h"
 
@@ -25,6 +26,71 @@ void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&
     q_.clearSQL();
 }
 
+void RateStatements::ExecInsert(TvkQuery& q, const QString& lookup, std::function<void(TvkQuery&)> bind,
+                                std::function<bool(const QString& stored)> known) {
+    try {
+        q.execSQL(false);
+    } catch (const DatabaseError& e) {
+        if (!IsUniqueKeyViolation(e)) throw;
+        TvkDatabase* db = &db_;
+        throw InsertKeyTaken(e, [db, lookup, bind = std::move(bind), known = std::move(known)] {
+            try {
+                TvkQuery look;
+                look.setDatabase(db);
+                look.setSQL(lookup);
+                bind(look);
+                look.open();
+                look.First();
+                const bool found = !look.Eof();
+                const QString stored =
+                    found ? look.FieldByName(QStringLiteral("HOLDER")).AsString() : QString();
+                look.Close();
+                if (!found) return KeyHolder::None;
+                return known(stored) ? KeyHolder::Known : KeyHolder::New;
+            } catch (const std::exception&) {
+                // Who holds it cannot be told: the failure is reported as it is.
+                return KeyHolder::Known;
+            }
+        });
+    }
+}
+
+QString RateStatements::ExactKeyOf(const RateRowKey& key) {
+    // The server keeps a time to a tenth of a millisecond; whole milliseconds tell this run's dates apart.
+    return QString::number(qRound64(key.dat * 86400000.0)) + QLatin1Char('|') + key.bank + QLatin1Char('|') +
+           key.dkod + QLatin1Char('|') + key.dkkod;
+}
+
+void RateStatements::Inserted(const RateRowKey& key, RateRowKind kind) {
+    inserted_.insert(ExactKeyOf(key), {kind, DateOf(key.dat), key.dkod});
+    if (kind == RateRowKind::Bank && !currencies_.contains(key.dkod)) currencies_ << key.dkod;
+}
+
+WrittenRows RateStatements::Written() const {
+    WrittenRows written;
+    written.newCurrencies = newCurrencies_;
+    written.newBanks = newBanks_;
+    QSet<QString> priced;
+    for (const InsertedRow& row : inserted_) {
+        written.days.insert(row.day);
+        switch (row.kind) {
+            case RateRowKind::Bank:
+                ++written.bankRates;
+                priced.insert(row.code);
+                break;
+            case RateRowKind::Cross:
+                ++written.crossRates;
+                break;
+            case RateRowKind::Reversed:
+                ++written.reversedRates;
+                break;
+        }
+    }
+    for (const QString& code : currencies_)
+        if (priced.contains(code)) written.currencies << code;
+    return written;
+}
+
 QStringList RateStatements::CurrencyCodes(bool& hufExists) {
     hufExists = false;
     QStringList codes;
@@ -37,6 +103,7 @@ QStringList RateStatements::CurrencyCodes(bool& hufExists) {
     }
     q_.Close();
     q_.clearSQL();
+    codesRead_ = codes;
     return codes;
 }
 
@@ -61,27 +128,50 @@ void RateStatements::RegisterBank(const QString& code, const FixedBank& fixed) {
     q_.Close();
     q_.clearSQL();
     if (count == 1) return;
-    Exec(QStringLiteral("INSERT INTO VHELY (KOD,NEV) VALUES (:kod,:nev)"), [&](TvkQuery& q) {
-        q.ParamByName(QStringLiteral("kod")).setAsString(fixed.code);
-        q.ParamByName(QStringLiteral("nev")).setAsString(fixed.name);
-    });
-    ++written_.newBanks;
+    ThrowIfInterrupted();
+    q_.setSQL(QStringLiteral("INSERT INTO VHELY (KOD,NEV) VALUES (:kod,:nev)"));
+    q_.ParamByName(QStringLiteral("kod")).setAsString(fixed.code);
+    q_.ParamByName(QStringLiteral("nev")).setAsString(fixed.name);
+    // The count looked for the fixed row's key only when it is the code asked for; a fixed row stored
+    // under another code than the one asked was never looked for, and every attempt would meet it again.
+    const bool looked = count == 0 && code == fixed.code;
+    const QString fixedCode = fixed.code;
+    ExecInsert(
+        q_, QStringLiteral("SELECT KOD AS HOLDER FROM VHELY WHERE KOD = :kod"),
+        [fixedCode](TvkQuery& q) { q.ParamByName(QStringLiteral("kod")).setAsString(fixedCode); },
+        [looked](const QString&) { return !looked; });
+    q_.clearSQL();
+    ++newBanks_;
 }
 
 void RateStatements::CreateHuf() {
-    Exec(QStringLiteral("INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES ('HUF', 'Magyar forint', 2)"), nullptr);
-    ++written_.newCurrencies;
+    ThrowIfInterrupted();
+    q_.setSQL(QStringLiteral("INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES ('HUF', 'Magyar forint', 2)"));
+    InsertCurrencyRow(QStringLiteral("HUF"));
 }
 
 void RateStatements::CreateCurrency(const QString& code) {
-    Exec(QStringLiteral("INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES (:kod, :nev, 2)"), [&](TvkQuery& q) {
-        q.ParamByName(QStringLiteral("kod")).setAsString(code.toUpper());
-        q.ParamByName(QStringLiteral("nev")).setAsString(code.toLower());
-    });
-    ++written_.newCurrencies;
+    ThrowIfInterrupted();
+    q_.setSQL(QStringLiteral("INSERT INTO DEVIZA (KOD,NEV,TIZ) VALUES (:kod, :nev, 2)"));
+    q_.ParamByName(QStringLiteral("kod")).setAsString(code.toUpper());
+    q_.ParamByName(QStringLiteral("nev")).setAsString(code.toLower());
+    InsertCurrencyRow(code.toUpper());
 }
 
-bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay) {
+void RateStatements::InsertCurrencyRow(const QString& code) {
+    // The import creates a code only when it was not among the codes read: a row holding the key now that
+    // was among them (a code the server counts as the same) was there before, and would be met again.
+    const QStringList read = codesRead_;
+    ExecInsert(
+        q_, QStringLiteral("SELECT KOD AS HOLDER FROM DEVIZA WHERE KOD = :kod"),
+        [code](TvkQuery& q) { q.ParamByName(QStringLiteral("kod")).setAsString(code); },
+        [read](const QString& stored) { return read.contains(stored); });
+    q_.clearSQL();
+    ++newCurrencies_;
+}
+
+bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay,
+                               RateRowKind kind) {
     // Every row is a safe point to stop at: the transaction is rolled back on the way out.
     ThrowIfInterrupted();
     if (!deleteRow_) {
@@ -118,6 +208,8 @@ bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bo
     deleteRow_->ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
     bindKey(*deleteRow_);
     deleteRow_->execSQL(false);
+    // A row of this key that the run inserted earlier (two rate days moved onto one stored day) is gone.
+    inserted_.remove(ExactKeyOf(key));
 
     if (checkSameDay) {
         const TDateTime day = DatePart(key.dat);
@@ -134,62 +226,59 @@ bool RateStatements::WriteRate(const RateRowKey& key, const UnitRates& rates, bo
     insertRow_->ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
     bindKey(*insertRow_);
     bindValues(*insertRow_);
-    insertRow_->execSQL(false);
-    written_.days.insert(DateOf(key.dat));
+    // The key was deleted just before: a row holding it now is another transaction's.
+    ExecInsert(*insertRow_, RowLookup(), BindRowKey(key), [](const QString&) { return false; });
+    Inserted(key, kind);
     return true;
 }
 
 void RateStatements::WriteBankRate(TDateTime d, const QString& bank, const QString& dev,
                                    const UnitRates& rates, bool checkSameDay) {
-    if (!WriteRate({checkSameDay ? d : DatePart(d), bank, dev, QStringLiteral("HUF")}, rates, checkSameDay))
-        return;
-    ++written_.bankRates;
-    if (!written_.currencies.contains(dev)) written_.currencies << dev;
+    WriteRate({checkSameDay ? d : DatePart(d), bank, dev, QStringLiteral("HUF")}, rates, checkSameDay,
+              RateRowKind::Bank);
 }
 
 void RateStatements::WriteCrossRate(TDateTime d, const QString& bank, const QString& dev,
                                     const QString& bookCurrency, double middle) {
-    if (WriteRate({d, bank, dev, bookCurrency}, {middle, middle, middle}, true)) ++written_.crossRates;
+    WriteRate({d, bank, dev, bookCurrency}, {middle, middle, middle}, true, RateRowKind::Cross);
 }
 
 void RateStatements::WriteReversedRate(TDateTime d, const QString& bank, const QString& dev, double middle) {
-    if (WriteRate({d, bank, QStringLiteral("HUF"), dev}, {middle, middle, middle}, true))
-        ++written_.reversedRates;
-}
-
-void RateStatements::Count(const FormedRateRow& row) {
-    switch (row.kind) {
-        case RateRowKind::Bank:
-            ++written_.bankRates;
-            if (!written_.currencies.contains(row.key.dkod)) written_.currencies << row.key.dkod;
-            break;
-        case RateRowKind::Cross:
-            ++written_.crossRates;
-            break;
-        case RateRowKind::Reversed:
-            ++written_.reversedRates;
-            break;
-    }
+    WriteRate({d, bank, QStringLiteral("HUF"), dev}, {middle, middle, middle}, true, RateRowKind::Reversed);
 }
 
 void RateStatements::WriteFormedRow(const FormedRateRow& row) {
-    if (WriteRate(row.key, row.rates, row.kind != RateRowKind::Bank)) Count(row);
+    WriteRate(row.key, row.rates, row.kind != RateRowKind::Bank, row.kind);
+}
+
+QString RateStatements::RowLookup() {
+    return QStringLiteral(
+        "SELECT BANK AS HOLDER FROM ARFOLYAM WHERE DAT = :dat AND BANK = :bank AND DKOD = :dkod AND DKKOD = "
+        ":dkkod");
+}
+
+std::function<void(TvkQuery&)> RateStatements::BindRowKey(const RateRowKey& key) {
+    return [key](TvkQuery& q) {
+        q.ParamByName(QStringLiteral("dat")).setAsDateTime(key.dat);
+        q.ParamByName(QStringLiteral("bank")).setAsString(key.bank);
+        q.ParamByName(QStringLiteral("dkod")).setAsString(key.dkod);
+        q.ParamByName(QStringLiteral("dkkod")).setAsString(key.dkkod);
+    };
 }
 
 void RateStatements::InsertNewRow(const FormedRateRow& row) {
-    Exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
-                        "VALUES (:dat,:bank,:dkod,:dkkod,:sale,:buy,:middle)"),
-         [&](TvkQuery& q) {
-             q.ParamByName(QStringLiteral("dat")).setAsDateTime(row.key.dat);
-             q.ParamByName(QStringLiteral("bank")).setAsString(row.key.bank);
-             q.ParamByName(QStringLiteral("dkod")).setAsString(row.key.dkod);
-             q.ParamByName(QStringLiteral("dkkod")).setAsString(row.key.dkkod);
-             q.ParamByName(QStringLiteral("sale")).setAsFloat(row.rates.sell);
-             q.ParamByName(QStringLiteral("buy")).setAsFloat(row.rates.buy);
-             q.ParamByName(QStringLiteral("middle")).setAsFloat(row.rates.middle);
-         });
-    written_.days.insert(DateOf(row.key.dat));
-    Count(row);
+    ThrowIfInterrupted();
+    q_.setSQL(
+        QStringLiteral("INSERT INTO ARFOLYAM (DAT,BANK,DKOD,DKKOD,ELAD,VESZ,KOZEP) "
+                       "VALUES (:dat,:bank,:dkod,:dkkod,:sale,:buy,:middle)"));
+    BindRowKey(row.key)(q_);
+    q_.ParamByName(QStringLiteral("sale")).setAsFloat(row.rates.sell);
+    q_.ParamByName(QStringLiteral("buy")).setAsFloat(row.rates.buy);
+    q_.ParamByName(QStringLiteral("middle")).setAsFloat(row.rates.middle);
+    // Only keys not among the stored ones read are inserted: a row holding one now is another's.
+    ExecInsert(q_, RowLookup(), BindRowKey(row.key), [](const QString&) { return false; });
+    q_.clearSQL();
+    Inserted(row.key, row.kind);
 }
 
 QString RateStatements::StoredKeyOf(TDateTime dat, const QString& dkod, const QString& dkkod) {
@@ -263,7 +352,7 @@ void ShowClosingSteps(ProgressSink& progress) {
 void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress, WorkResult& report,
                           const QString& logItem, const std::function<void(RateStatements&)>& body) {
     progress.ShowStepRunning(kImportConnect);
-    BusinessDatabase business = OpenBusinessDatabase(target, report, false);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, false, &progress);
     progress.ShowStepDone(kImportConnect);
     progress.ShowStepRunning(kImportCheckCurrencies);
     if (!business.connected) return;
@@ -272,26 +361,28 @@ void RunImportTransaction(const ConnectionTarget& target, ProgressSink& progress
     // succeeded. The guard rolls back on any way out, before the connection is closed. A run that met
     // another's writes does it all again once the other has committed.
     TvkDatabase& db = *business.database;
-    RetryOnConcurrentWrites([&] {
-        std::optional<TvkTransactionGuard> transaction;
-        WrittenRows written;
-        try {
-            ThrowIfInterrupted();
-            transaction.emplace(db, logItem);
-            RateStatements statements(db, *business.query);
-            body(statements);
-            written = statements.Written();
-            // The last safe point: once committed, the run has written its rates.
-            ThrowIfInterrupted();
-        } catch (...) {
+    RetryOnConcurrentWrites(
+        [&] {
+            std::optional<TvkTransactionGuard> transaction;
+            WrittenRows written;
+            try {
+                ThrowIfInterrupted();
+                transaction.emplace(db, logItem);
+                RateStatements statements(db, *business.query);
+                body(statements);
+                written = statements.Written();
+                // The last safe point: once committed, the run has written its rates.
+                ThrowIfInterrupted();
+            } catch (...) {
+                ShowClosingSteps(progress);
+                if (transaction) RollBackAndRethrow(*transaction);
+                throw;
+            }
             ShowClosingSteps(progress);
-            if (transaction) RollBackAndRethrow(*transaction);
-            throw;
-        }
-        ShowClosingSteps(progress);
-        transaction->commit();
-        report.written = written;
-    });
+            transaction->commit();
+            report.written = written;
+        },
+        [&progress](int milliseconds) { progress.Pause(milliseconds); });
     business.query->Close();
     db.setConnected(false);
 }

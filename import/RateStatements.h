@@ -66,8 +66,9 @@ class RateStatements {
 
     // Replaces the row of key: deletes it, then inserts the three rates. With checkSameDay, a row of the same
     // day, bank and currencies with the same three values keeps the new one from being inserted. True when
-    // the row was inserted.
-    bool WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay);
+    // the row was inserted. A row of key this run inserted before is gone either way: what the run counts
+    // is what the database holds afterwards.
+    bool WriteRate(const RateRowKey& key, const UnitRates& rates, bool checkSameDay, RateRowKind kind);
 
     // Replaces the bank rate of dev on d. With checkSameDay, a row of the same day with the same three
     // values keeps the new one from being inserted; without it the date part of d is written.
@@ -97,16 +98,39 @@ class RateStatements {
     // Rows dated 1899-12-30 are leftovers of records without a date.
     void DeleteZeroDateRows();
 
-    // The rows this run's statements inserted so far, by kind.
-    const WrittenRows& Written() const { return written_; }
+    // The rows this run's statements inserted so far and that are still there (a later statement of the
+    // run may have replaced one), by kind.
+    WrittenRows Written() const;
 
   private:
-    void Count(const FormedRateRow& row);
+    // A rate row this run inserted: what it is counted as.
+    struct InsertedRow {
+        RateRowKind kind = RateRowKind::Bank;
+        QDate day;
+        QString code;  // the priced currency of a bank rate
+    };
+    static QString ExactKeyOf(const RateRowKey& key);
+    // The statement that reads the row of a key, and what binds the key to it.
+    static QString RowLookup();
+    static std::function<void(TvkQuery&)> BindRowKey(const RateRowKey& key);
+    // Executes the DEVIZA insert of the run's query for code.
+    void InsertCurrencyRow(const QString& code);
+    void Inserted(const RateRowKey& key, RateRowKind kind);
+    // Executes the insert of q. A key the server finds taken leaves as InsertKeyTaken, whose holder is
+    // read, once the attempt is rolled back, by lookup (a SELECT of the key's row, its first column the
+    // stored key) with its parameters set by bind; known tells of the stored key whether this attempt saw
+    // it when it made sure the key was free (or never looked for it).
+    void ExecInsert(TvkQuery& q, const QString& lookup, std::function<void(TvkQuery&)> bind,
+                    std::function<bool(const QString& stored)> known);
     void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
     TvkDatabase& db_;
     TvkQuery& q_;
     std::unique_ptr<TvkQuery> deleteRow_, sameDay_, insertRow_;
-    WrittenRows written_;
+    QHash<QString, InsertedRow> inserted_;  // by ExactKeyOf
+    QStringList currencies_;                // codes of bank rates inserted, in the order first inserted
+    QStringList codesRead_;                 // DEVIZA's codes as CurrencyCodes read them
+    int newCurrencies_ = 0;
+    int newBanks_ = 0;
 };
 
 // Steps 1 and 2 marks, connect, then body inside one transaction: committed when body returns, rolled back

@@ -7,7 +7,7 @@
 #include "HistoryImport.h"
 
 RateWork::RateWork(const RunContext& context)
-    : target_(context.target), sources_(SourcesOf(context)), session_(sources_) {}
+    : target_(context.target), runLog_(context.runLog), sources_(SourcesOf(context)), session_(sources_) {}
 RateWork::~RateWork() = default;
 
 QList<SourceInfo> RateWork::Sources() const {
@@ -26,13 +26,22 @@ ListResult RateWork::LoadHistoryCurrencyList(ProgressSink& progress) {
         [&](ListResult& r) { r.items = ::LoadHistoryCurrencyList(target_, progress, r); });
 }
 
+void RateWork::RecordZeroRates(const FetchResult& result) {
+    if (runLog_) runLog_->record().zeroRates = result.zeroRates;
+}
+
 FetchResult RateWork::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) {
-    return CollectErrors<FetchResult>(
-        [&](FetchResult& r) { session_.FetchCurrentRates(progress, choices, r); });
+    FetchResult result =
+        CollectErrors<FetchResult>([&](FetchResult& r) { session_.FetchCurrentRates(progress, choices, r); });
+    RecordZeroRates(result);
+    return result;
 }
 
 FetchResult RateWork::QueryHistory(ProgressSink& progress, const HistoryQueryChoices& choices) {
-    return CollectErrors<FetchResult>([&](FetchResult& r) { session_.QueryHistory(progress, choices, r); });
+    FetchResult result =
+        CollectErrors<FetchResult>([&](FetchResult& r) { session_.QueryHistory(progress, choices, r); });
+    RecordZeroRates(result);
+    return result;
 }
 
 WorkResult RateWork::InsertCurrentRates(ProgressSink& progress, const CurrentImportChoices& choices) {
@@ -48,7 +57,7 @@ WorkResult RateWork::InsertHistoryRates(ProgressSink& progress, const HistoryImp
 }
 
 FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices) {
-    return CollectErrors<FetchResult>([&](FetchResult& r) {
+    FetchResult result = CollectErrors<FetchResult>([&](FetchResult& r) {
         const RateSource* source = sources_->Find(choices.bank);
         if (!source || !source->Info().answersRange)
             throw AppError(
@@ -71,6 +80,8 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
         r.to = range.to;
         session_.QueryHistory(progress, range, r);
     });
+    RecordZeroRates(result);
+    return result;
 }
 
 WorkResult RateWork::InsertCatchUpRates(ProgressSink& progress, const CatchUpImportChoices& choices) {

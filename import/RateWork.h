@@ -28,7 +28,10 @@ class RateWork : public WizardWork {
     FixedBank RegistrationOf(const QString& code) const;
 
   private:
+    // Puts the fetch's rates of 0 into the run's record.
+    void RecordZeroRates(const FetchResult& result);
     const ConnectionTarget target_;
+    RunLogger* const runLog_;
     const std::shared_ptr<const RateSources> sources_;
     RateSession session_;
 };

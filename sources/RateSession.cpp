@@ -47,6 +47,16 @@ bool Refused(const std::optional<QString>& reason, FetchResult& result) {
     return true;
 }
 
+// The answer's rates whose middle rate is 0: the bank quoted the currency on the day, and its rate cannot
+// be written. A rate type without a price (a sell or buy rate of 0 beside a middle rate) is no such rate.
+void NameZeroRates(const QList<FetchedRate>& rates, FetchResult& result) {
+    for (const FetchedRate& rate : rates)
+        if (rate.rates.middle == 0) result.zeroRates.append({rate.code, DateOf(rate.day)});
+    if (result.zeroRates.isEmpty()) return;
+    const QString note = RateSession::ZeroRatesNote(result.zeroRates);
+    result.reviewNote = result.reviewNote.isEmpty() ? note : result.reviewNote + QStringLiteral(". ") + note;
+}
+
 bool AnyPriced(const QList<FetchedRate>& rates) {
     for (const FetchedRate& rate : rates)
         if (rate.rates.priced()) return true;
@@ -126,6 +136,14 @@ QString RateSession::MissingRatesNote(const QStringList& codes) {
     return QStringLiteral("Nem érkezett árfolyam: %1").arg(codes.join(QStringLiteral(", ")));
 }
 
+QString RateSession::ZeroRatesNote(const QList<ZeroRate>& zeros) {
+    QStringList named;
+    for (const ZeroRate& zero : zeros)
+        named << zero.code + QLatin1Char(' ') + zero.day.toString(QStringLiteral("yyyy.MM.dd"));
+    return QStringLiteral("Nulla értékű árfolyam, nem kerül beírásra: %1")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 const RateSource& RateSession::SourceOf(const QString& code) const {
     if (const RateSource* source = sources_->Find(code)) return *source;
     throw AppError(QStringLiteral("Ismeretlen bank (%1): az árfolyamok nem kérdezhetők le.").arg(code));
@@ -164,6 +182,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
         }
     }
 
+    if (result.errors.isEmpty()) NameZeroRates(answer.rates, result);
     progress.ShowStepDone(kFetchRead);
     progress.ShowStepRunning(kFetchList);
     result.review = ReviewRates::Current;
@@ -235,6 +254,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
         if (!arrived) missing << code;
     }
     if (!missing.isEmpty()) result.reviewNote = MissingRatesNote(missing);
+    NameZeroRates(answer.rates, result);
 
     progress.ShowStepDone(kFetchDownload);
     progress.ShowStepDone(kFetchRead);

@@ -48,6 +48,9 @@ class RateSession {
     static QString DayAfterTodayText(TDateTime day, TDateTime today);
     // The line above the review list naming the asked currencies that did not arrive.
     static QString MissingRatesNote(const QStringList& codes);
+    // The part of that line naming the rates of 0, which are not written ("Nulla értékű árfolyam, nem
+    // kerül beírásra: EUR 2026.01.05").
+    static QString ZeroRatesNote(const QList<ZeroRate>& zeros);
 
     static const QString kSslLibraryMessage;
     static const QString kWebserviceErrorMessage;

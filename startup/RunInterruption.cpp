@@ -1,7 +1,10 @@
 #include "RunInterruption.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QList>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -42,6 +45,25 @@ void SleepUnlessInterrupted(int milliseconds) {
         ThrowIfInterrupted();
         QThread::msleep(static_cast<unsigned long>(qMin(slice, milliseconds - slept)));
     }
+    ThrowIfInterrupted();
+}
+
+void WaitUnlessInterrupted(int milliseconds) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        SleepUnlessInterrupted(milliseconds);
+        return;
+    }
+    ThrowIfInterrupted();
+    if (milliseconds <= 0) return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The platform part delivers a signal through the event loop: the wait ends as soon as it does.
+    const InterruptionHook hook([&loop] { loop.quit(); });
+    timer.start(milliseconds);
+    loop.exec();
     ThrowIfInterrupted();
 }
 

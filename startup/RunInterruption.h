@@ -36,6 +36,12 @@ void ThrowIfInterrupted();
 // Sleeps for milliseconds, or less when a signal asks the run to stop meanwhile (then RunInterrupted).
 void SleepUnlessInterrupted(int milliseconds);
 
+// Waits for milliseconds in a local event loop, so that the window repaints and the event loop hears of
+// a termination signal: the signal ends the wait at once (then RunInterrupted). Without a
+// QCoreApplication, or off the main thread, it sleeps as SleepUnlessInterrupted. Main thread only: the
+// caller decides which events may be handled meanwhile (the window drops user input while its work runs).
+void WaitUnlessInterrupted(int milliseconds);
+
 // While it lives, onRequest runs on the main thread as soon as the event loop hears of a request (one made
 // before the hook only when the loop hears of it later). Hooks run newest first. Main thread only.
 class InterruptionHook {

@@ -17,6 +17,7 @@
 
 #include "ConsoleText.h"
 #include "ProgramPaths.h"
+#include "RunInterruption.h"
 #include "StartupOptions.h"
 
 namespace {
@@ -131,6 +132,11 @@ QByteArray RunRecordLine(const RunRecord& record) {
     o.insert(QStringLiteral("firstDay"), Day(FirstDay(written.days)));
     o.insert(QStringLiteral("lastDay"), Day(LastDay(written.days)));
     o.insert(QStringLiteral("rows"), rows);
+    QJsonArray zeroRates;
+    for (const ZeroRate& zero : record.zeroRates)
+        zeroRates.append(
+            QJsonObject{{QStringLiteral("currency"), zero.code}, {QStringLiteral("day"), Day(zero.day)}});
+    o.insert(QStringLiteral("zeroRates"), zeroRates);
     QJsonArray revisions;
     for (const RateRevision& revision : record.revisions) {
         auto rates = [](double sell, double buy, double middle) {
@@ -216,7 +222,9 @@ QString RunSummaryLine(const RunRecord& record) {
         from = FirstDay(record.written.days);
         to = LastDay(record.written.days);
     }
-    if (from && to) range = *from == *to ? text(*from) : text(*from) + QLatin1Char('-') + text(*to);
+    // Only a finished run has written what its range says.
+    if (from && to && record.outcome == RunOutcome::Finished)
+        range = *from == *to ? text(*from) : text(*from) + QLatin1Char('-') + text(*to);
 
     QString line = record.bank.isEmpty() ? QStringLiteral("-") : record.bank;
     if (!range.isEmpty()) line += QLatin1Char(' ') + range;
@@ -236,6 +244,12 @@ QString RunSummaryLine(const RunRecord& record) {
     }
     return line +
            QStringLiteral("%1 nap, %2 sor").arg(record.written.days.size()).arg(record.written.rateRows());
+}
+
+RunOutcome RunLogger::OutcomeOf(RunOutcome outcome, const RunRecord& record, bool interrupted) {
+    if (outcome == RunOutcome::Finished && !record.errors.isEmpty()) outcome = RunOutcome::Error;
+    if (outcome != RunOutcome::Finished && interrupted) outcome = RunOutcome::Closed;
+    return outcome;
 }
 
 namespace {
@@ -284,7 +298,7 @@ QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, boo
     if (written_) return {};
     written_ = true;
     record_.end = QDateTime::currentDateTime();
-    record_.outcome = outcome;
+    record_.outcome = OutcomeOf(outcome, record_, InterruptionRequested());
     record_.exitStatus = exitStatus;
     const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));
     if (printSummary) {

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,6 +13,14 @@
 #include "WrittenRows.h"
 
 enum class RunKind { Current, History, CatchUp };
+
+// A rate the bank's answer gave as 0: never written, and named (the review note, standard error, the run
+// log).
+struct ZeroRate {
+    QString code;
+    QDate day;
+    bool operator==(const ZeroRate&) const = default;
+};
 enum class RunOutcome { Finished, Error, Cancelled, Closed };
 
 struct RunRecord {
@@ -28,6 +37,7 @@ struct RunRecord {
     std::optional<QDate> from, to;  // the range asked (history and catch-up runs)
     QStringList currencies;  // history: the codes asked; current: the codes whose bank rates were written
     WrittenRows written;
+    QList<ZeroRate> zeroRates;      // rates of 0 in the bank's answer, in its order
     QList<RateRevision> revisions;  // stored bank rates the bank's answer now gives otherwise (a catch-up)
     RunOutcome outcome = RunOutcome::Closed;
     std::optional<int> exitStatus;  // only with "/exitcode"
@@ -48,7 +58,8 @@ QString RunLogPath();
 // or an empty text.
 QString AppendRunLogLine(const QString& path, const QByteArray& line);
 
-// One line for a scheduler's output, e.g. "MNB 2026.12.10-2026.12.14: 3 nap, 99 sor".
+// One line for a scheduler's output, e.g. "MNB 2026.12.10-2026.12.14: 3 nap, 99 sor"; a run that did not
+// finish names no range: "MNB: hiba, 0 nap, 0 sor" ("megszakítva", "bezárva").
 QString RunSummaryLine(const RunRecord& record);
 
 // The line an unattended run writes on standard error for a revision, e.g. "Eltérő banki árfolyam:
@@ -66,7 +77,12 @@ class RunLogger {
     bool written() const { return written_; }
     // Ends the record (end time, outcome) and appends it, the first time only; returns why the log could not
     // be written, or an empty text. With printSummary the summary line goes to standard output.
+    // The outcome is the run's as a whole: a run that listed an error did not finish, whatever page it
+    // reached, and one that a termination signal stopped before it finished was closed.
     QString Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary);
+    // The outcome Finish records for the given one: Error when the record lists an error, Closed for an
+    // unfinished run when a termination signal was asked for (interrupted).
+    static RunOutcome OutcomeOf(RunOutcome outcome, const RunRecord& record, bool interrupted);
 
   private:
     RunRecord record_;

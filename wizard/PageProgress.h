@@ -24,6 +24,7 @@ class TPageProgress : public ProgressSink {
     void SetProgressRange(int maximum) override;
     void StepProgress() override;
     void MessageDlg(const QString& text, MessageKind kind) override;
+    void Pause(int milliseconds) override { WaitUnlessInterrupted(milliseconds); }
 
   private:
     TStepIndicator* steps_;

@@ -147,6 +147,7 @@ bool TCurrencyExchangeQueryMainForm::event(QEvent* e) {
 
 void TCurrencyExchangeQueryMainForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (InterruptionRequested()) QTimer::singleShot(0, this, [this] { EndIfInterrupted(); });
     if (!firstActivate_) return;
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     // Without a window manager a shown window is never activated unless asked to be.
@@ -235,7 +236,8 @@ TCurrencyExchangeQueryMainForm::Entered TCurrencyExchangeQueryMainForm::Enter(in
     // The run's outcome is known: its record is written now, so that a log that cannot be written is
     // still named on the error list.
     if (page == pgFinished) FinishRunLog(RunOutcome::Finished);
-    if (page == pgErrorFinish) FinishRunLog(RunOutcome::Error);
+    // An error of the window's creation does not end an unattended run: its walk starts at activation.
+    if (page == pgErrorFinish && !(options_.Silent && firstActivate_)) FinishRunLog(RunOutcome::Error);
     // The new page is painted before any work starts.
     frame_.ApplyButtons(ButtonsOnEntry(page, state.silent, frame_.CancelEnabled()));
     QCoreApplication::processEvents();
@@ -315,7 +317,8 @@ void TCurrencyExchangeQueryMainForm::OnInterruption() {
 }
 
 void TCurrencyExchangeQueryMainForm::EndIfInterrupted() {
-    if (!InterruptionRequested() || interruptionHandled_) return;
+    // A window not shown yet cannot be closed for good: the run ends once it is shown (showEvent).
+    if (!InterruptionRequested() || interruptionHandled_ || !isVisible()) return;
     interruptionHandled_ = true;
     // A run that finished or failed before the signal keeps its outcome.
     if (PageIndex() != pgFinished && !(PageIndex() == pgErrorFinish && !listedErrors_.isEmpty())) {

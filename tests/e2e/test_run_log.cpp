@@ -59,6 +59,17 @@ class RunLogTest : public ProgramRunTest {
     }
 };
 
+// The program's today fixed on the stand-in's current day, with more of the environment.
+QList<QPair<QString, QString>> OnTheCurrentDay(QList<QPair<QString, QString>> more = {}) {
+    return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00")) + more;
+}
+
+// The first banking day on or after day.
+TDateTime BankingDayFrom(TDateTime day) {
+    while (!IsBankingDay(day)) day += 1;
+    return day;
+}
+
 TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
     TestBusinessDatabase db("e2e_runlog_current");
     Prepare(db);
@@ -191,6 +202,13 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
                    {nullptr, {{"ARFOLYAM_RUN_LOG", log}, {"ARFOLYAM_MNB_URL", closedPort}}});
     ASSERT_TRUE(unreachable.finished);
     ASSERT_EQ(unreachable.exitCode, 3) << unreachable.output.toStdString();
+    // A failed history run names no range either.
+    const ProgramRun history =
+        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/exitcode"}, *banks_,
+                   {nullptr, {{"ARFOLYAM_RUN_LOG", log}, {"ARFOLYAM_MNB_URL", closedPort}}});
+    ASSERT_EQ(history.exitCode, 3) << history.output.toStdString();
+    EXPECT_TRUE(history.output.startsWith(QStringLiteral("MNB: hiba, 0 nap, 0 sor\n")))
+        << history.output.toStdString();
     const ProgramRun noSettings =
         RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
                    {[](const QString& folder) { QFile::remove(folder + QStringLiteral("/zwin2025.ini")); },
@@ -198,7 +216,7 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
     ASSERT_EQ(noSettings.exitCode, 2) << noSettings.output.toStdString();
 
     const QList<QJsonObject> records = Records(log);
-    ASSERT_EQ(records.size(), 2);
+    ASSERT_EQ(records.size(), 3);
     const QJsonObject& bank = records[0];
     EXPECT_EQ(bank.value("outcome").toString(), "error");
     EXPECT_EQ(bank.value("exitStatus").toInt(-1), 3);
@@ -212,7 +230,9 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
     EXPECT_TRUE(unreachable.output.startsWith(QStringLiteral("MNB: hiba, 0 nap, 0 sor\n")))
         << unreachable.output.toStdString();
 
-    const QJsonObject& startup = records[1];
+    EXPECT_EQ(records[1].value("kind").toString(), "history");
+    EXPECT_EQ(records[1].value("outcome").toString(), "error");
+    const QJsonObject& startup = records[2];
     EXPECT_EQ(startup.value("outcome").toString(), "error");
     EXPECT_EQ(startup.value("exitStatus").toInt(-1), 2);
     EXPECT_EQ(startup.value("bank").toString(), "");
@@ -222,6 +242,90 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
     EXPECT_TRUE(noSettings.errors.contains(errors[0]));
     ExpectNoSecret(LogText(log));
     EXPECT_TRUE(RateLines(db).isEmpty());
+}
+
+// The record counts what the database holds afterwards: New Year's Day's rate goes, under the date rule, to
+// the first banking day, where that day's own rate replaces it (one row, not two). A rate of 0 is not
+// written, and named on standard error and in the record.
+TEST_F(RunLogTest, HistoryRunCountsWhatTheDatabaseHoldsAndNamesRatesOfZero) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    TestBusinessDatabase db("e2e_runlog_holiday");
+    Prepare(db);
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    ASSERT_FALSE(IsBankingDay(EncodeDate(2025, 1, 1)));
+    const TDateTime b1 = BankingDayFrom(EncodeDate(2025, 1, 1)), b2 = BankingDayFrom(b1 + 1);
+    const QString iso1 = FormatDateTime("yyyy-mm-dd", b1), iso2 = FormatDateTime("yyyy-mm-dd", b2);
+    BankServers banks;
+    banks.mnb.setDocument(
+        QStringLiteral("GetExchangeRates"),
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{"2025-01-01", "EUR", "1", "400"},
+                                                           {iso1, "EUR", "1", "401"},
+                                                           {iso1, "USD", "1", "360"},
+                                                           {iso2, "EUR", "1", "0"},
+                                                           {iso2, "USD", "1", "361"}},
+                                                          true, QStringLiteral("MNBExchangeRates")));
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+    const ProgramRun run =
+        RunProgram(db.path(), {"/silent", "/history", "/bMNB", "/cross", "/reversed", "/exitcode"}, banks,
+                   {nullptr, OnTheCurrentDay({{"ARFOLYAM_RUN_LOG", log}})});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    // The first banking day: EUR (its own rate), USD, USD's cross rate, both reversed; the second: USD and
+    // its reversed rate (EUR's 0 gives no row, and no cross rate without a euro rate).
+    const QString d1 = FormatDateTime("yyyy.mm.dd", b1) + " 00:00:00";
+    EXPECT_TRUE(RateLines(db).contains(RateLine(d1, "MNB", "EUR", "HUF", 401, 401, 401)))
+        << RateLines(db).join('\n').toStdString();
+    auto stored = [&](const char* where) {
+        return db.query(QStringLiteral("SELECT COUNT(*) FROM ARFOLYAM WHERE %1").arg(QLatin1String(where)))
+            .value(0)
+            .value(0)
+            .toInt();
+    };
+    const int bankRows = stored("DKKOD = 'HUF'"), crossRows = stored("DKKOD = 'EUR' AND DKOD <> 'HUF'"),
+              reversedRows = stored("DKOD = 'HUF'");
+    EXPECT_EQ(bankRows, 3);
+    EXPECT_EQ(crossRows, 1);
+    EXPECT_EQ(reversedRows, 3);
+    EXPECT_EQ(stored("CAST(DAT AS DATE) = '" + iso2.toLatin1() + "' AND DKOD = 'EUR'"), 0);
+
+    const QList<QJsonObject> records = Records(log);
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject& r = records[0];
+    EXPECT_EQ(r.value("rows").toObject(), Rows(bankRows, crossRows, reversedRows, 0, 0));
+    EXPECT_EQ(r.value("days").toInt(), 2);
+    EXPECT_EQ(r.value("zeroRates").toArray(), QJsonArray({QJsonObject{{"currency", "EUR"}, {"day", iso2}}}));
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nulla értékű árfolyam, nem kerül beírásra: EUR ") +
+                                    FormatDateTime("yyyy.mm.dd", b2)))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral(": 2 nap, 7 sor\n"))) << run.output.toStdString();
+}
+
+// An unattended run goes on after an error of the window's creation (here the bank list: the database has
+// no VHELY); its record is written when the run ends and lists every error, the later ones included.
+TEST_F(RunLogTest, UnattendedRunGoingOnAfterACreationErrorRecordsItsEnd) {
+    TestBusinessDatabase db("e2e_runlog_goes_on");
+    Prepare(db);
+    db.exec("ALTER TABLE ARFOLYAM DROP CONSTRAINT FK_ARFOLYAM_VHELY");
+    db.exec("DROP TABLE VHELY");
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                                      {nullptr, {{"ARFOLYAM_RUN_LOG", log}}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
+    QStringList listed = ErrorEntries(run.errors);
+    for (QString& entry : listed) entry = entry.trimmed();
+    // The bank list at creation (its query), then the import's registration.
+    ASSERT_EQ(listed.size(), 2) << run.errors.toStdString();
+    const QList<QJsonObject> records = Records(log);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(Strings(records[0].value("errors")), listed);
+    EXPECT_EQ(records[0].value("outcome").toString(), "error");
+    EXPECT_EQ(records[0].value("exitStatus").toInt(-1), 4);
+    EXPECT_TRUE(run.output.startsWith(QStringLiteral("MNB: hiba, 0 nap, 0 sor\n")))
+        << run.output.toStdString();
 }
 
 // A log that cannot be written: a finished run still finishes and says so on standard error; a failed run

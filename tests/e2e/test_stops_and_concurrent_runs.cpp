@@ -6,7 +6,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 
@@ -73,7 +77,7 @@ struct SignalCase {
 const SignalCase kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
 void ExpectStoppedBySignal(const ProgramRun& run, const char* name) {
-    ASSERT_TRUE(run.finished) << "the run did not end after the signal";
+    ASSERT_TRUE(run.finished) << "the run did not end after the signal: " << OneLine(run.output);
     EXPECT_EQ(run.status, QProcess::NormalExit)
         << "the signal killed the program instead of stopping the run";
     EXPECT_EQ(run.exitCode, 1) << OneLine(run.output);
@@ -108,7 +112,9 @@ TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
 
 // A scheduled history run asks for the year up to today: its today is the stand-in's current day, so that
 // the stand-in's history answers the question.
-QList<QPair<QString, QString>> OnTheCurrentDay() { return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00")); }
+QList<QPair<QString, QString>> OnTheCurrentDay() {
+    return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"));
+}
 
 TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
     if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
@@ -220,6 +226,119 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
         }
         EXPECT_EQ(RateLines(db), RateLines(reference));
         EXPECT_TRUE(NoRegistrationLeft(db));
+    }
+}
+
+// Both runs find the bank unregistered and insert its row while another writer holds the same key
+// uncommitted: the server refuses the key at once (a unique-key violation, not a lock conflict). That is
+// another run's write, tried again until the other commits; both runs end well.
+TEST(ConcurrentRunsTest, TwoRunsRegisteringTheBankAtOnceBothEndWell) {
+    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    BankServers banks;
+    banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
+    auto unregistered = [](const TestBusinessDatabase& db) {
+        Prepare(db);
+        db.exec("DELETE FROM VHELY");
+    };
+    TestBusinessDatabase reference("e2e_register_ref");
+    unregistered(reference);
+    ASSERT_EQ(RunProgram(reference.path(), kScheduledHistoryRun, banks, {{}, OnTheCurrentDay()}).exitCode, 0);
+    ASSERT_EQ(RunProgram(reference.path(), kScheduledHistoryRun, banks, {{}, OnTheCurrentDay()}).exitCode, 0);
+
+    TestBusinessDatabase db("e2e_register");
+    unregistered(db);
+    fbtest::HeldTransaction holder(db.path());
+    holder.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    banks.mnb.clearRequests();
+    StartedProgram first(db.path(), kScheduledHistoryRun, banks, {{}, OnTheCurrentDay(), 120000});
+    StartedProgram second(db.path(), kScheduledHistoryRun, banks, {{}, OnTheCurrentDay(), 120000});
+    ASSERT_TRUE(first.started() && second.started());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountRequests(banks.mnb, "GetExchangeRates") >= 2 && ProgramAttachments(db) >= 2; }));
+    QThread::msleep(1500);
+    holder.commit();
+    const ProgramRun one = first.wait(), two = second.wait();
+    for (const ProgramRun* run : {&one, &two}) {
+        EXPECT_TRUE(run->finished);
+        EXPECT_EQ(run->exitCode, 0) << OneLine(run->output);
+    }
+    EXPECT_EQ(RateLines(db), RateLines(reference));
+    EXPECT_EQ(BankLines(db), BankLines(reference));
+    EXPECT_TRUE(NoRegistrationLeft(db));
+}
+
+// A termination signal while the run waits between two attempts ends the wait and the run at once: the
+// import waiting for another writer's rows, and the connection waiting for another program's lock tables.
+// The run log says the run was closed.
+TEST(StoppedRunTest, SignalDuringThePausesEndsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<fbtest::HeldTransaction>(const TestBusinessDatabase&)> hold;
+        bool
+            import;  // the import waits, after the fetch; else the first connection, at the window's creation
+    };
+    const Case cases[] = {
+        {"waiting for another writer",
+         [](const TestBusinessDatabase& db) {
+             PrepareConcurrent(db);
+             auto holder = std::make_unique<fbtest::HeldTransaction>(db.path());
+             holder->exec(
+                 QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND BANK = 'MNB' AND "
+                                "DKOD = 'EUR' AND DKKOD = 'HUF'")
+                     .arg(kMnbCurrentDay));
+             return holder;
+         },
+         true},
+        {"waiting for the lock tables",
+         [](const TestBusinessDatabase& db) {
+             Prepare(db);
+             db.exec("DROP TABLE LOCK");
+             db.exec("DROP TABLE LOCKUSER");
+             db.exec("GRANT CREATE TABLE TO USER IMPTEST");
+             auto holder = std::make_unique<fbtest::HeldTransaction>(
+                 db.path(), QStringLiteral("IMPTEST"), fbtest::DerivedFb40Password(TestLoginPassword()));
+             holder->exec(
+                 "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, "
+                 "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT "
+                 "PK_LOCKUSER PRIMARY KEY (USERID))");
+             return holder;
+         },
+         false},
+    };
+    BankServers banks;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_stop_pause%1").arg(++n));
+        std::unique_ptr<fbtest::HeldTransaction> holder = c.hold(db);
+        const auto before = db.snapshot();
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+        banks.mnb.clearRequests();
+        StartedProgram program(db.path(), kScheduledCurrentRun, banks,
+                               {{}, {{"ARFOLYAM_RUN_LOG", log}}, 60000});
+        ASSERT_TRUE(program.started());
+        // The connection is trying (the import's: once the rates have arrived).
+        ASSERT_TRUE(WaitUntil([&] {
+            return (!c.import || CountRequests(banks.mnb, "GetCurrentExchangeRates") > 0) &&
+                   ProgramAttachments(db) > 0;
+        }));
+        QThread::msleep(1200);
+        ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), SIGTERM), 0);
+        const ProgramRun run = program.wait();
+        holder->rollback();
+        ExpectStoppedBySignal(run, "SIGTERM");
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Egy másik futás"))) << OneLine(run.errors);
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Hiba történt az adatbázishoz")))
+            << OneLine(run.errors);
+        EXPECT_TRUE(run.output.startsWith(QStringLiteral("MNB: bezárva, 0 nap, 0 sor\n")))
+            << OneLine(run.output);
+        EXPECT_EQ(db.snapshot(), before);
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll().trimmed()).object();
+        EXPECT_EQ(record.value("outcome").toString(), "closed");
+        EXPECT_EQ(record.value("exitStatus").toInt(-1), 1);
     }
 }
 

@@ -19,10 +19,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include "E2eSupport.h"
+#include "FbTestServer.h"
 #include "IniFile.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
@@ -303,6 +305,95 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_EQ(RateLines(db), QStringList({RateLine(d, "MNB", "JPY", "HUF", jpy, jpy, jpy),
                                           RateLine(d, "MNB", "USD", "HUF", usd, usd, usd)}));
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+}
+
+// No other run is writing: a bank code whose registration collides with a row stored long before (the
+// chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
+// then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
+// were writing.
+TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
+    TestBusinessDatabase db("window_stored_key");
+    Prepare(db);
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('KH - B', 'K&H Bank')");
+    const QList<QStringList> before = db.snapshot();
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
+    auto* banks = run.form.findChild<QComboBox*>("banks");
+    const int item = banks->findText(QStringLiteral("KH - B - K&H Bank"));
+    ASSERT_GE(item, 0);
+    banks->setCurrentIndex(item);
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+    run.Tick({"EUR"});
+    run.Next();
+    ASSERT_EQ(run.form.PageIndex(), pgErrorFinish);
+    const QStringList entries = ErrorEntries(ErrorMemo(run.form));
+    ASSERT_EQ(entries.size(), 1) << ErrorMemo(run.form).toStdString();
+    EXPECT_TRUE(
+        entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
+        << entries[0].toStdString();
+    EXPECT_FALSE(entries[0].contains(QStringLiteral("Egy másik futás"))) << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before);
+}
+
+// While the import waits for another run's writes to be committed, the window goes on handling its
+// events: here a timer of the window's thread ends the other writer, and the run then finishes. A wait
+// that blocked the thread would fire the timer only after the run had given up.
+TEST_F(WindowTest, PausesBetweenAttemptsLetTheWindowWork) {
+    struct Case {
+        const char* name;
+        // Holds the other writer's work after the window is made (its bank list has connected already).
+        std::function<std::unique_ptr<fbtest::HeldTransaction>(TestBusinessDatabase&)> hold;
+    };
+    const Case cases[] = {
+        {"another run's uncommitted update of a rate the import replaces",
+         [](TestBusinessDatabase& db) {
+             db.exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+                                    "VALUES ('%1', 'MNB', 'EUR', 'HUF', 1, 1, 1)")
+                         .arg(kMnbCurrentDay));
+             auto holder = std::make_unique<fbtest::HeldTransaction>(db.path());
+             holder->exec(QStringLiteral("UPDATE ARFOLYAM SET KOZEP = 2 WHERE DAT = '%1' AND DKOD = 'EUR'")
+                              .arg(kMnbCurrentDay));
+             return holder;
+         }},
+        {"another program creating the lock tables",
+         [](TestBusinessDatabase& db) {
+             db.exec("DROP TABLE LOCK");
+             db.exec("DROP TABLE LOCKUSER");
+             db.exec("GRANT CREATE TABLE TO USER IMPTEST");
+             auto holder = std::make_unique<fbtest::HeldTransaction>(
+                 db.path(), QStringLiteral("IMPTEST"), fbtest::DerivedFb40Password(TestLoginPassword()));
+             holder->exec(
+                 "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, "
+                 "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT "
+                 "PK_LOCKUSER PRIMARY KEY (USERID))");
+             return holder;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("window_pauses%1").arg(++n));
+        Prepare(db);
+        SetOptions(db, true);
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        std::unique_ptr<fbtest::HeldTransaction> holder = c.hold(db);
+        int pageAtRelease = -1;
+        QTimer::singleShot(1500, &form, [&] {
+            pageAtRelease = form.PageIndex();
+            holder->commit();
+        });
+        RunUnattended(form);
+        EXPECT_EQ(pageAtRelease, pgDatabaseInsert) << "the timer did not run while the import waited";
+        EXPECT_EQ(form.PageIndex(), pgFinished) << ErrorMemo(form).toStdString();
+        EXPECT_TRUE(RateLines(db).contains(
+            RateLine("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400.12, 400.12, 400.12)))
+            << RateLines(db).join('\n').toStdString();
+        EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+    }
 }
 
 // An interactive run leaves one record however it ends: finished, cancelled with the Cancel button, or the

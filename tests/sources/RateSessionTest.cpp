@@ -730,6 +730,36 @@ TEST_F(SessionFixture, CurrenciesMissingFromAHistoryAnswerAreNamedAndTheRestRevi
     EXPECT_TRUE(host.boxes.isEmpty()) << "nobody is made to wait for it";
 }
 
+// A rate the bank gives as 0 is reviewed as it came but named, beside the currencies that did not arrive:
+// it is never written.
+TEST_F(SessionFixture, RatesOfZeroAreNamedBesideTheMissingCurrencies) {
+    MnbFixtureServer mnb;
+    mnb.setDocument(QStringLiteral("GetExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument({{"2025-01-02", "EUR", "1", "413,9"},
+                                                          {"2025-01-03", "EUR", "1", "0"},
+                                                          {"2025-01-03", "USD", "1", "0,00"},
+                                                          {"2025-01-03", "USD", "1", "0,00"}}));
+    auto session = MakeSession(mnb.url());
+    RecordingHost host;
+    EXPECT_TRUE(host.Query(*session,
+                           {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR", "GBP", "USD"}}));
+    const QList<ZeroRate> zeros = {{"EUR", QDate(2025, 1, 3)}, {"USD", QDate(2025, 1, 3)}};
+    EXPECT_EQ(host.result.zeroRates, zeros);
+    EXPECT_EQ(host.result.reviewNote,
+              QStringLiteral("Nem érkezett árfolyam: GBP. Nulla értékű árfolyam, nem kerül beírásra: "
+                             "EUR 2025.01.03, USD 2025.01.03"));
+    EXPECT_TRUE(host.boxes.isEmpty());
+
+    // Every currency arrived: the note names the rates of 0 alone; so does a current answer.
+    mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
+                    MnbFixtureServer::BuildRatesDocument(
+                        {{"2025-01-03", "EUR", "1", "413,9"}, {"2025-01-03", "CHF", "1", "0"}}));
+    RecordingHost current;
+    EXPECT_TRUE(current.Fetch(*session, {"MNB", "Deviza", false}));
+    EXPECT_EQ(current.result.reviewNote,
+              QStringLiteral("Nulla értékű árfolyam, nem kerül beírásra: CHF 2025.01.03"));
+}
+
 TEST_F(SessionFixture, CurrentAnswerDatedAfterTodayIsRefused) {
     const TDateTime tomorrow = Today() + 1;
     const QByteArray day = FormatDateTime(QStringLiteral("yyyy-mm-dd"), tomorrow).toUtf8();

@@ -227,10 +227,27 @@ TEST(RunLog, SummaryLine) {
              r.outcome = RunOutcome::Error;
          },
          "MNB: hiba, 0 nap, 0 sor"},
-        {"cancelled", [](RunRecord& r) { r.outcome = RunOutcome::Cancelled; },
-         "MNB 2026.12.10-2026.12.14: megszakítva, 3 nap, 15 sor"},
-        {"closed", [](RunRecord& r) { r.outcome = RunOutcome::Closed; },
-         "MNB 2026.12.10-2026.12.14: bezárva, 3 nap, 15 sor"},
+        // A run that did not finish names no range: it has not written what the range says.
+        {"history, failed",
+         [](RunRecord& r) {
+             r.written = {};
+             r.outcome = RunOutcome::Error;
+         },
+         "MNB: hiba, 0 nap, 0 sor"},
+        {"cancelled",
+         [](RunRecord& r) {
+             r.written = {};
+             r.outcome = RunOutcome::Cancelled;
+         },
+         "MNB: megszakítva, 0 nap, 0 sor"},
+        {"closed",
+         [](RunRecord& r) {
+             r.written = {};
+             r.outcome = RunOutcome::Closed;
+         },
+         "MNB: bezárva, 0 nap, 0 sor"},
+        {"failed after writing: what the database holds is still counted",
+         [](RunRecord& r) { r.outcome = RunOutcome::Error; }, "MNB: hiba, 3 nap, 15 sor"},
         {"ended in start-up",
          [](RunRecord& r) {
              r = RunRecord{};
@@ -244,6 +261,42 @@ TEST(RunLog, SummaryLine) {
         if (c.change) c.change(r);
         EXPECT_EQ(RunSummaryLine(r), QString::fromUtf8(c.summary));
     }
+}
+
+// The outcome recorded is the run's as a whole, whichever page it ended on.
+TEST(RunLog, OutcomeOfTheWholeRun) {
+    struct Case {
+        const char* name;
+        RunOutcome given;
+        bool errorsListed, interrupted;
+        RunOutcome recorded;
+    };
+    const Case cases[] = {
+        {"finished", RunOutcome::Finished, false, false, RunOutcome::Finished},
+        {"reached the last page after an error was listed", RunOutcome::Finished, true, false,
+         RunOutcome::Error},
+        {"failed", RunOutcome::Error, true, false, RunOutcome::Error},
+        {"stopped by a signal", RunOutcome::Error, true, true, RunOutcome::Closed},
+        {"finished before a signal", RunOutcome::Finished, false, true, RunOutcome::Finished},
+        {"cancelled", RunOutcome::Cancelled, false, false, RunOutcome::Cancelled},
+        {"window closed", RunOutcome::Closed, false, false, RunOutcome::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord r = HistoryRecord();
+        if (c.errorsListed) r.errors = {QStringLiteral("hiba")};
+        EXPECT_EQ(RunLogger::OutcomeOf(c.given, r, c.interrupted), c.recorded);
+    }
+}
+
+TEST(RunLog, ZeroRatesAreNamedInTheRecord) {
+    RunRecord r = HistoryRecord();
+    r.zeroRates = {{QStringLiteral("EUR"), QDate(2026, 12, 11)},
+                   {QStringLiteral("USD"), QDate(2026, 12, 14)}};
+    EXPECT_EQ(Parse(RunRecordLine(r)).value("zeroRates").toArray(),
+              QJsonArray({QJsonObject{{"currency", "EUR"}, {"day", "2026-12-11"}},
+                          QJsonObject{{"currency", "USD"}, {"day", "2026-12-14"}}}));
+    EXPECT_EQ(Parse(RunRecordLine(RunRecord{})).value("zeroRates").toArray(), QJsonArray());
 }
 
 TEST(RunLog, AppendsLinesAndWritesTheRecordOnce) {
