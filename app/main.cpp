@@ -47,6 +47,10 @@ class QuitAfterFirstPaint : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+#ifdef ARFOLYAM_CONSOLE_TWIN
+    // The console twin of the Windows program: the same program, with the same user data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
+#endif
     // The database client is loaded once, with the process and before its signal handlers are set, where
     // a linked client would have been; the start-up sequence reports a failure in its turn.
     std::shared_ptr<const FbClientLibrary> client;

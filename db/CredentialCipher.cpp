@@ -1,45 +1,16 @@
 #include "CredentialCipher.h"
 
-#include <openssl/evp.h>
-
 #include <QCryptographicHash>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <memory>
 
+#include "AesCbc.h"
 #include "AppError.h"
 #include "AppKeys.h"
+#include "Windows1250.h"
 
 namespace {
 
 QByteArray Md5Hex(const QString& text) {
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
-}
-
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-
-QByteArray AesCbcWholeBlocks(const QByteArray& key, const QByteArray& iv, const QByteArray& blocks,
-                             bool encipher) {
-    if (blocks.isEmpty()) return {};
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) throw AppError(QStringLiteral("Cipher: no context"));
-    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encipher ? 1 : 0) != 1)
-        throw AppError(QStringLiteral("Cipher: initialisation failed"));
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    QByteArray out(blocks.size() + 16, Qt::Uninitialized);
-    int len = 0;
-    int tail = 0;
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char*>(blocks.constData()),
-                         static_cast<int>(blocks.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), o + len, &tail) != 1)
-        throw AppError(QStringLiteral("Cipher: AES failed"));
-    out.truncate(len + tail);
-    return out;
 }
 
 // A deciphered credential is text when every byte is a defined, printable Windows-1250 character.
@@ -54,9 +25,8 @@ bool HasControlByte(const QByteArray& bytes) {
 
 bool IsCredentialText(const QByteArray& bytes, QString& text) {
     if (HasControlByte(bytes)) return false;
-    QStringDecoder dec("windows-1250");
-    text = dec.decode(bytes);
-    return !dec.hasError() && !text.contains(QChar::ReplacementCharacter);
+    text = DecodeWindows1250(bytes);
+    return !text.contains(QChar::ReplacementCharacter);
 }
 
 }  // namespace
@@ -86,9 +56,9 @@ QByteArray CipherBytes(const QByteArray& key, const QByteArray& iv, const QByteA
 }
 
 QString EncipherText(const AppKeys& keys, const QString& keyText, const QString& plainText) {
-    QStringEncoder enc("windows-1250");
-    const QByteArray bytes = enc.encode(plainText);
-    if (enc.hasError()) throw AppError(QStringLiteral("A szöveg nem írható le Windows-1250 kódolással"));
+    bool representable = false;
+    const QByteArray bytes = EncodeWindows1250(plainText, &representable);
+    if (!representable) throw AppError(QStringLiteral("A szöveg nem írható le Windows-1250 kódolással"));
     // What DecipherText would refuse is not stored in the first place.
     if (HasControlByte(bytes)) throw AppError(QStringLiteral("A szöveg vezérlőkaraktert tartalmaz"));
     const QByteArray out =

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "AppError.h"
+#include "ConsoleText.h"
 #include "FormatSettings.h"
 #include "RunInterruption.h"
 #include "VkConnectionImpl.h"
@@ -408,7 +409,7 @@ void TvkConnection::Impl::registerInLockUser() {
                         if (registrationErrorBox)
                             registrationErrorBox(box);
                         else
-                            std::fprintf(stderr, "%s\n", box.toLocal8Bit().constData());
+                            WriteStandardStream(StandardStream::Error, box + QLatin1Char('\n'));
                         break;
                     }
                 }

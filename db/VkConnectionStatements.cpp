@@ -10,6 +10,7 @@
 
 #include "AppError.h"
 #include "VkConnectionImpl.h"
+#include "Windows1250.h"
 
 using namespace Firebird;
 
@@ -224,15 +225,23 @@ QByteArray TvkConnection::Impl::encode(const QString& text) const {
     // Every character set the layer speaks is a superset of ASCII, and codes, numbers and most names are
     // ASCII: only other text needs a converter (a fresh one: a converter of ICU cannot be reset and reused).
     if (IsAscii(text)) return text.toLatin1();
-    QStringEncoder encoder(codecName.constData());
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    bool representable = true;
+    QByteArray bytes;
+    if (codecName == "windows-1250") {
+        bytes = EncodeWindows1250(text, &representable);
+    } else {
+        QStringEncoder encoder(codecName.constData());
+        bytes = encoder.encode(text);
+        representable = encoder.isValid() && !encoder.hasError();
+    }
+    if (!representable)
         throw AppError(QStringLiteral("Text cannot be stored in the connection's character set: ") + text);
     return bytes;
 }
 
 QString TvkConnection::Impl::decode(const char* data, qsizetype size) const {
     if (IsAscii(data, size)) return QString::fromLatin1(data, size);
+    if (codecName == "windows-1250") return DecodeWindows1250(QByteArrayView(data, size));
     QStringDecoder decoder(codecName.constData());
     return decoder.decode(QByteArrayView(data, size));
 }

@@ -4,37 +4,31 @@
 // in a process list; the result goes to standard output.
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
-#include <iostream>
-#include <string>
 
 #include "AppError.h"
 #include "AppKeys.h"
+#include "ConsoleText.h"
 #include "CredentialCipher.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2 || (args[1] != QLatin1String("encipher") && args[1] != QLatin1String("decipher"))) {
-        std::cerr << "usage: zwincred encipher|decipher   (the value comes from standard input)\n";
+        WriteStandardStream(
+            StandardStream::Error,
+            QStringLiteral("usage: zwincred encipher|decipher   (the value comes from standard input)\n"));
         return 2;
     }
-    std::string line;
-    std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const QString value = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    const QString value = ReadStandardInputLine();
     try {
         const AppKeys keys = AppKeys::Load(AppKeys::FilePath());
         const QString keyText = DefaultCipherKeyText(keys);
         const QString result = args[1] == QLatin1String("encipher") ? EncipherText(keys, keyText, value)
                                                                     : DecipherText(keys, keyText, value);
-        const QByteArray out = result.toUtf8();
-        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-        std::fputc('\n', stdout);
+        WriteStandardStream(StandardStream::Output, result + QLatin1Char('\n'));
         return 0;
     } catch (const AppError& e) {
-        std::cerr << e.what() << '\n';
+        WriteStandardStream(StandardStream::Error, QString::fromUtf8(e.what()) + QLatin1Char('\n'));
         return 1;
     }
 }

@@ -1,10 +1,10 @@
 #include "RateChecks.h"
 
-#include <QStringEncoder>
 #include <cmath>
 
 #include "AppError.h"
 #include "RateStatements.h"
+#include "Windows1250.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ constexpr int kBankCodeLength = 10;      // VHELY.KOD, ARFOLYAM.BANK
 const QString kNotWritten = QStringLiteral(", ezért az árfolyamok nem írhatók be.");
 
 bool FitsCharacterSet(const QString& text) {
-    QStringEncoder encoder("windows-1250");
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError() && !bytes.contains('\0');
+    bool representable = false;
+    const QByteArray bytes = EncodeWindows1250(text, &representable);
+    return representable && !bytes.contains('\0');
 }
 
 QString ValueText(double value) {

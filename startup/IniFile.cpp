@@ -6,10 +6,9 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include "FormatSettings.h"
+#include "Windows1250.h"
 
 struct IniFile::Impl {
     CSimpleIniA ini{false, false, false};
@@ -24,15 +23,13 @@ IniFile::~IniFile() = default;
 
 QByteArray IniFile::encode(const QString& text) const {
     if (encoding_ == Encoding::Utf8) return text.toUtf8();
-    QStringEncoder enc("windows-1250");
-    return enc.encode(text);
+    return EncodeWindows1250(text);
 }
 
 QString IniFile::decode(const char* bytes) const {
     if (!bytes) return {};
     if (encoding_ == Encoding::Utf8) return QString::fromUtf8(bytes);
-    QStringDecoder dec("windows-1250");
-    return dec.decode(QByteArray(bytes));
+    return DecodeWindows1250(QByteArrayView(bytes));
 }
 
 namespace {

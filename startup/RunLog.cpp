@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "ConsoleText.h"
 #include "ProgramPaths.h"
 #include "RunInterruption.h"
 #include "StartupOptions.h"
@@ -175,17 +176,26 @@ QString CannotWrite(const QString& path, const QString& reason) {
 
 #ifdef Q_OS_WIN
 // Qt opens a file for appending on Windows by seeking to its end, which another run may pass between the
-// seek and the write; a handle with append access alone has every write land at the end as one piece.
+// seek and the write; a handle with append access (and no other write access) has every write land at the
+// end. The runs also take turns on a lock of one byte far past any end of the file, so a line is written
+// as one piece even where a file system does not append atomically (Wine does not), and the lines stay
+// readable meanwhile. Where no lock can be had (a share without locks) the line is appended anyway.
 QString AppendRunLogLine(const QString& path, const QByteArray& line) {
     const QString native = QDir::toNativeSeparators(path);
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), FILE_APPEND_DATA,
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()),
+                                    FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return CannotWrite(path, qt_error_string(int(GetLastError())));
+    OVERLAPPED turn{};
+    turn.Offset = 0xFFFFFFFF;
+    turn.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
     DWORD written = 0;
     const bool ok = WriteFile(file, line.constData(), DWORD(line.size()), &written, nullptr) &&
                     written == DWORD(line.size());
     const DWORD error = GetLastError();
+    if (locked) UnlockFileEx(file, 0, 1, 0, &turn);
     CloseHandle(file);
     if (!ok) return CannotWrite(path, qt_error_string(int(error)));
     return {};
@@ -292,9 +302,7 @@ QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, boo
     record_.exitStatus = exitStatus;
     const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));
     if (printSummary) {
-        const QByteArray summary = RunSummaryLine(record_).toUtf8() + '\n';
-        std::fwrite(summary.constData(), 1, size_t(summary.size()), stdout);
-        std::fflush(stdout);
+        WriteStandardStream(StandardStream::Output, RunSummaryLine(record_) + QLatin1Char('\n'));
     }
     return failure;
 }

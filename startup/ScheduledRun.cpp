@@ -1,6 +1,6 @@
 #include "ScheduledRun.h"
 
-#include <cstdio>
+#include "ConsoleText.h"
 
 int ExitStatusOf(FailureKind kind) {
     switch (kind) {
@@ -20,8 +20,6 @@ int ExitStatusOf(FailureKind kind) {
 }
 
 void WriteToStandardError(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.endsWith('\n')) bytes += '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    WriteStandardStream(StandardStream::Error,
+                        text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
 }

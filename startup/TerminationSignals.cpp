@@ -9,19 +9,28 @@
 #include <qt_windows.h>
 
 namespace {
+// Called on a thread of its own: the main thread hears of it through its event queue.
 BOOL WINAPI OnConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
             RequestInterruption("SIGINT");
             break;
-        default:
+        case CTRL_CLOSE_EVENT:  // the console window was closed: the terminal hung up
+        case CTRL_LOGOFF_EVENT:
+            RequestInterruption("SIGHUP");
+            break;
+        default:  // CTRL_SHUTDOWN_EVENT
             RequestInterruption("SIGTERM");
             break;
     }
-    // Called on a thread of its own: the main thread hears of it through its event queue.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &DeliverInterruption, Qt::QueuedConnection);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // After a close, log-off or shut-down event Windows ends the process as soon as this returns (or after
+    // a few seconds at the latest): holding on gives the main thread that time to roll back and leave, and
+    // its exit ends this thread too.
+    Sleep(INFINITE);
     return TRUE;
 }
 }  // namespace

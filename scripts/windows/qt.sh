@@ -17,6 +17,15 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
+# One build at a time per cache: a second run waits for the first and then finds its result.
+if [ -z "${ARFOLYAM_QT_LOCKED:-}" ]; then
+    exec env ARFOLYAM_QT_LOCKED=1 flock "$cache/qt-$version.lock" sh "$0" "$@"
+fi
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
 # The cross toolchain file the Qt install records: keep it at a fixed place in the cache, so a cached Qt
 # stays usable from any checkout.
 toolchain=$cache/mingw-toolchain.cmake

@@ -13,6 +13,7 @@
 #include "CredentialCipher.h"
 #include "FbTestServer.h"
 #include "ProgramPaths.h"
+#include "TestWindows1250.h"
 
 using fbtest::Keys;
 
@@ -34,14 +35,16 @@ QByteArray Md5Hex(const QByteArray& data) {
 }
 
 QByteArray Win1250(const QString& text) {
-    QStringEncoder enc("windows-1250");
-    return enc.encode(text);
+    return testcodec::ToWindows1250(text);
 }
 
 }  // namespace
 
 // The key, the CBC blocks and the tail worked out with the openssl tool alone.
 TEST(Cipher, MatchesAnIndependentComputation) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no openssl tool on Windows; KnownValuesOfEveryBuild holds this build to the values";
+#endif
     const AppKeys& keys = Keys();
     const QString keyText = QStringLiteral("0123456789abcdef0123456789ABCDEF");
     const QString plain = QStringLiteral("Árvíztűrő tükörfúrógép, 2024. március");  // 37 bytes: 2 blocks + 5
@@ -71,6 +74,56 @@ TEST(Cipher, MatchesAnIndependentComputation) {
 
     EXPECT_EQ(EncipherText(Keys(), keyText, plain), QString::fromLatin1(expected.toBase64()));
     EXPECT_EQ(DecipherText(Keys(), keyText, QString::fromLatin1(expected.toBase64())), plain);
+}
+
+// Values enciphered by the build over OpenSSL (checked there against the openssl tool above): the build
+// over Windows' CNG must give the same bytes, so a settings file written on one system is read on the other.
+TEST(Cipher, KnownValuesOfEveryBuild) {
+    QByteArray key, iv, table, input;
+    for (int i = 0; i < 32; ++i) key.append(static_cast<char>(i * 7 + 3));
+    for (int i = 0; i < 16; ++i) iv.append(static_cast<char>(0xF0 - i * 5));
+    for (int i = 0; i < 16; ++i) table.append(static_cast<char>(0x5A ^ (i * 11)));
+    for (int i = 0; i < 64; ++i) input.append(static_cast<char>((i * 37 + 11) & 0xFF));
+    const struct {
+        int length;
+        const char* hex;
+    } bytes[] = {
+        {0, ""},
+        {5, "51611901e9"},  // the tail alone
+        {16, "65350cb128d6be837cb562a1de60dbcc"},
+        {21, "65350cb128d6be837cb562a1de60dbcc01d1e9b199"},
+        {37, "65350cb128d6be837cb562a1de60dbcc2200404bddad66998c1eca0d8c46ffccf181b96149"},
+        {64,
+         "65350cb128d6be837cb562a1de60dbcc2200404bddad66998c1eca0d8c46ffcc994f2d427ba40734dfbf98e8bd26c8e0"
+         "e09ded3d0387e127ce7fc786a3c3a60a"},
+    };
+    for (const auto& c : bytes) {
+        SCOPED_TRACE(c.length);
+        const QByteArray expected = QByteArray::fromHex(c.hex);
+        EXPECT_EQ(CipherBytes(key, iv, table, input.left(c.length), true).toHex(), QByteArray(c.hex));
+        EXPECT_EQ(CipherBytes(key, iv, table, expected, false), input.left(c.length));
+    }
+
+    // With the keys file's key text: the key's derivation and the Windows-1250 bytes as well.
+    const QString keyText = DefaultCipherKeyText(Keys());
+    const struct {
+        const char16_t* plain;
+        const char* stored;
+    } texts[] = {
+        {u"SYSDBA", "/9PUMpU7"},
+        {u"masterkey", "wev0ArIIzaqf"},
+        {u"Jelszó ŐŰ 2024!", "5u/rBa2Jhho9FyDI3C1z"},
+        {u"Árvíztűrő tükörfúrógép, 2024. március", "VvbZFPWgHZnpY3nC4ZBSdWT6du6GKV7qdkQBMWbc9wvB/Z+dgQ=="},
+    };
+    for (const auto& c : texts) {
+        const QString plain = QString::fromUtf16(c.plain);
+        SCOPED_TRACE(plain.toStdString());
+        EXPECT_EQ(EncipherText(Keys(), keyText, plain), QLatin1String(c.stored));
+        EXPECT_EQ(DecipherText(Keys(), keyText, QLatin1String(c.stored)), plain);
+    }
+    EXPECT_EQ(EncipherText(Keys(), QStringLiteral("0123456789abcdef0123456789ABCDEF"),
+                           QStringLiteral("Árvíztűrő tükörfúrógép, 2024. március")),
+              QStringLiteral("bg1AZfELoGmLV7IQuNQGQQQLnQis9KY2hBa/FhQsxCnB/Z+dgQ=="));
 }
 
 TEST(Cipher, RoundTripsEveryLengthWithoutFillBytes) {
@@ -218,15 +271,24 @@ ToolRun Zwincred(const QStringList& args, const QByteArray& input) {
 
 }  // namespace
 
-// The tool reads the value from standard input only and uses the program's own keys.
+// The tool reads the value from standard input only and uses the program's own keys; it ends its line
+// as the system's text files do.
+namespace {
+#ifdef _WIN32
+const QString kLineEnd = QStringLiteral("\r\n");
+#else
+const QString kLineEnd = QStringLiteral("\n");
+#endif
+}  // namespace
+
 TEST(Zwincred, EnciphersAndDeciphersFromStandardInput) {
     const QString plain = QStringLiteral("Jelszó ŐŰ 2024!");
     const ToolRun enc = Zwincred({QStringLiteral("encipher")}, plain.toUtf8() + "\r\n");
     ASSERT_EQ(enc.exitCode, 0);
-    EXPECT_EQ(enc.out, EncipherText(Keys(), DefaultCipherKeyText(Keys()), plain) + QLatin1Char('\n'));
+    EXPECT_EQ(enc.out, EncipherText(Keys(), DefaultCipherKeyText(Keys()), plain) + kLineEnd);
     const ToolRun dec = Zwincred({QStringLiteral("decipher")}, enc.out.toUtf8());
     ASSERT_EQ(dec.exitCode, 0);
-    EXPECT_EQ(dec.out, plain + QLatin1Char('\n'));
+    EXPECT_EQ(dec.out, plain + kLineEnd);
 
     EXPECT_EQ(Zwincred({QStringLiteral("decipher")}, "not base64!\n").exitCode, 1);
     EXPECT_EQ(Zwincred({QStringLiteral("encipher"), QStringLiteral("secret")}, "").exitCode, 2);

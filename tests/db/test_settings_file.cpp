@@ -10,6 +10,7 @@
 #include "AppError.h"
 #include "AppKeys.h"
 #include "FbTestServer.h"
+#include "TestWindows1250.h"
 #include "zwinsettingsCore.h"
 
 using fbtest::Keys;
@@ -24,8 +25,7 @@ class SettingsFile {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         QFile f(path_);
         f.open(QIODevice::WriteOnly);
-        QStringEncoder enc("windows-1250");
-        f.write(enc.encode(text));
+        f.write(testcodec::ToWindows1250(text));
     }
     const QString& path() const { return path_; }
 

@@ -11,6 +11,7 @@
 #include "BankingCalendar.h"
 #include "FbTestServer.h"
 #include "FormatSettings.h"
+#include "HeadlessPlatform.h"
 #include "main.h"
 
 namespace {
@@ -105,7 +106,7 @@ StartedProgram::StartedProgram(const QString& databasePath, const QStringList& s
     WriteTestZwinIni(folder_.filePath(QStringLiteral("zwin2025.ini")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(ARFOLYAM_HEADLESS_PLATFORM));
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
     if (setup.prepare) setup.prepare(folder_.path());

@@ -66,7 +66,12 @@ class SessionFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(temp.isValid());
+        // The variable the system's temporary folder comes from.
+#ifdef _WIN32
+        tmpEnv = std::make_unique<ScopedEnv>("TMP", temp.path());
+#else
         tmpEnv = std::make_unique<ScopedEnv>("TMPDIR", temp.path());
+#endif
     }
     std::unique_ptr<RateSession> MakeSession(
         const QString& mnbUrl = QStringLiteral("http://127.0.0.1:9/arfolyamok.asmx")) {
@@ -123,9 +128,11 @@ TEST_F(SessionFixture, OtpFetchFillsTheListAndRunsEveryStep) {
     QFile file(session->TempFilePath());
     EXPECT_EQ(session->TempFilePath(), QDir(temp.path()).filePath(QStringLiteral("fexlor.tmp")));
     ASSERT_TRUE(file.exists());
+#ifndef _WIN32  // Windows has no group or other bits: the user's temporary folder is the user's alone
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                     QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+#endif
 }
 
 TEST_F(SessionFixture, TimeAfterTheDateReachesTheLabel) {
@@ -204,6 +211,7 @@ TEST_F(SessionFixture, FailedDownloadGivesTwoReports) {
         {Answer::Ok, false, "TLS-hiba: "},
     };
     for (const Case& c : cases) {
+        if (!c.trustCa && bankfixture::SkipUntrustedCase(c.reasonStart)) continue;
         OtpFixtureServer otp;
         otp.setCsv(TemplateCsv());
         otp.setAnswer(c.answer);
@@ -348,6 +356,7 @@ TEST_F(SessionFixture, NetworkFaultsThroughAProxyNeverShowItsPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.trustCa && bankfixture::SkipUntrustedCase(c.what)) continue;
         bankfixture::ProxyFixtureServer proxy("anna", password.toUtf8());
         OtpFixtureServer otp(true, QString(), c.fault);
         otp.setCsv(TemplateCsv());

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 
+#include "HeadlessPlatform.h"
+
 // The keys file and the executable's folder are found through the application object.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", ARFOLYAM_HEADLESS_PLATFORM);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

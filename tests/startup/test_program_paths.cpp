@@ -2,7 +2,9 @@
 // in the user's data folder otherwise; and the executable's folder seen through a link.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -40,8 +42,16 @@ class ProgramIniPathTest : public ::testing::Test {
     void TearDown() override {
         QFile(programDir).setPermissions(kReadOnly | QFileDevice::WriteOwner);  // so the folder can go
     }
-    // A read-only program folder means nothing to root, who may write anywhere.
-    static bool RunsAsRoot() { return geteuid() == 0; }
+    // Why a read-only mode stops nobody here, or nullptr: root may write anywhere; on Windows who may write
+    // in a folder is its access list, which a read-only mode does not change (and Wine keeps none).
+    static const char* ReadOnlyStopsNobody() {
+#ifdef _WIN32
+        return "a read-only mode does not take a Windows user's right to write (the access list does)";
+#else
+        return geteuid() == 0 ? "root may write the read-only folder (covered by scripts/package-test.sh)"
+                              : nullptr;
+#endif
+    }
 
     QTemporaryDir dir;
     QString programDir, userDir, exe, beside, own;
@@ -59,7 +69,7 @@ TEST_F(ProgramIniPathTest, BesideTheExecutableWhileItsFolderMayBeWritten) {
 }
 
 TEST_F(ProgramIniPathTest, UserDataFolderWhenTheProgramFolderIsNotWritable) {
-    if (RunsAsRoot()) GTEST_SKIP() << "root may write the read-only folder (covered by scripts/package-test.sh)";
+    if (const char* why = ReadOnlyStopsNobody()) GTEST_SKIP() << why;
     ASSERT_TRUE(QFile(programDir).setPermissions(kReadOnly));
     EXPECT_EQ(ProgramIniPathFor(exe, userDir), own);
     EXPECT_FALSE(QFileInfo::exists(own));  // made by the first save
@@ -68,7 +78,7 @@ TEST_F(ProgramIniPathTest, UserDataFolderWhenTheProgramFolderIsNotWritable) {
 // An administrator's INI beside the installed program is still read: it seeds each user's own file once,
 // and a user's later changes are never overwritten by it.
 TEST_F(ProgramIniPathTest, ReadOnlyIniBesideTheExecutableSeedsTheUsersFile) {
-    if (RunsAsRoot()) GTEST_SKIP() << "root may write the read-only file (covered by scripts/package-test.sh)";
+    if (const char* why = ReadOnlyStopsNobody()) GTEST_SKIP() << why;
     Write(beside, "[Proxy Settings]\nProxyServer=proxy.local\nProxyPort=3128\n");
     ASSERT_TRUE(QFile(beside).setPermissions(QFileDevice::ReadOwner));
     ASSERT_TRUE(QFile(programDir).setPermissions(kReadOnly));
@@ -84,7 +94,7 @@ TEST_F(ProgramIniPathTest, ReadOnlyIniBesideTheExecutableSeedsTheUsersFile) {
 
 // A writable INI beside the executable wins even in a read-only folder (an administrator made it so).
 TEST_F(ProgramIniPathTest, WritableIniBesideTheExecutableWinsInAReadOnlyFolder) {
-    if (RunsAsRoot()) GTEST_SKIP() << "root may write the read-only folder";
+    if (const char* why = ReadOnlyStopsNobody()) GTEST_SKIP() << why;
     Write(beside, "");
     ASSERT_TRUE(QFile(programDir).setPermissions(kReadOnly));
     EXPECT_EQ(ProgramIniPathFor(exe, userDir), beside);
@@ -94,6 +104,9 @@ TEST_F(ProgramIniPathTest, WritableIniBesideTheExecutableWinsInAReadOnlyFolder) 
 // A program started through a link finds its files beside the real executable: zwincred reads the keys
 // file from its own folder, which the link's folder lacks.
 TEST(ExecutableDir, ALinkLeadsToTheRealExecutablesFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link on Windows is a shortcut, which is opened, not started as a program";
+#endif
     QTemporaryDir linkDir;
     ASSERT_TRUE(linkDir.isValid());
     const QString real = qEnvironmentVariable("ARFOLYAM_BIN_DIR") + QStringLiteral("/zwincred");

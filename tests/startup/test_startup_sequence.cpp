@@ -121,6 +121,9 @@ TEST_F(SequenceTest, RelativePathIsTakenAgainstTheCurrentFolder) {
 }
 
 TEST_F(SequenceTest, LinksAreFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link on Windows is a shortcut file, which /d never names";
+#endif
     const QString link = dir.filePath(QStringLiteral("link.fdb"));
     const QString dangling = dir.filePath(QStringLiteral("dangling.fdb"));
     ASSERT_TRUE(QFile::link(database, link));

@@ -4,10 +4,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "HeadlessPlatform.h"
+
 namespace {
 struct TestEnvironment {
     TestEnvironment() {
-        Default("QT_QPA_PLATFORM", "offscreen");
+        Default("QT_QPA_PLATFORM", ARFOLYAM_HEADLESS_PLATFORM);
         Default("ARFOLYAM_BIN_DIR", ARFOLYAM_TEST_BIN_DIR);
         Default("ARFOLYAM_SOURCE_DIR", ARFOLYAM_TEST_SOURCE_DIR);
         Default("ARFOLYAM_TEST_DIR", ARFOLYAM_TEST_DATA_DIR);

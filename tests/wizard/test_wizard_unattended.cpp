@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <algorithm>
 
 #include "IniFile.h"
 #include "ScheduledRun.h"
@@ -38,8 +40,10 @@ class UnattendedTest : public WizardTest {
 
 TEST_F(UnattendedTest, CurrentRunGoesStraightToImportAndClosesAfterTwoAndAHalfSeconds) {
     options.BankCode = QStringLiteral("MNB");
-    Run();
+    // Watching before the window is shown: a window system may activate it, and so run it, at once.
+    Create();
     CloseWatch watch(form.get(), work.importClock);
+    form->show();
     ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 15000)) << "the window did not close";
     EXPECT_EQ(work.calls, (QStringList{"LoadBankList", "FetchCurrentRates", "InsertCurrentRates"}));
     ASSERT_GE(watch.closedAfterMs, 0);
@@ -316,8 +320,10 @@ TEST_F(RateSelectionWindowTest, ReviewListShowsOtpPairsOfTheChosenRateType) {
         };
         EXPECT_EQ(alignment(1), Qt::AlignRight);
         EXPECT_EQ(alignment(0), Qt::AlignLeft);
-        EXPECT_EQ(list->columnWidth(0), 75);
-        EXPECT_EQ(list->columnWidth(1), 50);
+        // The list's widths, unless the style's fonts make the header's smallest section wider.
+        const int narrowest = list->header()->minimumSectionSize();
+        EXPECT_EQ(list->columnWidth(0), std::max(75, narrowest));
+        EXPECT_EQ(list->columnWidth(1), std::max(50, narrowest));
         EXPECT_EQ(work.fetchChoices.rateType, OtpSource().Info().rateTypes[c.rateType]);
         EXPECT_EQ(work.fetchChoices.onlyMiddle, c.onlyMiddle);
     }

@@ -1,10 +1,15 @@
 #include "BankFixture.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <sys/socket.h>
+#endif
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QSslCertificate>
@@ -17,7 +22,10 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstdio>
 #include <stdexcept>
+
+#include "TlsFront.h"
 
 namespace bankfixture {
 
@@ -140,6 +148,9 @@ struct FixtureServer::Impl {
     QSslKey key;
     bool tls = false;
     std::unique_ptr<ServerThread> running;
+    // Windows: the certificate set the TLS front presents, and its HTTPS port for this server.
+    QString frontSet;
+    std::unique_ptr<TlsFrontLease> front;
 
     mutable QMutex mutex;
     Answer answer = Answer::Ok;
@@ -148,7 +159,7 @@ struct FixtureServer::Impl {
 
     void accept(Listener* server, qintptr descriptor) {
         QTcpSocket* socket = nullptr;
-        if (tls) {
+        if (tls && !front) {
             auto* ssl = new QSslSocket(server);
             if (!ssl->setSocketDescriptor(descriptor)) {
                 delete ssl;
@@ -254,8 +265,13 @@ struct FixtureServer::Impl {
                 socket->waitForBytesWritten(5000);
                 // A zero linger time makes the close a reset (RST) instead of an orderly end.
                 const struct linger noLinger = {1, 0};
+#ifdef _WIN32
+                ::setsockopt(static_cast<SOCKET>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                             reinterpret_cast<const char*>(&noLinger), sizeof noLinger);
+#else
                 ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
                              sizeof noLinger);
+#endif
                 socket->abort();
                 return;
             }
@@ -286,6 +302,15 @@ FixtureServer::FixtureServer() : d(std::make_unique<Impl>()) {
 }
 
 void FixtureServer::enableTls(const QString& certificatePem, const QString& keyPem) {
+#ifdef _WIN32
+    // Served through the TLS front, with the set these files were copied from.
+    QFile set(QFileInfo(certificatePem).dir().filePath(QStringLiteral("front-set")));
+    if (!set.open(QIODevice::ReadOnly) || !QFile::exists(keyPem))
+        throw std::runtime_error("fixture server: certificates not made by MakeTestCertificates");
+    d->frontSet = QString::fromLatin1(set.readAll().trimmed());
+    d->tls = true;
+    return;
+#endif
     const auto certificates = QSslCertificate::fromPath(certificatePem, QSsl::Pem);
     QFile keyFile(keyPem);
     if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
@@ -304,13 +329,17 @@ FixtureServer::~FixtureServer() {
 
 void FixtureServer::start() {
     d->running = std::make_unique<ServerThread>([this] { return new Impl::Listener(d.get()); });
+    if (d->tls && !d->frontSet.isEmpty())
+        d->front = std::make_unique<TlsFrontLease>(d->frontSet, d->running->port());
 }
 
 void FixtureServer::stop() {
+    d->front.reset();
     d->running.reset();
 }
 
 quint16 FixtureServer::port() const {
+    if (d->front) return d->front->port();
     return d->running ? d->running->port() : 0;
 }
 
@@ -546,8 +575,41 @@ FixtureServer::Reply MnbFixtureServer::respond(const RecordedRequest& request, A
 }
 
 // ------------------------------------------------------------------------------------------------
+bool TestCasTrustedBySystem() {
+    return qEnvironmentVariableIntValue("ARFOLYAM_TEST_CAS_IN_ROOT_STORE") == 1;
+}
+
+bool SkipUntrustedCase(const char* what) {
+    if (!TestCasTrustedBySystem()) return false;
+    std::printf("[ SKIPPED CASE ] %s: the system trusts every test CA here\n", what);
+    std::fflush(stdout);
+    return true;
+}
+
 void MakeTestCertificates(const QString& dir, CertificateFault fault) {
     QDir().mkpath(dir);
+#ifdef _WIN32
+    // No openssl tool for Windows programs here: the build machine's made a set for each fault beforehand
+    // (scripts/windows/test.sh), in ARFOLYAM_TEST_CERTIFICATES/<none|expired|wrongname>.
+    const QString made = qEnvironmentVariable("ARFOLYAM_TEST_CERTIFICATES");
+    if (made.isEmpty()) throw std::runtime_error("ARFOLYAM_TEST_CERTIFICATES is not set");
+    const QString set =
+        QDir(made).filePath(fault == CertificateFault::Expired     ? QStringLiteral("expired")
+                            : fault == CertificateFault::WrongName ? QStringLiteral("wrongname")
+                                                                   : QStringLiteral("none"));
+    for (const QString name : {QStringLiteral("ca.pem"), QStringLiteral("ca.key"),
+                               QStringLiteral("server.pem"), QStringLiteral("server.key")}) {
+        const QString target = QDir(dir).filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(QDir(set).filePath(name), target))
+            throw std::runtime_error(("cannot copy " + QDir(set).filePath(name)).toStdString());
+    }
+    QFile front(QDir(dir).filePath(QStringLiteral("front-set")));
+    if (!front.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write front-set");
+    front.write(QFileInfo(set).fileName().toLatin1());
+    return;
+#endif
     auto run = [&dir](const QStringList& args) {
         QProcess p;
         p.setWorkingDirectory(dir);

@@ -231,4 +231,11 @@ class EcbFixtureServer : public FixtureServer {
 // Makes ca.pem, ca.key, server.pem and server.key in dir with the openssl command; throws std::runtime_error.
 void MakeTestCertificates(const QString& dir, CertificateFault fault = CertificateFault::None);
 
+// True where the system trusts every test CA anyway, so that no stand-in's certificate can be untrusted:
+// the Windows build's tests under Wine, whose Schannel trusts only the system's store, where
+// scripts/windows/test.sh put the CAs (it sets ARFOLYAM_TEST_CAS_IN_ROOT_STORE). The cases of an untrusted
+// certificate are left out there, each with a line on standard output.
+bool TestCasTrustedBySystem();
+bool SkipUntrustedCase(const char* what);  // TestCasTrustedBySystem(), and the line when true
+
 }  // namespace bankfixture

@@ -1,10 +1,16 @@
 // The bank stand-ins as one process, for end-to-end runs and offline demonstrations:
 //   bankfixture --dir <outdir> [--mnb-current FILE] [--mnb-history FILE] [--otp-csv FILE] [--ecb-dir DIR]
+//   bankfixture --certificates <dir>
+//   bankfixture --tls-front <certificates dir> --dir <outdir>
 // writes <outdir>/env with the export lines that point the program at them, logs every request to
 // <outdir>/mnb-requests.log, <outdir>/otp-requests.log and <outdir>/ecb-requests.log, and runs until
 // SIGTERM or SIGINT. The European Central Bank's files are daily.xml, hist-90d.xml and hist.xml of DIR,
 // served over HTTPS with OTP's certificate; without DIR, daily.xml of tests/fixtures/ecb and made-up history
 // files whose weekdays reach up to today.
+// --certificates makes the stand-ins' test CA and server certificate in <dir>/none, and the faulty ones in
+// <dir>/expired and <dir>/wrongname, and ends (for the Windows build's tests, which have no openssl tool).
+// --tls-front serves HTTPS for the Windows build's stand-ins under Wine with those certificates (see
+// TlsFront.h), writes its control port to <outdir>/tls-front-port and runs until SIGTERM or SIGINT.
 
 #include <unistd.h>
 
@@ -19,6 +25,7 @@
 #include <cstdio>
 
 #include "BankFixture.h"
+#include "TlsFront.h"
 
 namespace {
 
@@ -67,14 +74,58 @@ int main(int argc, char** argv) {
     const QCommandLineOption ecbOption(QStringLiteral("ecb-dir"),
                                        QStringLiteral("Folder of the European Central Bank's files"),
                                        QStringLiteral("dir"));
-    parser.addOptions({dirOption, currentOption, historyOption, csvOption, ecbOption});
+    const QCommandLineOption certificatesOption(QStringLiteral("certificates"),
+                                                QStringLiteral("Make the test certificates in this folder"),
+                                                QStringLiteral("dir"));
+    const QCommandLineOption frontOption(
+        QStringLiteral("tls-front"),
+        QStringLiteral("Serve HTTPS for stand-ins under Wine with these certificates"),
+        QStringLiteral("dir"));
+    parser.addOptions(
+        {dirOption, currentOption, historyOption, csvOption, ecbOption, certificatesOption, frontOption});
     parser.process(app);
+    if (parser.isSet(certificatesOption)) {
+        const QDir certificates(parser.value(certificatesOption));
+        try {
+            bankfixture::MakeTestCertificates(certificates.filePath(QStringLiteral("none")));
+            bankfixture::MakeTestCertificates(certificates.filePath(QStringLiteral("expired")),
+                                              bankfixture::CertificateFault::Expired);
+            bankfixture::MakeTestCertificates(certificates.filePath(QStringLiteral("wrongname")),
+                                              bankfixture::CertificateFault::WrongName);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bankfixture: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (!parser.isSet(dirOption)) {
         std::fprintf(stderr, "bankfixture: --dir is required\n");
         return 2;
     }
     const QDir out(parser.value(dirOption));
     QDir().mkpath(out.path());
+
+    if (::pipe(g_signalPipe) != 0) return 1;
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    if (parser.isSet(frontOption)) {
+        try {
+            bankfixture::TlsFront front(parser.value(frontOption));
+            QSaveFile portFile(out.filePath(QStringLiteral("tls-front-port")));
+            if (!portFile.open(QIODevice::WriteOnly)) return 1;
+            portFile.write(QByteArray::number(front.port()) + '\n');
+            if (!portFile.commit()) return 1;
+            std::printf("bankfixture: TLS front on 127.0.0.1:%u\n", unsigned(front.port()));
+            std::fflush(stdout);
+            return app.exec();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bankfixture: %s\n", e.what());
+            return 1;
+        }
+    }
     const QString fixtures = QStringLiteral(ARFOLYAM_FIXTURE_DIR);
     const QString currentFile = parser.isSet(currentOption) ? parser.value(currentOption)
                                                             : fixtures + QStringLiteral("/mnb/current.xml");
@@ -84,12 +135,6 @@ int main(int argc, char** argv) {
         parser.isSet(csvOption) ? parser.value(csvOption) : fixtures + QStringLiteral("/otp/rates.csv");
     const QString ecbDir =
         parser.isSet(ecbOption) ? parser.value(ecbOption) : fixtures + QStringLiteral("/ecb");
-
-    if (::pipe(g_signalPipe) != 0) return 1;
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     try {
         bankfixture::MnbFixtureServer mnb;

@@ -20,6 +20,7 @@
 #include "AppError.h"
 #include "AppKeys.h"
 #include "FbClientLoader.h"
+#include "TestWindows1250.h"
 
 using namespace Firebird;
 
@@ -48,15 +49,15 @@ QString StatusText(const FbException& e) {
 }
 
 QByteArray ToWin1250(const QString& text) {
-    QStringEncoder enc("windows-1250");
-    QByteArray bytes = enc.encode(text);
-    if (enc.hasError()) throw AppError(QStringLiteral("fbtest: not Windows-1250 text: ") + text);
-    return bytes;
+    try {
+        return testcodec::ToWindows1250(text);
+    } catch (const std::runtime_error&) {
+        throw AppError(QStringLiteral("fbtest: not Windows-1250 text: ") + text);
+    }
 }
 
 QString FromWin1250(const char* data, qsizetype size) {
-    QStringDecoder dec("windows-1250");
-    return dec.decode(QByteArrayView(data, size));
+    return testcodec::FromWindows1250(QByteArrayView(data, size));
 }
 
 // One attachment as SYSDBA with a transaction of its own; rolled back unless committed.

@@ -1,0 +1,204 @@
+#!/bin/sh
+# The Windows build's tests under Wine (after scripts/windows/build.sh; run from the checkout):
+#   sh scripts/windows/test.sh
+# In a Wine prefix of its own (build-win/wine-prefix, made afresh) and on a virtual display of its own
+# (Xvfb):
+#  1. the cross-built test programs that need no database, against the same loopback stand-ins as the Linux
+#     tests: HTTP served by the stand-ins in the test itself, HTTPS through the TLS front of the Linux
+#     build's bankfixture (Wine's TLS speaks only as a client), its test CAs in the prefix's LocalMachine
+#     ROOT store; the tests of the database are not run (no Windows Firebird client here);
+#  2. the Welcome page drawn by Qt's Windows platform under Wine, its captions measured, and saved;
+#  3. the installer, silently (/S) into a chosen folder (/D=), its files, Start-menu entry and uninstall
+#     entry; the installed program without a Firebird client: the Hungarian start-up error and status 2 of
+#     /silent /exitcode runs on standard error and output, the run log, and the error box on the display;
+#  4. the silent uninstaller.
+# Screenshots go to build-win/screenshots. Needs the Linux build's bankfixture (built here if missing).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${ARFOLYAM_WIN_BUILD:-$root/build-win}
+linux=${ARFOLYAM_LINUX_BUILD:-$root/build}
+start=$(date +%s)
+failures=0
+fail() {
+    echo "test.sh: FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+installer=$(ls "$build"/arfolyam-*-win64.exe 2>/dev/null || true)
+[ -n "$installer" ] || { echo "test.sh: no installer in $build; run scripts/windows/build.sh first" >&2; exit 1; }
+if [ ! -x "$linux/bin/bankfixture" ]; then
+    [ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" -G Ninja >/dev/null
+    cmake --build "$linux" --target bankfixture
+fi
+
+work=$build/wine-test
+rm -rf "$work"
+mkdir -p "$work" "$build/screenshots"
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+unset DISPLAY
+
+front_pid=
+xvfb_pid=
+# The PID of this prefix's wineserver: the one working in the prefix's server folder (named after the
+# prefix's device and inode).
+prefix_server_pid() {
+    server=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
+    for proc in /proc/[0-9]*; do
+        case "$(cat "$proc/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+        case "$(readlink "$proc/cwd" 2>/dev/null)" in */"$server") basename "$proc" ;; esac
+    done
+    return 0
+}
+cleanup() {
+    if [ -d "$WINEPREFIX" ]; then
+        server_pid=$(prefix_server_pid)
+        wineserver -k 2>/dev/null || true  # this prefix's programs
+        for pid in $server_pid; do kill "$pid" 2>/dev/null || true; done
+    fi
+    [ -z "$front_pid" ] || kill "$front_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Windows' name of a path of this machine (Wine's drive Z: is /).
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+echo "test.sh: a Wine prefix of its own"
+wineboot -i >/dev/null 2>&1
+
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
+
+# The stand-ins' certificates, made by the Linux build's tool, and the TLS front that presents them.
+"$linux/bin/bankfixture" --certificates "$work/certs" >/dev/null
+"$linux/bin/bankfixture" --tls-front "$work/certs" --dir "$work/front" >"$work/front.log" 2>&1 &
+front_pid=$!
+for _ in $(seq 100); do [ -s "$work/front/tls-front-port" ] && break; sleep 0.1; done
+[ -s "$work/front/tls-front-port" ] || { echo "test.sh: the TLS front did not start" >&2; cat "$work/front.log" >&2; exit 1; }
+wine "$build/bin/import_root_certificate.exe" "$(winpath "$work/certs/none/ca.pem")" \
+    "$(winpath "$work/certs/expired/ca.pem")" "$(winpath "$work/certs/wrongname/ca.pem")" \
+    || fail "the test CAs could not be put in the ROOT store"
+
+export ARFOLYAM_TEST_TLS_FRONT="$(cat "$work/front/tls-front-port")"
+export ARFOLYAM_TEST_CERTIFICATES="$(winpath "$work/certs")"
+export ARFOLYAM_TEST_CAS_IN_ROOT_STORE=1
+
+echo "test.sh: 1. test programs under Wine"
+cd "$build/bin"
+for t in test_startup test_startup_settings test_db_settings test_calendar sources_tests test_wizard; do
+    t0=$(date +%s)
+    if wine "$t.exe" >"$work/$t.raw" 2>&1; then
+        tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
+        echo "  $t: $(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\./\1/p' "$work/$t.log") passed," \
+             "$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$work/$t.log") skipped," \
+             "$(grep -c 'SKIPPED CASE' "$work/$t.log") cases left out ($(($(date +%s) - t0)) s)"
+    else
+        tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
+        fail "$t (log: $work/$t.log)"
+        grep -E '^\[  FAILED  \]|Failure' "$work/$t.log" | head -n 20 >&2
+    fi
+done
+grep -h -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$|SKIPPED CASE' "$work"/*.log | sed 's/^/    /' || true
+echo "  not run: test_db_access, test_import (they need a Firebird server and a Windows Firebird client," \
+     "which cannot be had on this machine); the end-to-end tests are not built for Windows"
+
+echo "test.sh: 2. the Welcome page under Qt's Windows platform on the virtual display"
+if DISPLAY=$display QT_QPA_PLATFORM=windows ARFOLYAM_SCREENSHOT_DIR="$(winpath "$build/screenshots")" \
+    wine test_wizard.exe --gtest_filter='*EveryCaptionOfTheWelcomePageFitsItsControl*' >"$work/captions.log" 2>&1 &&
+    [ -s "$build/screenshots/welcome.png" ]; then
+    echo "  captions whole; $build/screenshots/welcome.png"
+else
+    fail "the Welcome page (log: $work/captions.log)"
+    grep -A5 Failure "$work/captions.log" >&2 || true
+fi
+
+echo "test.sh: 3. the installer, silently into a chosen folder"
+target='C:\Programs\arfolyam'
+installed=$WINEPREFIX/drive_c/Programs/arfolyam
+wine "$installer" /S "/D=$target" || fail "the installer ended with status $?"
+for f in arfolyam.exe arfolyam-console.exe zwincred.exe arfolyam-keys.ini Uninstall.exe Qt6Core.dll \
+    platforms/qwindows.dll tls/qschannelbackend.dll styles/qwindowsvistastyle.dll examples/arfolyam-nightly.xml; do
+    [ -f "$installed/$f" ] || fail "not installed: $f"
+done
+[ -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/arfolyam/arfolyam.lnk" ] \
+    || fail "no Start-menu entry"
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arfolyam' >"$work/uninstall-key.txt" 2>&1 \
+    || fail "no uninstall entry"
+printf '  installed in %s: %s entries, Start-menu entry, uninstall entry\n' "$target" "$(ls "$installed" | wc -l)"
+
+# The business system's files as an office has them: a database path that exists and zwin2025.ini.
+mkdir -p "$WINEPREFIX/drive_c/VARKENO"
+: >"$WINEPREFIX/drive_c/VARKENO/CEG.FDB"
+user=$(printf 'SYSDBA\n' | "$linux/bin/zwincred" encipher)
+password=$(printf 'masterkey\n' | "$linux/bin/zwincred" encipher)
+printf '[Local InterBase]\r\nUse=1\r\nUserName40=%s\r\nPassWord40=%s\r\nPortfb40=3050\r\n' "$user" "$password" \
+    >"$installed/zwin2025.ini"
+# What the installed program enciphers is what the Linux build enciphers.
+[ "$(printf 'SYSDBA\n' | (cd "$installed" && wine zwincred.exe encipher) | tr -d '\r')" = "$user" ] \
+    || fail "the installed zwincred enciphers otherwise than the Linux build"
+
+cd "$installed"
+client_error="Nem tölthető be a Firebird adatbázis-kliens (fbclient.dll)"
+expect_run() {  # expect_run <program> <status> <text on standard error> <arguments>...
+    program=$1 status=$2 text=$3
+    shift 3
+    set +e
+    wine "$program" "$@" >"$work/run.raw" 2>"$work/run.err"
+    got=$?
+    set -e
+    tr -d '\r' <"$work/run.raw" >"$work/run.out"
+    if [ "$got" -ne "$status" ] || ! grep -qF "$text" "$work/run.err" ||
+        ! grep -qx -- '-: hiba, 0 nap, 0 sor' "$work/run.out"; then
+        fail "$program $*: status $got (want $status)"
+        cat "$work/run.out" "$work/run.err" >&2
+        return
+    fi
+    printf '  %s %s: status %s; standard output "%s"; standard error:\n' "$program" "$*" "$got" "$(cat "$work/run.out")"
+    tr -d '\r' <"$work/run.err" | sed 's/^/      /'
+}
+expect_run arfolyam-console.exe 2 "$client_error" '/dC:\VARKENO\CEG.FDB' /silent /catchup /bMNB /exitcode
+expect_run arfolyam-console.exe 2 "Hiányzik az adatbázis megadása (/d)" /silent /exitcode
+expect_run arfolyam.exe 2 "$client_error" '/dC:\VARKENO\CEG.FDB' /silent /exitcode
+grep -q '"exitStatus":2' "$installed/arfolyam-runs.jsonl" || fail "no run-log record with status 2"
+printf '  run log: %s records in %s\\arfolyam-runs.jsonl\n' "$(wc -l <"$installed/arfolyam-runs.jsonl")" "$target"
+
+echo "test.sh: the installed program started on the virtual display"
+# A fresh Wine session, so that its desktop is made on the display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+DISPLAY=$display wine arfolyam.exe '/dC:\VARKENO\CEG.FDB' >"$work/window.log" 2>&1 &
+shown=0
+for _ in $(seq 30); do
+    sleep 1
+    import -window root -display "$display" "$work/screen.png"
+    if [ "$(convert "$work/screen.png" -format '%[fx:standard_deviation>0]' info:)" = 1 ]; then
+        shown=1
+        break
+    fi
+done
+if [ $shown = 1 ]; then
+    sleep 1  # drawn whole
+    import -window root -display "$display" "$work/screen.png"
+    convert "$work/screen.png" -trim +repage "$build/screenshots/no-client.png"
+    echo "  its start-up error box is on the display: $build/screenshots/no-client.png"
+else
+    fail "nothing appeared on the display"
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
+echo "test.sh: 4. the silent uninstaller"
+cd "$work"
+wine "$installed/Uninstall.exe" /S "_?=$target" || fail "the uninstaller ended with status $?"
+rm -f "$installed/Uninstall.exe"
+left=$(cd "$installed" 2>/dev/null && find . -type f ! -name zwin2025.ini ! -name 'arfolyam-runs.jsonl' | wc -l || echo 0)
+[ "$left" -eq 0 ] || fail "the uninstaller left $left of the installed files"
+[ ! -e "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/arfolyam" ] || fail "Start-menu entry left"
+echo "  removed (the administrator's zwin2025.ini and the run log stay)"
+
+echo "test.sh: $failures failures, $(($(date +%s) - start)) s"
+[ "$failures" -eq 0 ]
