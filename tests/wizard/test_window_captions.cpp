@@ -1,11 +1,12 @@
 // Every caption of the window fits its control under the fonts of the system it runs on (Windows' are not
-// Linux's; the pages place their controls at fixed places): no caption is cut. With ARFOLYAM_SCREENSHOT_DIR
-// set, the Welcome page as the window system draws it is left there as welcome.png.
+// Linux's; the pages place their controls at fixed places): no caption is cut, whichever bank is chosen. With
+// ARFOLYAM_SCREENSHOT_DIR set, the Welcome page as the window system draws it is left there as welcome.png.
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 
 #include "WizardFixture.h"
@@ -56,11 +57,6 @@ QStringList CutCaptions(const QWidget* widget) {
 }  // namespace
 
 TEST_F(WizardTest, EveryCaptionOfTheWelcomePageFitsItsControl) {
-#ifndef _WIN32
-    // The pages' fixed places are made for Windows' dialog font; the wider default font of a Linux desktop
-    // still cuts the longest "Dátum képzés" item by a few pixels.
-    GTEST_SKIP() << "captions are measured in Windows' fonts (the Windows build's tests under Wine)";
-#endif
     Create();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -68,6 +64,21 @@ TEST_F(WizardTest, EveryCaptionOfTheWelcomePageFitsItsControl) {
     ASSERT_EQ(form->PageIndex(), pgWelcome);
     const QStringList cut = CutCaptions(form.get());
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    // Each bank brings its own rate types: they fit too.
+    QGroupBox* banks = nullptr;
+    for (QGroupBox* group : form->findChildren<QGroupBox*>())
+        if (group->title() == QStringLiteral("Bank választás")) banks = group;
+    ASSERT_NE(banks, nullptr);
+    const QList<QRadioButton*> choices = banks->findChildren<QRadioButton*>();
+    ASSERT_GE(choices.size(), 3);
+    for (QRadioButton* choice : choices) {
+        choice->click();
+        QCoreApplication::processEvents();
+        const QStringList cutNow = CutCaptions(form.get());
+        EXPECT_TRUE(cutNow.isEmpty()) << Shown(choice->text()).toStdString() << ":\n"
+                                      << cutNow.join(QLatin1Char('\n')).toStdString();
+    }
+    choices.first()->click();
 
     const QString shots = qEnvironmentVariable("ARFOLYAM_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {

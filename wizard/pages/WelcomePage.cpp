@@ -95,8 +95,8 @@ void TWelcomePage::LayOutBanks() {
         below = top + height + 32;
     }
     const int groupsHeight = qMax(60, 258 - below);
-    tipus_->setGeometry(8, below, 130, groupsHeight);
-    datum_->setGeometry(146, below, 374, groupsHeight);
+    tipus_->setGeometry(8, below, 120, groupsHeight);
+    datum_->setGeometry(136, below, 384, groupsHeight);
 }
 
 const SourceInfo* TWelcomePage::Chosen() const {
