@@ -19,9 +19,16 @@ bool SamePrice(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-QString PriceText(double value) {
-    if (std::isnan(value)) return QStringLiteral("olvashatatlan");
-    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+// Two prices of one kind as the message shows them, with the decimals that tell them apart; one the bank
+// could not be read from as "olvashatatlan".
+QString PricePair(double a, double b) {
+    const int decimals = std::isnan(a)   ? DecimalsToTellApart(b, b)
+                         : std::isnan(b) ? DecimalsToTellApart(a, a)
+                                         : DecimalsToTellApart(a, b);
+    auto text = [decimals](double value) {
+        return std::isnan(value) ? QStringLiteral("olvashatatlan") : DecimalCommaText(value, decimals);
+    };
+    return text(a) + QStringLiteral(" és ") + text(b);
 }
 
 // The prices in which two rows of one currency differ, each as "név: a és b"; empty when they agree.
@@ -41,9 +48,8 @@ QStringList DifferingPrices(const TOTPCurrencyRecord& a, const TOTPCurrencyRecor
         differing << QStringLiteral("egység: %1 és %2").arg(a.PriceQty).arg(b.PriceQty);
     for (const auto& price : prices)
         if (!SamePrice(a.*price.field, b.*price.field))
-            differing << QStringLiteral("%1: %2 és %3")
-                             .arg(QString::fromUtf8(price.name), PriceText(a.*price.field),
-                                  PriceText(b.*price.field));
+            differing << QString::fromUtf8(price.name) + QStringLiteral(": ") +
+                             PricePair(a.*price.field, b.*price.field);
     return differing;
 }
 

@@ -346,6 +346,27 @@ QString MessageNumber(double value) {
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+namespace {
+// Decimals of the shortest text that reads back as value (402.1: 1, 0.025412: 6).
+int ShortestDecimals(double value) {
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+}  // namespace
+
+int DecimalsToTellApart(double a, double b) {
+    int decimals = std::clamp(std::max(ShortestDecimals(a), ShortestDecimals(b)), 2, 6);
+    if (a == b) return decimals;
+    for (; decimals < 30; ++decimals)
+        if (QString::number(a, 'f', decimals) != QString::number(b, 'f', decimals)) break;
+    return decimals;
+}
+
+QString DecimalCommaText(double value, int decimals) {
+    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString FormatGrouped2(double value) {
     const FormatSettingsData& s = FormatSettings::Current();
     if (!std::isfinite(value)) return QString::number(value);

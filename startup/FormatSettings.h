@@ -78,6 +78,12 @@ QString FormatGrouped2(double value);
 // value (399,99; -5,25; 0,0025; 1000000000); an exponent only far from the ends of a rate (1,5e+20).
 // Not finite values as Qt writes them ("nan", "inf").
 QString MessageNumber(double value);
+// Decimals that show two values of one kind side by side in a message: two, or as many as either has up to
+// six, and more still where it takes more to tell two different values apart (402,10 and 402,35;
+// 375,2500001 and 375,2500000).
+int DecimalsToTellApart(double a, double b);
+// A number with that many decimals and a decimal comma (402,10).
+QString DecimalCommaText(double value, int decimals);
 // Rounds to the given number of significant digits (used before showing rates).
 double RoundToSignificant(double value, int digits);
 

@@ -16,6 +16,7 @@
 #endif
 
 #include "ConsoleText.h"
+#include "FormatSettings.h"
 #include "ProgramPaths.h"
 #include "RunInterruption.h"
 #include "StartupOptions.h"
@@ -252,43 +253,19 @@ RunOutcome RunLogger::OutcomeOf(RunOutcome outcome, const RunRecord& record, boo
     return outcome;
 }
 
-namespace {
-
-// Decimals of the shortest text that reads back as value (402.1: 1, 0.025412: 6).
-int ShortestDecimals(double value) {
-    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    return point < 0 ? 0 : int(text.size() - point - 1);
-}
-
-// How many decimals show stored and bank: two, or as many as either has up to six (a rate of one unit of
-// the central bank has no more), and more still where it takes more to tell two different values apart.
-int DecimalsFor(double stored, double bank) {
-    int decimals = std::clamp(std::max(ShortestDecimals(stored), ShortestDecimals(bank)), 2, 6);
-    if (stored == bank) return decimals;
-    for (; decimals < 30; ++decimals)
-        if (QString::number(stored, 'f', decimals) != QString::number(bank, 'f', decimals)) break;
-    return decimals;
-}
-
-QString RateText(double value, int decimals) {
-    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-}  // namespace
-
 QString RevisionLine(const RateRevision& r) {
     const double stored[] = {r.storedSell, r.storedBuy, r.storedMiddle};
     const double bank[] = {r.bankSell, r.bankBuy, r.bankMiddle};
     int decimals = 2;
-    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsFor(stored[i], bank[i]));
+    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
     // One value where each side's three rates are one (a middle rate only), else the three named.
     const bool single =
         stored[0] == stored[2] && stored[1] == stored[2] && bank[0] == bank[2] && bank[1] == bank[2];
     auto side = [&](const double* values) {
-        if (single) return RateText(values[2], decimals);
+        if (single) return DecimalCommaText(values[2], decimals);
         return QStringLiteral("eladási %1, vételi %2, közép %3")
-            .arg(RateText(values[0], decimals), RateText(values[1], decimals), RateText(values[2], decimals));
+            .arg(DecimalCommaText(values[0], decimals), DecimalCommaText(values[1], decimals),
+                 DecimalCommaText(values[2], decimals));
     };
     return QStringLiteral("Eltérő banki árfolyam: %1 %2: tárolt %3, a bank most %4; a tárolt marad.")
         .arg(r.day.toString(QStringLiteral("yyyy.MM.dd")), r.currency, side(stored), side(bank));

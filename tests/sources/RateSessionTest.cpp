@@ -647,6 +647,10 @@ TEST(OtpVersions, OneVersionAndValidityWithTwoPricesRefusesTheAnswer) {
     } cases[] = {
         {"middle differs", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 402.25, at)}, "közép: 401,50 és 402,25"},
         {"deviza selling price differs", {sellDiffers, sellDiffersToo}, "deviza eladási: 410,00 és 411,00"},
+        // Two decimals alone would show both as 402,54.
+        {"middle differs in the fourth decimal",
+         {Row("EUR", 2, 402.5412, at), Row("EUR", 2, 402.5418, at)},
+         "közép: 402,5412 és 402,5418"},
         {"the same prices twice are one rate", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 401.5, at)}, nullptr},
         {"other validity: the later row", {Row("EUR", 2, 401.5, at), Row("EUR", 2, 402, at + 0.01)}, nullptr},
         {"no versions: the later row", {Row("EUR", {}, 401.5, at), Row("EUR", {}, 402, at)}, nullptr},
