@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 
 #include "AppError.h"
-#include "RunInterruption.h"
 
 bool IsUniqueKeyViolation(const DatabaseError& e) {
     return e.has(isc_unique_key_violation) || e.has(isc_no_dup);
@@ -49,9 +48,6 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::fu
         // Growing pauses with a random part, so that two runs that met do not meet again in step.
         const int step = qMin(250 << qMin(made - 1, 4), kConcurrentWriteLongestPauseMs);
         const int milliseconds = step + static_cast<int>(QRandomGenerator::global()->bounded(step / 2 + 1));
-        if (pause)
-            pause(milliseconds);
-        else
-            SleepUnlessInterrupted(milliseconds);
+        pause(milliseconds);
     }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <cmath>
 
 #include "BankingCalendar.h"
@@ -177,6 +178,29 @@ QString OtpRateDate() {
     // The download's first row is valid from 07:00: the rate date carries that time.
     return FormatDateTime(QStringLiteral("yyyy.mm.dd hh:nn:ss"),
                           FormRateDate(Today() + EncodeTime(7, 0, 0), 0));
+}
+
+bool WaitUntil(const std::function<bool()>& ready) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.hasExpired(60000)) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+std::unique_ptr<fbtest::HeldTransaction> LockTablesBeingCreated(const TestBusinessDatabase& db) {
+    db.exec("DROP TABLE LOCK");
+    db.exec("DROP TABLE LOCKUSER");
+    db.exec("GRANT CREATE TABLE TO USER IMPTEST");
+    auto holder = std::make_unique<fbtest::HeldTransaction>(db.path(), QStringLiteral("IMPTEST"),
+                                                            fbtest::DerivedFb40Password(TestLoginPassword()));
+    holder->exec(
+        "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, REMOTEADDR "
+        "VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT PK_LOCKUSER PRIMARY KEY "
+        "(USERID))");
+    return holder;
 }
 
 RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSettings& serverSettings) {

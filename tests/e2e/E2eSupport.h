@@ -77,6 +77,17 @@ struct ProgramSetup {
     int hangGuardMs = 180000;
 };
 
+// Waits (processing nothing; the stand-ins have threads of their own) until ready() or a minute has passed.
+bool WaitUntil(const std::function<bool()>& ready);
+
+namespace fbtest {
+class HeldTransaction;
+}
+// A company database as before any program of the business system connected (no lock tables, and the
+// test login's right to create them), and another program of that login creating LOCKUSER and not
+// committed yet: a connection finds the table missing and cannot create it until the holder ends.
+std::unique_ptr<fbtest::HeldTransaction> LockTablesBeingCreated(const TestBusinessDatabase& db);
+
 // Copies build/bin/arfolyam with its keys file into a folder of its own, writes zwin2025.ini beside it
 // and runs it with "/d<database>" and the switches until it ends by itself.
 ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,

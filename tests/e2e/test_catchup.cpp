@@ -420,17 +420,6 @@ QByteArray OtpOf22nd(bool corrected) {
     return csv + "USD;2026.10.22 07:00;1;382,25;;;;;372,00;392,00;1\n";
 }
 
-// Waits until ready() or a minute has passed.
-bool WaitUntil(const std::function<bool()>& ready) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.hasExpired(60000)) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 std::string OneLine(const QString& output) {
     return QString(output).replace(QLatin1Char('\r'), QLatin1Char(' ')).toStdString();
 }

@@ -33,6 +33,20 @@ class EcbProgramTest : public ProgramRunTest {
         return files;
     }
     static QString Day(TDateTime day) { return FormatDateTime(QStringLiteral("yyyy.mm.dd 00:00:00"), day); }
+    // A scheduled run with the switches on a database of its own, against stand-ins of its own served as
+    // serve asks, that must leave the database as it was.
+    static ProgramRun ScheduledRunChangingNothing(const QString& database, const QStringList& switches,
+                                                  const std::function<void(BankServers&)>& serve) {
+        BankServers banks;
+        serve(banks);
+        TestBusinessDatabase db(database);
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + switches, banks);
+        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        EXPECT_EQ(db.snapshot(), before);
+        return run;
+    }
 };
 
 TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
@@ -205,17 +219,11 @@ TEST_F(EcbProgramTest, ExitStatusTellsTheKindOfTheFaultForEveryBank) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BankServers banks;
-        c.serve(banks);
-        TestBusinessDatabase db(QStringLiteral("e2e_kind%1").arg(++n));
-        Prepare(db);
-        const QList<QStringList> before = db.snapshot();
-        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, banks);
-        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        const ProgramRun run =
+            ScheduledRunChangingNothing(QStringLiteral("e2e_kind%1").arg(++n), c.switches, c.serve);
         EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
         const QStringList entries = ErrorEntries(run.errors);
         EXPECT_TRUE(entries.value(0).contains(QString::fromUtf8(c.what))) << run.errors.toStdString();
-        EXPECT_EQ(db.snapshot(), before);
     }
 }
 
@@ -273,18 +281,12 @@ TEST_F(EcbProgramTest, ScheduledRunsTellNumbersAndCausesInHungarian) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BankServers banks;
-        c.serve(banks);
-        TestBusinessDatabase db(QStringLiteral("e2e_words%1").arg(++n));
-        Prepare(db);
-        const QList<QStringList> before = db.snapshot();
-        const ProgramRun run = RunProgram(db.path(), QStringList{"/silent", "/exitcode"} + c.switches, banks);
-        EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
+        const ProgramRun run =
+            ScheduledRunChangingNothing(QStringLiteral("e2e_words%1").arg(++n), c.switches, c.serve);
         EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
         const QString first = ErrorEntries(run.errors).value(0);
         for (const QString& piece : c.says) EXPECT_TRUE(first.contains(piece)) << first.toStdString();
         for (const QString& piece : c.never) EXPECT_FALSE(first.contains(piece)) << first.toStdString();
-        EXPECT_EQ(db.snapshot(), before);
     }
 }
 

@@ -29,17 +29,6 @@ void Prepare(const TestBusinessDatabase& db) {
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
 }
 
-// Waits (processing nothing; the stand-ins have threads of their own) until ready() or a minute has passed.
-bool WaitUntil(const std::function<bool()>& ready) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.hasExpired(60000)) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 int CountRequests(const bankfixture::MnbFixtureServer& mnb, const QString& operation) {
     int count = 0;
     for (const bankfixture::RecordedRequest& request : mnb.requests())
@@ -292,16 +281,7 @@ TEST(StoppedRunTest, SignalDuringThePausesEndsTheRun) {
         {"waiting for the lock tables",
          [](const TestBusinessDatabase& db) {
              Prepare(db);
-             db.exec("DROP TABLE LOCK");
-             db.exec("DROP TABLE LOCKUSER");
-             db.exec("GRANT CREATE TABLE TO USER IMPTEST");
-             auto holder = std::make_unique<fbtest::HeldTransaction>(
-                 db.path(), QStringLiteral("IMPTEST"), fbtest::DerivedFb40Password(TestLoginPassword()));
-             holder->exec(
-                 "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, "
-                 "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT "
-                 "PK_LOCKUSER PRIMARY KEY (USERID))");
-             return holder;
+             return LockTablesBeingCreated(db);
          },
          false},
     };
@@ -379,25 +359,14 @@ TEST(ConcurrentRunsTest, TwoRunsOnADatabaseWithoutTheLockTablesBothEndWell) {
 
     TestBusinessDatabase db("e2e_nolock");
     Prepare(db);
-    // As a company database before any program of the business system connected: no lock tables, and the
-    // right to create them.
-    db.exec("DROP TABLE LOCK");
-    db.exec("DROP TABLE LOCKUSER");
-    db.exec("GRANT CREATE TABLE TO USER IMPTEST");
-    // Another program of the same login creating LOCKUSER and not committed yet: both runs find the table
-    // missing and cannot create it until this one commits.
-    fbtest::HeldTransaction creator(db.path(), QStringLiteral("IMPTEST"),
-                                    fbtest::DerivedFb40Password(TestLoginPassword()));
-    creator.exec(
-        "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, REMOTEADDR "
-        "VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT PK_LOCKUSER PRIMARY KEY "
-        "(USERID))");
+    // Both runs find LOCKUSER missing and cannot create it until the other program commits.
+    const std::unique_ptr<fbtest::HeldTransaction> creator = LockTablesBeingCreated(db);
     StartedProgram first(db.path(), kScheduledCurrentRun, banks, {{}, {}, 60000});
     StartedProgram second(db.path(), kScheduledCurrentRun, banks, {{}, {}, 60000});
     ASSERT_TRUE(first.started() && second.started());
     ASSERT_TRUE(WaitUntil([&] { return ProgramAttachments(db) >= 3; }));
     QThread::msleep(300);
-    creator.commit();
+    creator->commit();
     const ProgramRun one = first.wait(), two = second.wait();
     for (const ProgramRun* run : {&one, &two}) {
         EXPECT_TRUE(run->finished);

@@ -38,6 +38,12 @@
 
 namespace {
 
+// A choice of "Dátum képzés" (0 for T-2 ... 4 for T+2) and the day a rate is then stored under.
+struct DateChoice {
+    int choice;
+    const char* date;
+};
+
 class WindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -81,6 +87,11 @@ class WindowTest : public ::testing::Test {
 
     // The context start-up builds for the run, with the standard texts it builds.
     RunContext Context() const { return E2eRunContext(options_, serverSettings_); }
+
+    // An interactive run per date choice, ticking the central bank's EUR: the one row written, under the
+    // choice's day at the rate given.
+    void ExpectDateChoices(const TestBusinessDatabase& db, std::initializer_list<DateChoice> cases,
+                           double rate);
 
     static BankServers* banks_;
     TStartupOptions options_;
@@ -253,6 +264,25 @@ struct Interactive {
     TCurrencyExchangeQueryMainForm form;
 };
 
+void WindowTest::ExpectDateChoices(const TestBusinessDatabase& db, std::initializer_list<DateChoice> cases,
+                                   double rate) {
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    for (const DateChoice& c : cases) {
+        SCOPED_TRACE(c.choice);
+        db.exec("DELETE FROM ARFOLYAM");
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), c.choice);
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+        EXPECT_EQ(
+            RateLines(db),
+            QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF", rate, rate, rate)}));
+    }
+}
+
 TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     TestBusinessDatabase db("window_interactive");
     Prepare(db);
@@ -358,18 +388,7 @@ TEST_F(WindowTest, PausesBetweenAttemptsLetTheWindowWork) {
              return holder;
          }},
         {"another program creating the lock tables",
-         [](TestBusinessDatabase& db) {
-             db.exec("DROP TABLE LOCK");
-             db.exec("DROP TABLE LOCKUSER");
-             db.exec("GRANT CREATE TABLE TO USER IMPTEST");
-             auto holder = std::make_unique<fbtest::HeldTransaction>(
-                 db.path(), QStringLiteral("IMPTEST"), fbtest::DerivedFb40Password(TestLoginPassword()));
-             holder->exec(
-                 "CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR (25), APPID SMALLINT, "
-                 "REMOTEADDR VARCHAR(255), KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT "
-                 "PK_LOCKUSER PRIMARY KEY (USERID))");
-             return holder;
-         }},
+         [](TestBusinessDatabase& db) { return LockTablesBeingCreated(db); }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -498,25 +517,9 @@ TEST_F(WindowTest, InteractiveRunWithAnUnwritableProgramIniStillWritesTheRates) 
 TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
     TestBusinessDatabase db("window_dates");
     Prepare(db);
-    SetOptions(db, false);
-    QTemporaryDir dir;
-    const struct {
-        int choice;
-        const char* date;
-    } cases[] = {
-        {0, "2025.03.12"}, {1, "2025.03.13"}, {2, "2025.03.14"}, {3, "2025.03.17"}, {4, "2025.03.17"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.choice);
-        db.exec("DELETE FROM ARFOLYAM");
-        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), c.choice);
-        run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-        run.Tick({"EUR"});
-        run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
-        EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
-                                                       400.12, 400.12, 400.12)}));
-    }
+    ExpectDateChoices(
+        db, {{0, "2025.03.12"}, {1, "2025.03.13"}, {2, "2025.03.14"}, {3, "2025.03.17"}, {4, "2025.03.17"}},
+        400.12);
 }
 
 // Good Friday is a holiday since 2017: the central bank's rates of Maundy Thursday 2026 (2 April) taken
@@ -524,8 +527,6 @@ TEST_F(WindowTest, InteractiveDateChoicesMoveFridaysRatesOntoBankingDays) {
 TEST_F(WindowTest, InteractiveDateChoicesStepOverGoodFriday) {
     TestBusinessDatabase db("window_good_friday");
     Prepare(db);
-    SetOptions(db, false);
-    QTemporaryDir dir;
     banks_->mnb.setDocument(
         QStringLiteral("GetCurrentExchangeRates"),
         bankfixture::MnbFixtureServer::BuildRatesDocument({{"2026-04-02", "EUR", "1", "399,99"}}));
@@ -533,23 +534,9 @@ TEST_F(WindowTest, InteractiveDateChoicesStepOverGoodFriday) {
         banks_->mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"),
                                 BankServers::CurrentRatesDocument());
     });
-    const struct {
-        int choice;
-        const char* date;
-    } cases[] = {
-        {0, "2026.03.31"}, {1, "2026.04.01"}, {2, "2026.04.02"}, {3, "2026.04.07"}, {4, "2026.04.07"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.choice);
-        db.exec("DELETE FROM ARFOLYAM");
-        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), c.choice);
-        run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
-        run.Tick({"EUR"});
-        run.Next();
-        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
-        EXPECT_EQ(RateLines(db), QStringList({RateLine(QString(c.date) + " 00:00:00", "MNB", "EUR", "HUF",
-                                                       399.99, 399.99, 399.99)}));
-    }
+    ExpectDateChoices(
+        db, {{0, "2026.03.31"}, {1, "2026.04.01"}, {2, "2026.04.02"}, {3, "2026.04.07"}, {4, "2026.04.07"}},
+        399.99);
 }
 
 TEST_F(WindowTest, OtpRatesReachTheReviewPageByRateType) {
