@@ -15,9 +15,9 @@
 #include "AppError.h"
 #include "AppVersion.h"
 #include "FbClientLoader.h"
+#include "RateRun.h"
 #include "RateSource.h"
 #include "RateWork.h"
-#include "Run.h"
 #include "RunContext.h"
 #include "RunInterruption.h"
 #include "RunLog.h"
@@ -63,7 +63,7 @@ int RunWithoutWindow(WizardWork& work, const RunContext& context, TMessageDialog
     dialogs.SetApplicationTitle(TCurrencyExchangeQueryMainForm::Caption());
     UnattendedObserver observer(
         [&dialogs](const QString& text, MessageKind kind) { dialogs.MessageDlg(text, kind, mbOKOnly, 0); });
-    Run run(work, context, observer);
+    RateRun run(work, context, observer);
     run.Open();
     run.Execute();
     // A signal heard when no work was left to stop.

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "Run.h"
+#include "RateRun.h"
 
 class UnattendedObserver : public RunObserver {
   public:

@@ -50,7 +50,7 @@ TCurrencyExchangeQueryMainForm::TCurrencyExchangeQueryMainForm(WizardWork& work,
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
-      run_(new Run(work, context, static_cast<RunObserver&>(*this))),
+      run_(new RateRun(work, context, static_cast<RunObserver&>(*this))),
       frame_(this),
       pages_(frame_, run_->Sources(), run_->Plan()),
       rateSelectionFile_(ProgramIniPath()) {

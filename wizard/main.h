@@ -1,7 +1,7 @@
 #pragma once
-// The program's one window: a seven-page wizard that shows a run (Run) and turns the user's choices into its
-// plan. It asks for the bank and the rate choices, shows the fetched rates for review and lists the errors
-// of a failed run.
+// The program's one window: a seven-page wizard that shows a run (RateRun) and turns the user's choices into
+// its plan. It asks for the bank and the rate choices, shows the fetched rates for review and lists the
+// errors of a failed run.
 //
 // The run owns everything of the run itself: the plan, the walk over the pages, the work, the error list,
 // the exit status, the run log's record, the reaction to signals and the pauses. The window observes it:
@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "PageFlow.h"
-#include "Run.h"
+#include "RateRun.h"
 #include "RunContext.h"
 #include "RunPlan.h"
 #include "VkDialogs.h"
@@ -98,7 +98,7 @@ class TCurrencyExchangeQueryMainForm : public QWidget, private RunObserver {
     void CollectPlan();
 
     TMessageDialogs& dialogs_;
-    std::unique_ptr<Run> run_;
+    std::unique_ptr<RateRun> run_;
     TWindowFrame frame_;
     TWizardPages pages_;
     QString rateSelectionFile_;

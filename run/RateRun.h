@@ -57,15 +57,15 @@ class RunObserver {
     virtual void Ended(int exitStatus) { (void)exitStatus; }
 };
 
-class Run {
+class RateRun {
   public:
     // context: the run's, with its command line as start-up read it (the run's record too, when it has
     // one). The plan starts as the command line makes it.
-    Run(WizardWork& work, const RunContext& context, RunObserver& observer);
+    RateRun(WizardWork& work, const RunContext& context, RunObserver& observer);
     // Writes the record of a run that ended without Finished or ErrorFinish.
-    ~Run();
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
+    ~RateRun();
+    RateRun(const RateRun&) = delete;
+    RateRun& operator=(const RateRun&) = delete;
 
     const QList<SourceInfo>& Sources() const { return sources_; }
     const TStartupOptions& Options() const { return options_; }

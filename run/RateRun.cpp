@@ -1,4 +1,4 @@
-#include "Run.h"
+#include "RateRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +42,7 @@ WorkResult Write(WizardWork& work, ProgressSink& progress, const ImportChoices& 
 }
 }  // namespace
 
-Run::Run(WizardWork& work, const RunContext& context, RunObserver& observer)
+RateRun::RateRun(WizardWork& work, const RunContext& context, RunObserver& observer)
     : work_(work),
       options_(context.options),
       sources_(work.Sources()),
@@ -50,12 +50,12 @@ Run::Run(WizardWork& work, const RunContext& context, RunObserver& observer)
       runLog_(context.runLog),
       plan_(PlanOfOptions(context.options, sources_, Today())) {}
 
-Run::~Run() {
+RateRun::~RateRun() {
     EndRunLog();
 }
 
 template <typename Call>
-auto Run::CallWork(Call&& call) {
+auto RateRun::CallWork(Call&& call) {
     workRunning_ = true;
     auto result = call();
     workRunning_ = false;
@@ -65,18 +65,18 @@ auto Run::CallWork(Call&& call) {
     return result;
 }
 
-FlowState Run::Flow() const {
+FlowState RateRun::Flow() const {
     return {page_, plan_.silent, plan_.historyRun(), plan_.datesChosen()};
 }
 
-int Run::ExitStatus() const {
+int RateRun::ExitStatus() const {
     if (!options_.ExitCodes) return esFinished;
     if (!listedErrors_.isEmpty()) return ExitStatusOf(firstFailureKind_);
     // Ended before Finished without an error (a termination signal): not a success either.
     return page_ == pgFinished ? esFinished : esOther;
 }
 
-QString Run::ErrorListText() const {
+QString RateRun::ErrorListText() const {
     QStringList lines;
     for (int k = 0; k < listedErrors_.size(); ++k)
         lines << QStringLiteral("[Hibaüzenet sorszáma: %1]").arg(k + 1) << listedErrors_[k]
@@ -84,7 +84,7 @@ QString Run::ErrorListText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-void Run::WaitHandlingEvents(int milliseconds, const bool* stop) {
+void RateRun::WaitHandlingEvents(int milliseconds, const bool* stop) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < milliseconds && !(stop && *stop)) {
@@ -95,10 +95,9 @@ void Run::WaitHandlingEvents(int milliseconds, const bool* stop) {
 
 // --- the walk ---------------------------------------------------------------------------------------------
 
-void Run::Open() {
+void RateRun::Open() {
     Enter(pgWelcome);
-    const BankListResult banks =
-        CallWork([&] { return work_.LoadBankList(*observer_.Progress(pgWelcome)); });
+    const BankListResult banks = CallWork([&] { return work_.LoadBankList(*observer_.Progress(pgWelcome)); });
     // An error skips the rest of the opening; the run shows ErrorFinish.
     if (!Report(banks, FailureKind::Database)) {
         Enter(pgErrorFinish);
@@ -108,7 +107,7 @@ void Run::Open() {
     if ((options_.QueryHistory || options_.CatchUp) && !LoadHistoryCurrencies()) Enter(pgErrorFinish);
 }
 
-void Run::Execute() {
+void RateRun::Execute() {
     if (ended_ || walkStarted_) return;
     walkStarted_ = true;
     // A signal while the run opened: it ends before it walks.
@@ -120,7 +119,7 @@ void Run::Execute() {
     if (options_.ExitCodes && page_ == pgErrorFinish) EndScheduledRunOnError();
 }
 
-void Run::Walk(int page) {
+void RateRun::Walk(int page) {
     if (page == page_ || page < pgWelcome || page > pgErrorFinish) return;
     observer_.Walking(true);
     for (;;) {
@@ -133,7 +132,7 @@ void Run::Walk(int page) {
     observer_.Walking(false);
 }
 
-Run::Entered Run::Enter(int page) {
+RateRun::Entered RateRun::Enter(int page) {
     page_ = page;
     observer_.PageBegun(page);
     const FlowState state = Flow();
@@ -172,7 +171,7 @@ Run::Entered Run::Enter(int page) {
     }
 }
 
-Run::Entered Run::EnterConnect(const PageEntry& entry) {
+RateRun::Entered RateRun::EnterConnect(const PageEntry& entry) {
     // A history run of a bank without history asks nothing and has nothing to review.
     const bool asks = entry.work != PageWork::None;
     if (asks && !RunFetch()) return Entered::Failed;
@@ -180,18 +179,18 @@ Run::Entered Run::EnterConnect(const PageEntry& entry) {
     return Entered::GoesOn;
 }
 
-void Run::End() {
+void RateRun::End() {
     if (ended_) return;
     ended_ = true;
     observer_.Ended(ExitStatus());
 }
 
-void Run::Cancel() {
+void RateRun::Cancel() {
     cancelled_ = true;
     End();
 }
 
-void Run::EndScheduledRunOnError() {
+void RateRun::EndScheduledRunOnError() {
     if (errorsWritten_) return;  // a termination signal has ended the run already
     errorsWritten_ = true;
     WriteToStandardError(ErrorListText());
@@ -202,12 +201,12 @@ void Run::EndScheduledRunOnError() {
 
 // --- signals ----------------------------------------------------------------------------------------------
 
-void Run::OnInterruption() {
+void RateRun::OnInterruption() {
     // Work in progress stops at its own next safe point and returns the signal as its error.
     if (!workRunning_) EndIfInterrupted();
 }
 
-void Run::EndIfInterrupted() {
+void RateRun::EndIfInterrupted() {
     if (!InterruptionRequested() || interruptionHandled_ || !observer_.CanEnd()) return;
     interruptionHandled_ = true;
     // A run that finished or failed before the signal keeps its outcome.
@@ -231,19 +230,19 @@ void Run::EndIfInterrupted() {
 
 // --- work -------------------------------------------------------------------------------------------------
 
-bool Run::Report(const WorkResult& result, FailureKind stepKind) {
+bool RateRun::Report(const WorkResult& result, FailureKind stepKind) {
     if (!result.ok() && listedErrors_.isEmpty())
         firstFailureKind_ = result.firstErrorKind != FailureKind::Unknown ? result.firstErrorKind : stepKind;
     for (const QString& text : result.errors) AddErrorMessage(text);
     return result.ok();
 }
 
-void Run::AddErrorMessage(const QString& text) {
+void RateRun::AddErrorMessage(const QString& text) {
     listedErrors_ << text;
     observer_.ErrorListed(text, firstFailureKind_);
 }
 
-bool Run::LoadHistoryCurrencies() {
+bool RateRun::LoadHistoryCurrencies() {
     observer_.CurrenciesLoaded({});
     const ListResult currencies =
         CallWork([&] { return work_.LoadHistoryCurrencyList(*observer_.Progress(pgHistorySettings)); });
@@ -254,7 +253,7 @@ bool Run::LoadHistoryCurrencies() {
     return true;
 }
 
-bool Run::RunFetch() {
+bool RateRun::RunFetch() {
     const auto progress = observer_.Progress(pgConnect);
     fetched_ = CallWork([&] { return Ask(work_, *progress, ChoicesOf(plan_, Today()).query); });
     // What the list shows is what the import is handed back.
@@ -265,7 +264,7 @@ bool Run::RunFetch() {
     return Report(fetched_, FailureKind::Bank);
 }
 
-bool Run::RunImport() {
+bool RateRun::RunImport() {
     const auto progress = observer_.Progress(pgDatabaseInsert);
     // The bank has published nothing yet: there is nothing to write, and nothing is.
     if (fetched_.nothingPublished) return true;
@@ -280,7 +279,7 @@ bool Run::RunImport() {
 
 // --- the run log ------------------------------------------------------------------------------------------
 
-void Run::FinishRunLog(RunOutcome outcome) {
+void RateRun::FinishRunLog(RunOutcome outcome) {
     if (!runLog_ || runLog_->written()) return;
     RunRecord& record = runLog_->record();
     record.kind = plan_.kind;
@@ -320,7 +319,7 @@ void Run::FinishRunLog(RunOutcome outcome) {
     WriteToStandardError(failure);
 }
 
-void Run::EndRunLog() {
+void RateRun::EndRunLog() {
     if (!runLog_ || runLog_->written()) return;
     FinishRunLog(!listedErrors_.isEmpty() ? RunOutcome::Error
                  : cancelled_             ? RunOutcome::Cancelled
