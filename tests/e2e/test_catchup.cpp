@@ -374,6 +374,34 @@ QByteArray EcbAugust() {
     return bankfixture::EcbFixtureServer::BuildFile(days);
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): an unattended history run and a
+// catch-up write under that row, as the first item the bank's code begins, and register no MNB row; the
+// catch-up counts its range from that row's latest stored day.
+TEST_F(CatchUpTest, UnattendedRunsWriteUnderTheRowTheBanksCodeBegins) {
+    BankServers banks;
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 28));
+    for (const QString kind : {"/history", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_prefix_code_" + kind.mid(1));
+        Prepare(db);
+        db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+        for (const QString& day : kOctoberDays.mid(0, 6))
+            InsertRate(db, "2026-10-" + day, "MNB01", "EUR", "HUF", Eur(day.toInt()));
+        const QStringList stored = RateLines(db);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", kind, "/bMNB", "/exitcode"}, banks,
+                                          {nullptr, FixedToday("2026-10-28 09:30", log_)});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (kind == "/catchup") EXPECT_TRUE(AskedRange(banks.mnb).startsWith("2026-10-13 2026-10-28 "));
+        const QStringList lines = RateLines(db);
+        EXPECT_TRUE(lines.contains(RateLine(Day("28"), "MNB01", "USD", "HUF", Usd(28), Usd(28), Usd(28))))
+            << lines.join('\n').toStdString();
+        for (const QString& line : lines) EXPECT_TRUE(line.contains(" MNB01 ")) << line.toStdString();
+        EXPECT_GT(lines.size(), stored.size());
+        EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP Országos TakarékPénztár"}));
+    }
+}
+
 // The date rule moves the holiday's rate onto Friday the 21st, where it meets the 21st's own. The catch-up
 // once kept the first of the two (the 20th's quote under the 21st) where the history import leaves the
 // 21st's own.
