@@ -532,6 +532,33 @@ TEST_F(CatchUpTest, OtpDayHasOneTimeWhicheverImportWritesItAlsoWhenTwoRunAtOnce)
     EXPECT_TRUE(db->query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
 
+// A company keeping its books in euros: the 22nd's USD (valid from 07:00) gets its cross row from the day's
+// EUR (corrected at 11:45) in a catch-up exactly as in a current run of the day.
+TEST_F(CatchUpTest, OtpCrossRowsOfADayAreTheCurrentRunsWhateverTheTimesOfItsRates) {
+    BankServers banks;
+    bankfixture::OtpFixtureServer otp(false);
+    otp.setCsv(OtpOf22nd(true));
+    auto environment = FixedToday("2026-10-22 12:00", log_);
+    environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    const QStringList expected = {
+        RateLine("2026.10.21 07:00:00", "OTP", "EUR", "HUF", 421.5, 421.5, 421.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "EUR", 382.25 / 422.5, 382.25 / 422.5, 382.25 / 422.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "HUF", 392, 372, 382.25),
+        RateLine("2026.10.22 11:45:00", "OTP", "EUR", "HUF", 432, 412, 422.5)};
+    for (const QString kind : {"current", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_catchup_otp_cross_" + QString(kind).remove('/'));
+        Prepare(db);
+        InsertRate(db, "2026-10-21 07:00", "OTP", "EUR", "HUF", 421.5);
+        QStringList switches = {"/silent", "/bOTP", "/ct0", "/cross", "/exitcode"};
+        if (kind.startsWith('/')) switches << kind;
+        const ProgramRun run = RunProgram(db.path(), switches, banks, {nullptr, environment});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << OneLine(run.output);
+        EXPECT_EQ(RateLines(db), expected);
+    }
+}
+
 // OTP's answers that cannot be read as one rate per currency and day are refused whole (status 5), in a
 // current run and a catch-up alike; in a current answer a validity that does not read still stands for the
 // file's date, as before.
