@@ -103,6 +103,7 @@ void RateRun::Open() {
         Enter(pgErrorFinish);
         return;
     }
+    ChooseListedBankCode(plan_, sources_, banks.items, banks.codes);
     observer_.BankListLoaded(banks);
     if ((options_.QueryHistory || options_.CatchUp) && !LoadHistoryCurrencies()) Enter(pgErrorFinish);
 }
