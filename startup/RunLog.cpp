@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "Clock.h"
 #include "ConsoleText.h"
 #include "FormatSettings.h"
 #include "ProgramPaths.h"
@@ -88,7 +89,7 @@ QString OperatingSystemUser() {
 
 RunRecord BeginRunRecord(const QStringList& args) {
     RunRecord record;
-    record.start = QDateTime::currentDateTime();
+    record.start = ClockNow();
     record.version = QStringLiteral(ARFOLYAM_VERSION);
     record.osUser = OperatingSystemUser();
     record.host = QSysInfo::machineHostName();
@@ -275,7 +276,7 @@ QString RevisionLine(const RateRevision& r) {
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {
     if (written_) return {};
     written_ = true;
-    record_.end = QDateTime::currentDateTime();
+    record_.end = ClockNow();
     record_.outcome = OutcomeOf(outcome, record_, InterruptionRequested());
     record_.exitStatus = exitStatus;
     const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));

@@ -27,8 +27,8 @@ RunContext E2eRunContext(const TStartupOptions& options, const TvkRunServerSetti
 // The day of the central bank's current rates served here: Friday 14 March 2025.
 inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
 
-// libfaketime, preloaded into a program the tests start to fix its "today"; the program itself has no way
-// of being told another date. Tests that need it skip where it is not installed.
+// libfaketime, preloaded into a program the tests start to fix its "today" (scripts/install-deps.sh
+// installs it). A test that runs the program's code in its own process sets the clock with ClockSetting.
 inline const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
 // The environment of a program whose clock starts at the given local date-time ("yyyy-MM-dd hh:mm").
 inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {

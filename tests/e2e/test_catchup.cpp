@@ -62,7 +62,8 @@ QString AskedRange(const bankfixture::MnbFixtureServer& mnb) {
 class CatchUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
+            << "libfaketime is missing: scripts/install-deps.sh installs it";
         ASSERT_TRUE(logDir_.isValid());
         log_ = logDir_.filePath(QStringLiteral("runs.jsonl"));
     }

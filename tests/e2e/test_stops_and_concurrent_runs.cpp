@@ -106,7 +106,8 @@ QList<QPair<QString, QString>> OnTheCurrentDay() {
 }
 
 TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
+        << "libfaketime is missing: scripts/install-deps.sh installs it";
     BankServers banks;
     TestBusinessDatabase db("e2e_stop_import");
     Prepare(db);
@@ -175,7 +176,8 @@ struct ConcurrentCase {
 };
 
 TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
+        << "libfaketime is missing: scripts/install-deps.sh installs it";
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     const ConcurrentCase cases[] = {{"history and history", kScheduledHistoryRun, kScheduledHistoryRun},
@@ -222,7 +224,8 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
 // uncommitted: the server refuses the key at once (a unique-key violation, not a lock conflict). That is
 // another run's write, tried again until the other commits; both runs end well.
 TEST(ConcurrentRunsTest, TwoRunsRegisteringTheBankAtOnceBothEndWell) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
+        << "libfaketime is missing: scripts/install-deps.sh installs it";
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     auto unregistered = [](const TestBusinessDatabase& db) {

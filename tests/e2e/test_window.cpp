@@ -739,17 +739,16 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
         {"history answer without a rate", true,
          MnbFixtureServer::BuildRatesDocument({}, true, "MNBExchangeRates"),
          QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
-             .arg(QDate::currentDate().toString("yyyy.01.01"), QDate::currentDate().toString("yyyy.MM.dd"))},
+             .arg(DateOf(Today()).toString("yyyy.01.01"), DateOf(Today()).toString("yyyy.MM.dd"))},
         {"blank history result", true, QStringLiteral(" "),
          QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: ")},
         {"current JPY without a unit", false,
          MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "400,12"}, {d, "JPY", "", "254,12345"}}),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"history JPY of unit 0", true,
-         MnbFixtureServer::BuildRatesDocument(
-             {{QDate::currentDate().toString("yyyy-01-01"), "EUR", "1", "410,5"},
-              {QDate::currentDate().toString("yyyy-01-01"), "JPY", "0", "2,5"}},
-             true, "MNBExchangeRates"),
+         MnbFixtureServer::BuildRatesDocument({{DateOf(Today()).toString("yyyy-01-01"), "EUR", "1", "410,5"},
+                                               {DateOf(Today()).toString("yyyy-01-01"), "JPY", "0", "2,5"}},
+                                              true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
          QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5,25")},
@@ -782,9 +781,9 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
             for (const bankfixture::RecordedRequest& request : banks_->mnb.requests())
                 if (MnbFixtureServer::OperationOf(request) == "GetExchangeRates")
                     body = QString::fromUtf8(request.body);
-            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'startDate>'yyyy-01-01'<'")))
+            EXPECT_TRUE(body.contains(DateOf(Today()).toString("'startDate>'yyyy-01-01'<'")))
                 << body.toStdString();
-            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'endDate>'yyyy-MM-dd'<'")))
+            EXPECT_TRUE(body.contains(DateOf(Today()).toString("'endDate>'yyyy-MM-dd'<'")))
                 << body.toStdString();
         }
         form.close();
