@@ -42,7 +42,7 @@ QJsonObject LastRecord(const QString& path) {
 class CurrentAnswerTest : public ProgramRunTest {
   protected:
     void SetUp() override {
-        if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary)) << "libfaketime is not installed";
     }
     // A scheduled run of the bank on the fixed clock, against stand-ins that serve what a case gives.
     static ProgramRun Scheduled(const TestBusinessDatabase& db, const QStringList& switches,
