@@ -130,6 +130,7 @@ void TCurrencyExchangeQueryMainForm::FormCreate() {
         return;
     }
     pages_.Welcome().SetBankCodes(banks.items, banks.codes);
+    ChooseListedBankCode(plan_, sources_, banks.items, banks.codes);
     pages_.Welcome().Fill(plan_);
     if ((options_.QueryHistory || options_.CatchUp) && !LoadHistoryCurrencies()) Enter(pgErrorFinish);
 }

@@ -337,6 +337,34 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): choosing the bank chooses that
+// row, as the first item the bank's code begins, and the rates go under it; no new row is offered or
+// registered.
+TEST_F(WindowTest, BankChosenByTheItemItsCodeBegins) {
+    TestBusinessDatabase db("window_prefix_code");
+    Prepare(db);
+    db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    {
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
+        auto* banks = run.form.findChild<QComboBox*>("banks");
+        EXPECT_EQ(banks->currentText(), QStringLiteral("MNB01 - Magyar Nemzeti Bank"));
+        for (int k = 0; k < banks->count(); ++k)
+            EXPECT_FALSE(banks->itemText(k).endsWith(QStringLiteral("(új)")))
+                << banks->itemText(k).toStdString();
+        ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+    }
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB01", "EUR", "HUF", 400.12, 400.12, 400.12)}));
+    EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP OTP Bank"}));
+}
+
 // No other run is writing: a bank code whose registration collides with a row stored long before (the
 // chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
 // then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
