@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BankLists.h"
+#include "BankingCalendar.h"
 #include "CatchUpImport.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
@@ -30,10 +31,35 @@ void RateWork::RecordZeroRates(const FetchResult& result) {
     if (runLog_) runLog_->record().zeroRates = result.zeroRates;
 }
 
+QString RateWork::StaleDayNote(TDateTime day, TDateTime today) {
+    return QStringLiteral(
+               "Elavult árfolyamok: a bank legutóbbi árfolyamai %1 napiak, pedig azóta legalább %2 banki "
+               "nap telt el (ma %3). Beírásra kerülnek, de ellenőrizze, hogy a bank szolgáltatása friss "
+               "árfolyamokat ad-e")
+        .arg(DateToStr(day))
+        .arg(kStaleAfterBankingDays)
+        .arg(DateToStr(today));
+}
+
+void RateWork::NameStaleDay(FetchResult& result, TDateTime today) {
+    if (!result.ok()) return;
+    for (const FetchedRate& rate : result.rates) {
+        // Today's rates are of one day: the first that has one.
+        if (rate.day == 0) continue;
+        if (BankingDaysBetween(rate.day, today, kStaleAfterBankingDays) < kStaleAfterBankingDays) return;
+        const QString note = StaleDayNote(rate.day, today);
+        result.reviewNote =
+            result.reviewNote.isEmpty() ? note : result.reviewNote + QStringLiteral(". ") + note;
+        if (runLog_) runLog_->record().staleDay = DateOf(rate.day);
+        return;
+    }
+}
+
 FetchResult RateWork::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) {
     FetchResult result =
         CollectErrors<FetchResult>([&](FetchResult& r) { session_.FetchCurrentRates(progress, choices, r); });
     RecordZeroRates(result);
+    NameStaleDay(result, Today());
     return result;
 }
 

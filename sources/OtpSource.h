@@ -23,6 +23,7 @@ class OtpSource : public RateSource {
     // currency and day, priced with the request's rate type. A row whose validity does not read as a date
     // and time refuses the answer (AppError, a data failure naming the currency and the cell).
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
+    TDateTime FirstPublishedDay() const override;
 
     // The latest version of each currency, in the place of the currency's first row: the highest
     // "Verzió"; with equal or missing versions, the later row. Two rows of one version and validity with

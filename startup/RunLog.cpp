@@ -139,6 +139,7 @@ QByteArray RunRecordLine(const RunRecord& record) {
         zeroRates.append(
             QJsonObject{{QStringLiteral("currency"), zero.code}, {QStringLiteral("day"), Day(zero.day)}});
     o.insert(QStringLiteral("zeroRates"), zeroRates);
+    o.insert(QStringLiteral("staleDay"), Day(record.staleDay));
     QJsonArray revisions;
     for (const RateRevision& revision : record.revisions) {
         auto rates = [](double sell, double buy, double middle) {
