@@ -1,6 +1,7 @@
 #include "RateStatements.h"
 
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "AppError.h"
@@ -314,9 +315,13 @@ QHash<QString, QList<RateStatements::StoredRate>> RateStatements::StoredRates(co
         const TDateTime dat = q_.FieldByName(QStringLiteral("DAT")).AsDateTime();
         StoredRate rate;
         rate.dat = dat;
-        rate.rates = {q_.FieldByName(QStringLiteral("ELAD")).AsFloat(),
-                      q_.FieldByName(QStringLiteral("VESZ")).AsFloat(),
-                      q_.FieldByName(QStringLiteral("KOZEP")).AsFloat()};
+        // A price stored as NULL is no price: not a number, so that it equals none of the bank's and a
+        // report says it is empty rather than 0.
+        auto price = [this](const char* column) {
+            const auto& field = q_.FieldByName(QString::fromLatin1(column));
+            return field.IsNull() ? std::numeric_limits<double>::quiet_NaN() : field.AsFloat();
+        };
+        rate.rates = {price("ELAD"), price("VESZ"), price("KOZEP")};
         stored[StoredKeyOf(dat, q_.FieldByName(QStringLiteral("DKOD")).AsString(),
                            q_.FieldByName(QStringLiteral("DKKOD")).AsString())]
             .append(rate);
