@@ -22,6 +22,10 @@ const QString RateSession::kStaleRatesMessage = QStringLiteral(
 const QString RateSession::kCutShortMessage =
     QStringLiteral("A szerver egy sor közepén bontotta a kapcsolatot, a letöltött adat csonka.");
 
+const QString RateSession::kClosedBeforeEndMessage = QStringLiteral(
+    "A szerver a fájl vége előtt bontotta a kapcsolatot (a válasz hosszát nem jelezte), a letöltött adat "
+    "csonka.");
+
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");

@@ -63,6 +63,8 @@ class RateSession {
     static const QString kStaleRatesMessage;
     // The reason of a download that the server's close ended inside a row.
     static const QString kCutShortMessage;
+    // The reason of a download without a length that the server's close ended before the file's end.
+    static const QString kClosedBeforeEndMessage;
 
   private:
     const RateSource& SourceOf(const QString& code) const;  // AppError for a code of no source
