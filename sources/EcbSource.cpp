@@ -51,7 +51,7 @@ std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file
         if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
             tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
         else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
+            answer.errors << RateSession::DownloadErrorText(address, e);
         return std::nullopt;
     }
     temp.flush();

@@ -36,8 +36,12 @@ class RateSession {
     QString TempFilePath() const;
     // The caption of DateTimeLabel for a rate date-time.
     static QString DateTimeCaption(TDateTime value);
-    // The download error's report text.
-    static QString DownloadErrorText(const QString& address, const QString& reason);
+    // The download error's report text; with tooLarge (an answer beyond the size taken) its advice is about
+    // the answer, not the network.
+    static QString DownloadErrorText(const QString& address, const QString& reason, bool tooLarge = false);
+    static QString DownloadErrorText(const QString& address, const HttpDownloadError& e) {
+        return DownloadErrorText(address, e.message(), e.tooLarge());
+    }
     // The report of a history query whose answer held no rate; bank: the source's code.
     // The notice of an unattended range query the bank has published nothing of yet.
     static QString NothingPublishedText(const QString& bank, TDateTime start, TDateTime end,
