@@ -15,9 +15,9 @@ QList<SourceInfo> RateWork::Sources() const {
     return sources_->Infos();
 }
 
-BankListResult RateWork::LoadBankList(ProgressSink&) {
+BankListResult RateWork::LoadBankList(ProgressSink& progress) {
     return CollectErrors<BankListResult>([&](BankListResult& r) {
-        r.items = ::LoadBankList(target_, r);
+        r.items = ::LoadBankList(target_, r, &progress);
         for (const QString& item : r.items) r.codes << BankCodeOfItem(item);
     });
 }
@@ -90,7 +90,7 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
                 QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
                     .arg(choices.bank));
         const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
-        const TDateTime latest = LatestStoredRateDate(target_, r, bankCode);
+        const TDateTime latest = LatestStoredRateDate(target_, r, bankCode, &progress);
         if (!r.ok()) return;
         HistoryQueryChoices range;
         range.bank = choices.bank;

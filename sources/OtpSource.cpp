@@ -81,10 +81,10 @@ SourceInfo OtpSource::OtpBank() {
     return info;
 }
 
-OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress()) {}
+OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress(), OtpReader::PublicRatesPage()) {}
 
-OtpSource::OtpSource(SourceInfo info, SourceAddress address)
-    : info_(std::move(info)), address_(std::move(address)) {}
+OtpSource::OtpSource(SourceInfo info, SourceAddress address, QString ratesPage)
+    : info_(std::move(info)), address_(std::move(address)), ratesPage_(std::move(ratesPage)) {}
 
 TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
     TOTPCurrencyList latest;
@@ -196,15 +196,16 @@ TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, 
 
 SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
     SourceAnswer answer;
-    const TOTPCurrencyList rows =
-        Download(tools, OtpReader::Address(address_.Resolved(), tools.today), answer);
+    const QString address = OtpReader::Address(address_.Resolved(), tools.today);
+    const TOTPCurrencyList rows = Download(tools, address, answer);
     // Every day the download holds keeps its rows: the fetch step refuses today's rates of more than one
     // day, which taking each currency's latest row alone would hide.
     for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))
         answer.rates.append(RateOf(row, request));
+    // The bank's own page of rates to look at; without one, the page the rates were asked from.
     if (answer.rates.isEmpty())
         answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
-                             OtpReader::PublicRatesPage();
+                             (ratesPage_.isEmpty() ? address : ratesPage_);
     return answer;
 }
 
@@ -216,10 +217,10 @@ SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& reques
     // day of the range, and is not taken for the file's day.
     for (const TOTPCurrencyRecord& row : rows)
         if (!row.OwnValidity)
-            throw AppError(QStringLiteral("Az OTP időszakra szóló letöltésében a(z) %1 egyik sorának "
-                                          "„Érvényesség” mezője („%2”) nem olvasható dátumként és időként "
-                                          "(éééé.hh.nn óó:pp), így nem tudható, melyik nap árfolyama%3")
-                               .arg(row.Code, row.ValidityCell, kRefused),
+            throw AppError(QStringLiteral("A(z) %1 időszakra szóló letöltésében a(z) %2 egyik sorának "
+                                          "„Érvényesség” mezője („%3”) nem olvasható dátumként és időként "
+                                          "(éééé.hh.nn óó:pp), így nem tudható, melyik nap árfolyama%4")
+                               .arg(info_.code, row.Code, row.ValidityCell, kRefused),
                            FailureKind::Data);
     const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
                                  request.onlyMiddle};

@@ -11,8 +11,9 @@ class OtpSource : public RateSource {
   public:
     // OTP Bank itself, at its own address.
     OtpSource();
-    // Another bank in OTP's format: info and address from its row of the sources' table.
-    OtpSource(SourceInfo info, SourceAddress address);
+    // Another bank in OTP's format: info and address from its row of the sources' table, and the page of
+    // its rates that an error points the user at (empty: the address its download was asked from).
+    OtpSource(SourceInfo info, SourceAddress address, QString ratesPage = {});
     // What OTP Bank is.
     static SourceInfo OtpBank();
 
@@ -39,4 +40,5 @@ class OtpSource : public RateSource {
     TOTPCurrencyList Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const;
     SourceInfo info_;
     SourceAddress address_;
+    QString ratesPage_;
 };

@@ -450,6 +450,53 @@ TEST_F(WindowTest, PausesBetweenAttemptsLetTheWindowWork) {
     }
 }
 
+// The connections that come before any import wait for the lock tables another program is creating as the
+// import's do, with the window handling its events: the bank list read while the window is made, and the
+// catch-up's look at the latest stored day. A timer of the window's thread ends the other program's
+// creation; a wait that blocked the thread would fire it only after the connection had given up.
+TEST_F(WindowTest, PausesOfTheFirstConnectionsLetTheWindowWork) {
+    {
+        SCOPED_TRACE("the bank list, while the window is made");
+        TestBusinessDatabase db("window_pause_bank_list");
+        Prepare(db);
+        SetOptions(db, false);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        bool released = false;
+        QObject timerOwner;  // gone before the holder
+        QTimer::singleShot(1500, &timerOwner, [&] {
+            released = true;
+            holder->commit();
+        });
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        EXPECT_TRUE(released) << "the timer did not run while the bank list waited";
+        EXPECT_EQ(form.PageIndex(), pgWelcome) << ErrorMemo(form).toStdString();
+        EXPECT_EQ(form.findChild<QComboBox*>("banks")->count(), 2);
+    }
+    {
+        SCOPED_TRACE("the catch-up's first connection");
+        TestBusinessDatabase db("window_pause_catchup");
+        Prepare(db);
+        SetOptions(db, true);
+        options_.CatchUp = true;
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        int pageAtRelease = -1;
+        QTimer::singleShot(1500, &form, [&] {
+            pageAtRelease = form.PageIndex();
+            holder->commit();
+        });
+        RunUnattended(form);
+        EXPECT_EQ(pageAtRelease, pgConnect) << "the timer did not run while the catch-up waited";
+        EXPECT_FALSE(ErrorMemo(form).contains(QStringLiteral("csatlakozás közben")))
+            << ErrorMemo(form).toStdString();
+        form.close();
+    }
+}
+
 // An interactive run leaves one record however it ends: finished, cancelled with the Cancel button, or the
 // window closed; nobody asked for an exit status.
 TEST_F(WindowTest, InteractiveRunsWriteOneRecordHoweverTheyEnd) {
