@@ -37,9 +37,21 @@ std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file
     QDir().mkpath(tools.tempDir);
     QTemporaryFile temp(QDir(tools.tempDir).filePath(QStringLiteral("ekb-XXXXXX.xml")));
     const bool opened = temp.open();
-    if (!DownloadInto(tools, address, temp, opened, temp.fileTemplate(), answer)) return std::nullopt;
+    const std::optional<bool> downloaded =
+        DownloadInto(tools, address, temp, opened, temp.fileTemplate(), answer);
+    if (!downloaded) return std::nullopt;
+    const bool closeDelimited = *downloaded;
     try {
         return file == EcbReader::File::Daily ? EcbReader::ReadDaily(temp) : EcbReader::Read(temp, days);
+    } catch (const EcbFileEndsEarly& e) {
+        // Only the server's close ended this body, before the file's end: the rest did not arrive, as with
+        // any other download cut short. A file that came whole to its announced length and still ends early
+        // is the bank's.
+        if (closeDelimited)
+            answer.errors << RateSession::DownloadErrorText(address, RateSession::kClosedBeforeEndMessage);
+        else
+            answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
+        return std::nullopt;
     } catch (const AppError& e) {
         answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
         return std::nullopt;

@@ -337,5 +337,5 @@ HttpOutcome HttpClient::Get(const QString& address, QIODevice& target,
             break;
         }
     }
-    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason);
+    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason, outcome.failure == Failure::TooLarge);
 }

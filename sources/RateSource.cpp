@@ -55,7 +55,7 @@ std::optional<bool> DownloadInto(FetchTools& tools, const QString& address, QFil
         if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
             tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
         else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
+            answer.errors << RateSession::DownloadErrorText(address, e);
         return std::nullopt;
     }
     file.flush();
