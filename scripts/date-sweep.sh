@@ -39,12 +39,18 @@ usage() {
     exit 2
 }
 
-select=""
+regex=""
+label=""
 while [ $# -gt 0 ]; do
     case $1 in
-    -R | -L)
+    -R)
         [ $# -ge 2 ] || usage
-        select="$select $1 $2"
+        regex=$2
+        shift 2
+        ;;
+    -L)
+        [ $# -ge 2 ] || usage
+        label=$2
         shift 2
         ;;
     -h | --help) usage ;;
@@ -88,11 +94,11 @@ while IFS= read -r clock; do
     log=$logs/$(printf '%s' "$clock" | tr ' :' '_-').log
     echo "date-sweep: $clock ..." >&2
     # ctest reads nothing from standard input; the list of clocks is being read from it.
-    # shellcheck disable=SC2086 # $select is the options' words
     if (cd "$BUILD_DIR" &&
         env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$clock:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
             FAKETIME_FORCE_MONOTONIC_FIX=0 \
-            QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" --timeout 600 --output-on-failure $select) \
+            QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" --timeout 600 --output-on-failure \
+            ${regex:+-R "$regex"} ${label:+-L "$label"}) \
         </dev/null >"$log" 2>&1; then
         result="passed"
     else
