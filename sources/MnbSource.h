@@ -15,6 +15,7 @@ class MnbSource : public RateSource {
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
     // The "enddate" of the service's stored interval.
     std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const override;
+    TDateTime FirstPublishedDay() const override;
 
     // The records of a parsed rates document, in its order.
     static QList<FetchedRate> RatesOf(const TCurrencyObjectList& list);
@@ -25,8 +26,9 @@ class MnbSource : public RateSource {
     static QStringList CurrenciesOf(const QString& xml);
 
   private:
-    std::unique_ptr<TMagyarNemzetiBankObject> Client() const;
-    std::unique_ptr<MNBArfolyamServiceSoap> Service() const;
+    // The service's client over the run's HTTP client.
+    std::unique_ptr<TMagyarNemzetiBankObject> Client(HttpClient& http) const;
+    std::unique_ptr<MNBArfolyamServiceSoap> Service(HttpClient& http) const;
     SourceInfo info_;
     QString endpoint_;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The fetch step of one wizard run: the Connect page's current rates and history query, over the run's
 // sources. It marks the page's steps, asks the chosen source, and checks every answer alike before its
-// rates go to the review list: a day the question did not ask for is refused, currencies that did not
-// arrive are named, a list without a priced rate is no list to review.
+// rates go to the review list: a day the question did not ask for is refused (today's rates are of one day,
+// neither after today nor before the bank began publishing), currencies that did not arrive are named, a
+// list without a priced rate is no list to review.
 
 #include <QString>
 #include <memory>
@@ -35,8 +36,12 @@ class RateSession {
     QString TempFilePath() const;
     // The caption of DateTimeLabel for a rate date-time.
     static QString DateTimeCaption(TDateTime value);
-    // The download error's report text.
-    static QString DownloadErrorText(const QString& address, const QString& reason);
+    // The download error's report text; with tooLarge (an answer beyond the size taken) its advice is about
+    // the answer, not the network.
+    static QString DownloadErrorText(const QString& address, const QString& reason, bool tooLarge = false);
+    static QString DownloadErrorText(const QString& address, const HttpDownloadError& e) {
+        return DownloadErrorText(address, e.message(), e.tooLarge());
+    }
     // The report of a history query whose answer held no rate; bank: the source's code.
     // The notice of an unattended range query the bank has published nothing of yet.
     static QString NothingPublishedText(const QString& bank, TDateTime start, TDateTime end,
@@ -46,6 +51,9 @@ class RateSession {
     // The report of an answer holding a day the question did not ask for.
     static QString DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end);
     static QString DayAfterTodayText(TDateTime day, TDateTime today);
+    // The report of today's rates holding a second day, and of a day before the bank's first.
+    static QString CurrentOfManyDaysText(TDateTime first, TDateTime second);
+    static QString DayBeforeFirstPublishedText(TDateTime day, const QString& bank, TDateTime firstPublished);
     // The line above the review list naming the asked currencies that did not arrive.
     static QString MissingRatesNote(const QStringList& codes);
     // The part of that line naming the rates of 0, which are not written ("Nulla értékű árfolyam, nem
@@ -59,6 +67,8 @@ class RateSession {
     static const QString kStaleRatesMessage;
     // The reason of a download that the server's close ended inside a row.
     static const QString kCutShortMessage;
+    // The reason of a download without a length that the server's close ended before the file's end.
+    static const QString kClosedBeforeEndMessage;
 
   private:
     const RateSource& SourceOf(const QString& code) const;  // AppError for a code of no source

@@ -375,6 +375,34 @@ QByteArray EcbAugust() {
     return bankfixture::EcbFixtureServer::BuildFile(days);
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): an unattended history run and a
+// catch-up write under that row, as the first item the bank's code begins, and register no MNB row; the
+// catch-up counts its range from that row's latest stored day.
+TEST_F(CatchUpTest, UnattendedRunsWriteUnderTheRowTheBanksCodeBegins) {
+    BankServers banks;
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 28));
+    for (const QString kind : {"/history", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_prefix_code_" + kind.mid(1));
+        Prepare(db);
+        db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+        for (const QString& day : kOctoberDays.mid(0, 6))
+            InsertRate(db, "2026-10-" + day, "MNB01", "EUR", "HUF", Eur(day.toInt()));
+        const QStringList stored = RateLines(db);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", kind, "/bMNB", "/exitcode"}, banks,
+                                          {nullptr, FixedToday("2026-10-28 09:30", log_)});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (kind == "/catchup") EXPECT_TRUE(AskedRange(banks.mnb).startsWith("2026-10-13 2026-10-28 "));
+        const QStringList lines = RateLines(db);
+        EXPECT_TRUE(lines.contains(RateLine(Day("28"), "MNB01", "USD", "HUF", Usd(28), Usd(28), Usd(28))))
+            << lines.join('\n').toStdString();
+        for (const QString& line : lines) EXPECT_TRUE(line.contains(" MNB01 ")) << line.toStdString();
+        EXPECT_GT(lines.size(), stored.size());
+        EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP Országos TakarékPénztár"}));
+    }
+}
+
 // The date rule moves the holiday's rate onto Friday the 21st, where it meets the 21st's own. The catch-up
 // once kept the first of the two (the 20th's quote under the 21st) where the history import leaves the
 // 21st's own.
@@ -505,6 +533,33 @@ TEST_F(CatchUpTest, OtpDayHasOneTimeWhicheverImportWritesItAlsoWhenTwoRunAtOnce)
     EXPECT_TRUE(db->query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
 
+// A company keeping its books in euros: the 22nd's USD (valid from 07:00) gets its cross row from the day's
+// EUR (corrected at 11:45) in a catch-up exactly as in a current run of the day.
+TEST_F(CatchUpTest, OtpCrossRowsOfADayAreTheCurrentRunsWhateverTheTimesOfItsRates) {
+    BankServers banks;
+    bankfixture::OtpFixtureServer otp(false);
+    otp.setCsv(OtpOf22nd(true));
+    auto environment = FixedToday("2026-10-22 12:00", log_);
+    environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    const QStringList expected = {
+        RateLine("2026.10.21 07:00:00", "OTP", "EUR", "HUF", 421.5, 421.5, 421.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "EUR", 382.25 / 422.5, 382.25 / 422.5, 382.25 / 422.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "HUF", 392, 372, 382.25),
+        RateLine("2026.10.22 11:45:00", "OTP", "EUR", "HUF", 432, 412, 422.5)};
+    for (const QString kind : {"current", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_catchup_otp_cross_" + QString(kind).remove('/'));
+        Prepare(db);
+        InsertRate(db, "2026-10-21 07:00", "OTP", "EUR", "HUF", 421.5);
+        QStringList switches = {"/silent", "/bOTP", "/ct0", "/cross", "/exitcode"};
+        if (kind.startsWith('/')) switches << kind;
+        const ProgramRun run = RunProgram(db.path(), switches, banks, {nullptr, environment});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << OneLine(run.output);
+        EXPECT_EQ(RateLines(db), expected);
+    }
+}
+
 // OTP's answers that cannot be read as one rate per currency and day are refused whole (status 5), in a
 // current run and a catch-up alike; in a current answer a validity that does not read still stands for the
 // file's date, as before.
@@ -618,6 +673,46 @@ TEST_F(CatchUpTest, CreateCurrencyMeansWhatItMeansInACurrentRunAndDevizaCodesCom
     const QJsonObject record = LastRecord(log_);
     EXPECT_EQ(record.value("currencies").toArray(), QJsonArray({"EUR", "usd"}));
     EXPECT_EQ(record.value("rows").toObject().value("newCurrencies").toInt(-1), 0);
+}
+
+// A bank rate stored with an empty (NULL) price is reported as a revision that says the price is empty,
+// never as a price of 0; the run log gives null for it.
+TEST_F(CatchUpTest, StoredEmptyPriceIsReportedAsEmpty) {
+    BankServers banks;
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 22));
+    TestBusinessDatabase db("e2e_catchup_null_price");
+    Prepare(db);
+    for (const QString& day : kOctoberDays.mid(0, 6)) {
+        const int n = day.toInt();
+        InsertRate(db, "2026-10-" + day, "MNB", "EUR", "HUF", Eur(n));
+        InsertRate(db, "2026-10-" + day, "MNB", "JPY", "HUF", Jpy(n));
+        if (n != 14 && n != 15) InsertRate(db, "2026-10-" + day, "MNB", "USD", "HUF", Usd(n));
+    }
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
+        "('2026-10-14', 'MNB', 'USD', 'HUF', NULL, NULL, NULL)");
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
+        "('2026-10-15', 'MNB', 'USD', 'HUF', NULL, 375.25, 375.25)");
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/catchup", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FixedToday("2026-10-22 18:00", log_)});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << OneLine(run.output);
+    for (const QString& line :
+         {QStringLiteral(
+              "Eltérő banki árfolyam: 2026.10.14 USD: tárolt üres, a bank most 374,25; a tárolt marad."),
+          QStringLiteral("Eltérő banki árfolyam: 2026.10.15 USD: tárolt eladási üres, vételi 375,25, közép "
+                         "375,25, a bank most eladási 375,25, vételi 375,25, közép 375,25; a tárolt marad.")})
+        EXPECT_TRUE(run.errors.contains(line)) << OneLine(run.errors);
+    EXPECT_EQ(run.errors.count("Eltérő banki árfolyam"), 2) << OneLine(run.errors);
+    const QJsonArray revisions = LastRecord(log_).value("revisions").toArray();
+    ASSERT_EQ(revisions.size(), 2);
+    const QJsonObject empty = revisions[0].toObject().value("stored").toObject();
+    EXPECT_TRUE(empty.value("sell").isNull() && empty.value("buy").isNull() && empty.value("middle").isNull())
+        << QJsonDocument(empty).toJson().toStdString();
+    const QJsonObject sellEmpty = revisions[1].toObject().value("stored").toObject();
+    EXPECT_TRUE(sellEmpty.value("sell").isNull());
+    EXPECT_EQ(sellEmpty.value("middle").toDouble(), 375.25);
 }
 
 // A rate the bank corrected after it was stored: the catch-up leaves the stored row and says so, on

@@ -337,10 +337,38 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): choosing the bank chooses that
+// row, as the first item the bank's code begins, and the rates go under it; no new row is offered or
+// registered.
+TEST_F(WindowTest, BankChosenByTheItemItsCodeBegins) {
+    TestBusinessDatabase db("window_prefix_code");
+    Prepare(db);
+    db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    {
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
+        auto* banks = run.form.findChild<QComboBox*>("banks");
+        EXPECT_EQ(banks->currentText(), QStringLiteral("MNB01 - Magyar Nemzeti Bank"));
+        for (int k = 0; k < banks->count(); ++k)
+            EXPECT_FALSE(banks->itemText(k).endsWith(QStringLiteral("(új)")))
+                << banks->itemText(k).toStdString();
+        ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+    }
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB01", "EUR", "HUF", 400.12, 400.12, 400.12)}));
+    EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP OTP Bank"}));
+}
+
 // No other run is writing: a bank code whose registration collides with a row stored long before (the
 // chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
-// then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
-// were writing.
+// then inserts is) fails at once, not after a minute of attempts as if another run were writing. The
+// entry says in Hungarian which code was chosen and which row met a stored one; the server's text follows.
 TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     TestBusinessDatabase db("window_stored_key");
     Prepare(db);
@@ -360,6 +388,13 @@ TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     ASSERT_EQ(run.form.PageIndex(), pgErrorFinish);
     const QStringList entries = ErrorEntries(ErrorMemo(run.form));
     ASSERT_EQ(entries.size(), 1) << ErrorMemo(run.form).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(
+        QStringLiteral("A kiválasztott „KH” bankkód nem szerepel a VHELY táblában, ezért a program a bankot "
+                       "„MNB” kóddal (Magyar Nemzeti Bank) venné fel, de a VHELY táblában már van „MNB” "
+                       "kódú sor.")))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("Az adatbázis nem változott. A szerver üzenete: ")))
+        << entries[0].toStdString();
     EXPECT_TRUE(
         entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
         << entries[0].toStdString();
@@ -412,6 +447,53 @@ TEST_F(WindowTest, PausesBetweenAttemptsLetTheWindowWork) {
             RateLine("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400.12, 400.12, 400.12)))
             << RateLines(db).join('\n').toStdString();
         EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+    }
+}
+
+// The connections that come before any import wait for the lock tables another program is creating as the
+// import's do, with the window handling its events: the bank list read while the window is made, and the
+// catch-up's look at the latest stored day. A timer of the window's thread ends the other program's
+// creation; a wait that blocked the thread would fire it only after the connection had given up.
+TEST_F(WindowTest, PausesOfTheFirstConnectionsLetTheWindowWork) {
+    {
+        SCOPED_TRACE("the bank list, while the window is made");
+        TestBusinessDatabase db("window_pause_bank_list");
+        Prepare(db);
+        SetOptions(db, false);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        bool released = false;
+        QObject timerOwner;  // gone before the holder
+        QTimer::singleShot(1500, &timerOwner, [&] {
+            released = true;
+            holder->commit();
+        });
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        EXPECT_TRUE(released) << "the timer did not run while the bank list waited";
+        EXPECT_EQ(form.PageIndex(), pgWelcome) << ErrorMemo(form).toStdString();
+        EXPECT_EQ(form.findChild<QComboBox*>("banks")->count(), 2);
+    }
+    {
+        SCOPED_TRACE("the catch-up's first connection");
+        TestBusinessDatabase db("window_pause_catchup");
+        Prepare(db);
+        SetOptions(db, true);
+        options_.CatchUp = true;
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        int pageAtRelease = -1;
+        QTimer::singleShot(1500, &form, [&] {
+            pageAtRelease = form.PageIndex();
+            holder->commit();
+        });
+        RunUnattended(form);
+        EXPECT_EQ(pageAtRelease, pgConnect) << "the timer did not run while the catch-up waited";
+        EXPECT_FALSE(ErrorMemo(form).contains(QStringLiteral("csatlakozás közben")))
+            << ErrorMemo(form).toStdString();
+        form.close();
     }
 }
 

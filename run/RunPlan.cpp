@@ -1,5 +1,7 @@
 #include "RunPlan.h"
 
+#include "PageFlow.h"
+
 RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources, TDateTime today) {
     RunPlan plan;
     plan.silent = o.Silent;
@@ -9,8 +11,7 @@ RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources
     plan.createCrossRates = o.CreateCrossRates;
     if (!o.Silent || sources.isEmpty()) return plan;
 
-    const SourceInfo* matched = MatchSource(sources, o.BankCode);
-    const SourceInfo& source = matched ? *matched : sources.first();
+    const SourceInfo& source = sources[IndexOfSwitch(sources, o.BankCode)];
     plan.bank = source.code;
     const int last = static_cast<int>(source.rateTypes.size()) - 1;
     plan.rateType = source.rateTypes.value(o.RateTypeIndex < 0 ? 0 : qMin(o.RateTypeIndex, last));
@@ -27,11 +28,17 @@ RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources
     return plan;
 }
 
+void ChooseListedBankCode(RunPlan& plan, const QList<SourceInfo>& sources, const QStringList& items,
+                          const QStringList& codes) {
+    if (!plan.silent || plan.bankCode.isEmpty()) return;
+    const SourceInfo* source = ChosenSource(plan, sources);
+    if (!source || plan.bankCode != source->code) return;
+    const QString listed = BankCodeOfPrefix(items, codes, source->code);
+    if (!listed.isEmpty()) plan.bankCode = listed;
+}
+
 const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sources) {
-    if (plan.bank.isEmpty()) return nullptr;
-    for (const SourceInfo& source : sources)
-        if (source.code.compare(plan.bank, Qt::CaseInsensitive) == 0) return &source;
-    return nullptr;
+    return plan.bank.isEmpty() ? nullptr : FindSource(sources, plan.bank);
 }
 
 namespace {
