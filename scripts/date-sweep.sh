@@ -93,13 +93,22 @@ failed=0
 while IFS= read -r clock; do
     log=$logs/$(printf '%s' "$clock" | tr ' :' '_-').log
     echo "date-sweep: $clock ..." >&2
-    # ctest reads nothing from standard input; the list of clocks is being read from it.
-    if (cd "$BUILD_DIR" &&
+    faked() {
         env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$clock:00" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-            FAKETIME_FORCE_MONOTONIC_FIX=0 \
-            QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" --timeout 600 --output-on-failure \
+            FAKETIME_FORCE_MONOTONIC_FIX=0 "$@"
+    }
+    # The clock the run's processes see, as the log's first line: a clock that did not take is a failure.
+    seen=$(faked date '+%Y-%m-%d %H:%M')
+    echo "date-sweep: the processes' clock starts at $seen" >"$log"
+    # ctest reads nothing from standard input; the list of clocks is being read from it.
+    if [ "$seen" != "$clock" ]; then
+        echo "date-sweep: libfaketime did not set the clock to $clock" >>"$log"
+        result="FAILED"
+        failed=1
+    elif (cd "$BUILD_DIR" &&
+        faked env QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" --timeout 600 --output-on-failure \
             ${regex:+-R "$regex"} ${label:+-L "$label"}) \
-        </dev/null >"$log" 2>&1; then
+        </dev/null >>"$log" 2>&1; then
         result="passed"
     else
         result="FAILED"
