@@ -42,7 +42,14 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::fu
             attempt();
             return;
         } catch (const std::exception& e) {
-            if (!IsConcurrentWriteConflict(e)) throw;
+            if (!IsConcurrentWriteConflict(e)) {
+                const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e);
+                if (!taken || taken->Explanation().isEmpty()) throw;
+                throw AppError(taken->Explanation() +
+                                   QStringLiteral(" Az adatbázis nem változott. A szerver üzenete: ") +
+                                   ExceptionMessage(e),
+                               FailureKind::Database);
+            }
             if (made >= attempts)
                 throw AppError(
                     QStringLiteral(

@@ -25,11 +25,17 @@ class InsertKeyTaken : public DatabaseError {
   public:
     InsertKeyTaken(const DatabaseError& error, std::function<KeyHolder()> holder)
         : DatabaseError(error), holder_(std::move(holder)) {}
+    // explanation: which row met a stored one, in the user's words; reported before the server's text when
+    // no other run's write is to blame (empty: the server's text alone).
+    InsertKeyTaken(const DatabaseError& error, QString explanation, std::function<KeyHolder()> holder)
+        : DatabaseError(error), holder_(std::move(holder)), explanation_(std::move(explanation)) {}
     // Runs a query on the attempt's connection: only after the attempt's transaction is rolled back.
     KeyHolder Holder() const { return holder_ ? holder_() : KeyHolder::Known; }
+    const QString& Explanation() const { return explanation_; }
 
   private:
     std::function<KeyHolder()> holder_;
+    QString explanation_;
 };
 
 // Whether the server refused a row for a key that is taken (a primary or unique key).
@@ -46,8 +52,9 @@ bool IsLockConflict(const DatabaseError& e);
 bool IsConcurrentWriteConflict(const std::exception& e);
 
 // Runs attempt (one whole transaction, rolled back when it throws) until it succeeds or fails for another
-// reason, with pause (milliseconds) between two attempts. A conflict that lasts through every attempt
-// raises AppError (database kind) saying that another run was writing the same rates, followed by the
+// reason, with pause (milliseconds) between two attempts. A key found taken that no other run holds is
+// reported with its explanation, when it has one, and the server's text. A conflict that lasts through every
+// attempt raises AppError (database kind) saying that another run was writing the same rates, followed by the
 // server's text. A termination signal ends the waiting: pause raises RunInterrupted.
 void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause);
 

@@ -37,24 +37,36 @@ std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file
     // as a stream.
     QDir().mkpath(tools.tempDir);
     QTemporaryFile temp(QDir(tools.tempDir).filePath(QStringLiteral("ekb-XXXXXX.xml")));
+    bool closeDelimited = false;
     try {
         if (!temp.open())
             throw HttpDownloadError(
                 HttpDownloadError::Kind::Failed,
                 QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
                     .arg(QDir::toNativeSeparators(temp.fileTemplate()), temp.errorString()));
-        tools.download(address, temp, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt);
+        closeDelimited =
+            tools.download(address, temp, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt)
+                .closeDelimited;
     } catch (const HttpDownloadError& e) {
         if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
             tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
         else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
+            answer.errors << RateSession::DownloadErrorText(address, e);
         return std::nullopt;
     }
     temp.flush();
     temp.seek(0);
     try {
         return file == EcbReader::File::Daily ? EcbReader::ReadDaily(temp) : EcbReader::Read(temp, days);
+    } catch (const EcbFileEndsEarly& e) {
+        // Only the server's close ended this body, before the file's end: the rest did not arrive, as with
+        // any other download cut short. A file that came whole to its announced length and still ends early
+        // is the bank's.
+        if (closeDelimited)
+            answer.errors << RateSession::DownloadErrorText(address, RateSession::kClosedBeforeEndMessage);
+        else
+            answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
+        return std::nullopt;
     } catch (const AppError& e) {
         answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
         return std::nullopt;

@@ -317,5 +317,5 @@ HttpOutcome HttpClient::Get(const QString& address, QIODevice& target,
             break;
         }
     }
-    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason);
+    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason, outcome.failure == Failure::TooLarge);
 }

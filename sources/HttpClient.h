@@ -23,10 +23,15 @@ class HttpDownloadError : public AppError {
   public:
     enum class Kind { SslLibraryMissing, Failed };
     HttpDownloadError(Kind kind, QString message) : AppError(std::move(message)), kind_(kind) {}
+    HttpDownloadError(Kind kind, QString message, bool tooLarge)
+        : AppError(std::move(message)), kind_(kind), tooLarge_(tooLarge) {}
     Kind kind() const { return kind_; }
+    // The answer was larger than the program takes: the network is not to blame.
+    bool tooLarge() const { return tooLarge_; }
 
   private:
     Kind kind_;
+    bool tooLarge_ = false;
 };
 
 struct ProxySettings {

@@ -171,7 +171,7 @@ TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, 
         if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
             tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
         else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
+            answer.errors << RateSession::DownloadErrorText(address, e);
     }
 
     // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.

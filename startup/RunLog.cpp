@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -144,9 +145,13 @@ QByteArray RunRecordLine(const RunRecord& record) {
     for (const RateRevision& revision : record.revisions) {
         auto rates = [](double sell, double buy, double middle) {
             QJsonObject values;
-            values.insert(QStringLiteral("sell"), sell);
-            values.insert(QStringLiteral("buy"), buy);
-            values.insert(QStringLiteral("middle"), middle);
+            // A stored NULL stays null.
+            auto value = [](double v) {
+                return std::isnan(v) ? QJsonValue(QJsonValue::Null) : QJsonValue(v);
+            };
+            values.insert(QStringLiteral("sell"), value(sell));
+            values.insert(QStringLiteral("buy"), value(buy));
+            values.insert(QStringLiteral("middle"), value(middle));
             return values;
         };
         QJsonObject item;
@@ -259,15 +264,21 @@ QString RevisionLine(const RateRevision& r) {
     const double stored[] = {r.storedSell, r.storedBuy, r.storedMiddle};
     const double bank[] = {r.bankSell, r.bankBuy, r.bankMiddle};
     int decimals = 2;
-    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    for (int i = 0; i < 3; ++i)
+        if (!std::isnan(stored[i]) && !std::isnan(bank[i]))
+            decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    // A stored NULL is not a number: it reads "üres", and two of them are alike.
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    auto text = [&](double value) {
+        return std::isnan(value) ? QStringLiteral("üres") : DecimalCommaText(value, decimals);
+    };
     // One value where each side's three rates are one (a middle rate only), else the three named.
-    const bool single =
-        stored[0] == stored[2] && stored[1] == stored[2] && bank[0] == bank[2] && bank[1] == bank[2];
+    const bool single = same(stored[0], stored[2]) && same(stored[1], stored[2]) && same(bank[0], bank[2]) &&
+                        same(bank[1], bank[2]);
     auto side = [&](const double* values) {
-        if (single) return DecimalCommaText(values[2], decimals);
+        if (single) return text(values[2]);
         return QStringLiteral("eladási %1, vételi %2, közép %3")
-            .arg(DecimalCommaText(values[0], decimals), DecimalCommaText(values[1], decimals),
-                 DecimalCommaText(values[2], decimals));
+            .arg(text(values[0]), text(values[1]), text(values[2]));
     };
     return QStringLiteral("Eltérő banki árfolyam: %1 %2: tárolt %3, a bank most %4; a tárolt marad.")
         .arg(r.day.toString(QStringLiteral("yyyy.MM.dd")), r.currency, side(stored), side(bank));

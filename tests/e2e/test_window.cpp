@@ -367,8 +367,8 @@ TEST_F(WindowTest, BankChosenByTheItemItsCodeBegins) {
 
 // No other run is writing: a bank code whose registration collides with a row stored long before (the
 // chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
-// then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
-// were writing.
+// then inserts is) fails at once, not after a minute of attempts as if another run were writing. The
+// entry says in Hungarian which code was chosen and which row met a stored one; the server's text follows.
 TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     TestBusinessDatabase db("window_stored_key");
     Prepare(db);
@@ -388,6 +388,13 @@ TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     ASSERT_EQ(run.form.PageIndex(), pgErrorFinish);
     const QStringList entries = ErrorEntries(ErrorMemo(run.form));
     ASSERT_EQ(entries.size(), 1) << ErrorMemo(run.form).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(
+        QStringLiteral("A kiválasztott „KH” bankkód nem szerepel a VHELY táblában, ezért a program a bankot "
+                       "„MNB” kóddal (Magyar Nemzeti Bank) venné fel, de a VHELY táblában már van „MNB” "
+                       "kódú sor.")))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("Az adatbázis nem változott. A szerver üzenete: ")))
+        << entries[0].toStdString();
     EXPECT_TRUE(
         entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
         << entries[0].toStdString();
