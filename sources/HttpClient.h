@@ -114,8 +114,15 @@ class HttpClient {
     // HttpDownloadError is thrown. Proxy credentials are given to the proxy alone, when it asks for them.
     HttpOutcome Get(const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls);
 
+    // POSTs payload as request says; the body is written to sink as it arrives, whatever the status. It
+    // goes through the operating system's proxy configuration, not the INI's: the central bank's service
+    // always has. Never throws.
+    HttpOutcome PostThroughSystemProxy(const QNetworkRequest& request, const QByteArray& payload,
+                                       QIODevice& sink);
+
   private:
     ProxySettings FProxy;
     QString FExtraCaFile;
     std::unique_ptr<QNetworkAccessManager> FManager;
+    std::unique_ptr<QNetworkAccessManager> FSystemProxyManager;  // made on its first request
 };

@@ -191,7 +191,7 @@ const RateSource& RateSession::SourceOf(const QString& code) const {
 
 FetchTools RateSession::Tools(ProgressSink& progress) {
     // Each fetch gets its own TLS settings.
-    return {progress, *http_, download_, http_->MakeTlsConfiguration(), tempDir_, Today()};
+    return {progress, *http_, download_, http_->MakeTlsConfiguration(), tempDir_, TempFilePath(), Today()};
 }
 
 void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices,
