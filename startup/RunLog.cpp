@@ -14,6 +14,14 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// After windows.h.
+#include <lmcons.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 #endif
 
 #include "Clock.h"
@@ -78,12 +86,26 @@ std::optional<QDate> LastDay(const QSet<QDate>& days) {
     return *std::max_element(days.begin(), days.end());
 }
 
+// The user the process runs as, from the system: the environment's USER and the like are empty under a
+// service and anyone can set them.
 QString OperatingSystemUser() {
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString user = qEnvironmentVariable(name);
-        if (!user.isEmpty()) return user;
-    }
+#ifdef _WIN32
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (GetUserNameW(name, &size) && size > 1) return QString::fromWCharArray(name, size - 1);
     return {};
+#else
+    const uid_t uid = geteuid();
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 1048576)
+        buffer.resize(buffer.size() * 2);
+    // A user without an entry (a container's number of its own) is its number.
+    if (found && found->pw_name && *found->pw_name) return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+#endif
 }
 
 }  // namespace
