@@ -304,6 +304,9 @@ void ListRun::Finish(Database& db) {
         record.staleDay = bankRecord_->record().staleDay;
     record.errors = db.errors;
     const int status = db.failed() ? ExitStatusOf(db.kind) : esFinished;
+    // Its rates are written or never will be: a long list keeps only the rates of the databases at work.
+    db.fetched.rates.clear();
+    db.plan.rates.clear();
 
     std::lock_guard<std::mutex> lock(OutputMutex());
     const QString failure =

@@ -256,6 +256,62 @@ TEST_F(ListRunTest, EveryDatabaseIsLeftAsItsOwnRunLeavesItAndAFailingOneStopsNot
     EXPECT_FALSE(RecordOf(wrongLogin.path()).value("errors").toArray().isEmpty());
 }
 
+// A current run and a history run, over a list of two databases with different currencies:
+// each left as its twin's single run leaves it, the bank asked once.
+TEST_F(ListRunTest, EveryKindOfRunWorksOnAListAsOnItsOwn) {
+    const struct {
+        const char* name;
+        QStringList switches;
+        QString today;
+        const char* operation;  // the central bank's
+    } cases[] = {
+        {"current, the central bank", {"/silent", "/bMNB", "/cross", "/reversed"}, kMnbCurrentDay + " 12:00",
+         "GetCurrentExchangeRates"},
+        {"history", {"/silent", "/history", "/bMNB", "/cross"}, "2025-01-10 12:00", "GetExchangeRates"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BankServers banks;
+        // Every weekday of the asked range, of the asked currencies.
+        banks.mnb.answerHistoryInRange({{"", "EUR", "1", "410,5"}, {"", "USD", "1", "395,1"},
+                                        {"", "JPY", "100", "254,1"}});
+        ++n;
+        TestBusinessDatabase one(QStringLiteral("2026/K%1A.FDB").arg(n)), oneSingle(QStringLiteral("2026/K%1A.FDB").arg(n));
+        TestBusinessDatabase two(QStringLiteral("2026/K%1B.FDB").arg(n)), twoSingle(QStringLiteral("2026/K%1B.FDB").arg(n));
+        for (const auto* db : {&one, &oneSingle, &two, &twoSingle}) {
+            Prepare(*db, 0);
+            // The second company keeps its books in forints and knows no yen.
+            if (db == &two || db == &twoSingle) {
+                db->exec("DELETE FROM DEVIZA WHERE KOD = 'JPY'");
+                db->exec("UPDATE CNFKOZOS SET KONYVDEV = 'HUF'");
+            }
+        }
+        QList<QPair<QString, QString>> clock = FakeClock(c.today);
+        clock << QPair<QString, QString>{"ARFOLYAM_RUN_LOG", log_};
+        const ProgramSetup setup{[](const QString& folder) { WriteListZwinIni(folder); }, clock, 120000};
+        for (const auto* db : {&oneSingle, &twoSingle}) {
+            const ProgramRun single = RunProgram(db->path(), c.switches + QStringList{"/exitcode"}, banks, setup);
+            ASSERT_EQ(single.exitCode, 0) << single.output.toStdString();
+        }
+        banks.mnb.clearRequests();
+        const QString listPath = WriteList((one.path() + "\n" + two.path() + "\n").toUtf8());
+        const ProgramRun run = RunProgram(QString(), c.switches + QStringList{"/list" + listPath}, banks, setup);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        int asked = 0;
+        for (const bankfixture::RecordedRequest& request : banks.mnb.requests())
+            if (bankfixture::MnbFixtureServer::OperationOf(request) == c.operation) ++asked;
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(RateLines(one).isEmpty());
+        EXPECT_EQ(RateLines(one), RateLines(oneSingle));
+        EXPECT_EQ(RateLines(two), RateLines(twoSingle));
+        EXPECT_EQ(CurrencyLines(two), CurrencyLines(twoSingle));
+        EXPECT_EQ(BankLines(one), BankLines(oneSingle));
+        EXPECT_TRUE(run.output.contains(QStringLiteral("Összesen: 2 adatbázis, 2 rendben, 0 hibás")));
+    }
+}
+
 TEST_F(ListRunTest, ABankFailureFailsEveryDatabaseAndIsSaidOnce) {
     BankServers banks;
     TestBusinessDatabase a("2026/CEGA.FDB"), b("2026/CEGB.FDB");
@@ -299,6 +355,12 @@ TEST_F(ListRunTest, ABadListIsAStartUpErrorNamingTheFileAndLine) {
         EXPECT_TRUE(run.errors.contains(c.expected)) << run.errors.toStdString();
         EXPECT_EQ(a.snapshot(), before);
     }
+    // A list names the databases: "/d" beside it is a mistake, not a database more.
+    const QString good = WriteList((a.path() + "\n").toUtf8());
+    const ProgramRun both = RunProgram(a.path(), kCatchUp + QStringList{"/list" + good}, banks, Setup());
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.errors.contains(ListWithDatabaseSwitchText())) << both.errors.toStdString();
+    EXPECT_EQ(a.snapshot(), before);
     const ProgramRun unreadable = RunProgram(
         QString(), kCatchUp + QStringList{"/list" + dir_.filePath("nincs-ilyen.txt")}, banks, Setup());
     EXPECT_EQ(unreadable.exitCode, 2);
