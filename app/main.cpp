@@ -179,9 +179,8 @@ int main(int argc, char** argv) {
         LoadStartupServerSettings(commandLineSettings, zwinIni, options.ServerName, AppVersion().CoProgYear(),
                                   *keys);
         RunLogger bankNotes(RunRecord{}, QString());
-        RunContext bankContext = MakeRunContext(options, keys, client,
-                                                GetDefaultFBServerSpecificConnectSettings(commandLineSettings),
-                                                texts);
+        RunContext bankContext = MakeRunContext(
+            options, keys, client, GetDefaultFBServerSpecificConnectSettings(commandLineSettings), texts);
         bankContext.runLog = &bankNotes;
         bankContext.sources = sources;
         RateWork bank(bankContext);
@@ -212,13 +211,13 @@ int main(int argc, char** argv) {
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used));
             run.work = std::make_unique<DatabaseWork>(
-                ConnectionTargetOf(run.options, client, GetDefaultFBServerSpecificConnectSettings(serverSettings),
-                                   texts),
+                ConnectionTargetOf(run.options, client,
+                                   GetDefaultFBServerSpecificConnectSettings(serverSettings), texts),
                 sources);
             return run;
         };
-        ListRun listRun(options, list, bank, &bankNotes, prepare, ListRunBoundsOf(QThread::idealThreadCount()),
-                        runLog.record(), RunLogPath());
+        ListRun listRun(options, list, bank, &bankNotes, prepare,
+                        ListRunBoundsOf(QThread::idealThreadCount()), runLog.record(), RunLogPath());
         return listRun.Execute();
     };
     const int status =

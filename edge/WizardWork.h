@@ -197,6 +197,9 @@ class WizardWork {
     // The range a catch-up of the choices asks for (the result's from and to), found in the database; no
     // rates. A run over many databases asks the bank once, for every database's range together.
     virtual FetchResult CatchUpRange(ProgressSink& progress, const CatchUpQueryChoices& choices);
+    // Lets go of a connection the work keeps between the steps that only read (a run over many databases
+    // reads a database's lists over one); the next step connects anew.
+    virtual void ReleaseConnection() {}
     // One database's share of a range answer fetched for many at once: what a query of asked alone would
     // have got (its days, its currencies, the notes naming them); an answer that failed fails it alike.
     virtual FetchResult ShareOfAnswer(const FetchResult& answer, const HistoryQueryChoices& asked) const {

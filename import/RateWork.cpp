@@ -87,17 +87,26 @@ WorkResult RateWork::InsertHistoryRates(ProgressSink& progress, const HistoryImp
 namespace {
 // The catch-up's range for the database of target: from kCatchUpOverlapDays before the bank's latest stored
 // day up to today. False when it cannot be asked.
-bool CatchUpRangeOf(const ConnectionTarget& target, const RateSources& sources, ProgressSink& progress,
-                    const CatchUpQueryChoices& choices, FetchResult& r) {
+// The VHELY code a catch-up's rows go under; AppError for a bank that answers no range.
+QString CatchUpBankCode(const RateSources& sources, const CatchUpQueryChoices& choices) {
     const RateSource* source = sources.Find(choices.bank);
     if (!source || !source->Info().answersRange)
         throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
                            .arg(choices.bank));
-    const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
+    return choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
+}
+
+void SetCatchUpRange(TDateTime latestStored, const CatchUpQueryChoices& choices, FetchResult& r) {
+    r.to = DatePart(choices.today);
+    r.from = CatchUpFirstDay(latestStored, choices.today);
+}
+
+bool CatchUpRangeOf(const ConnectionTarget& target, const RateSources& sources, ProgressSink& progress,
+                    const CatchUpQueryChoices& choices, FetchResult& r) {
+    const QString bankCode = CatchUpBankCode(sources, choices);
     const TDateTime latest = LatestStoredRateDate(target, r, bankCode, &progress);
     if (!r.ok()) return false;
-    r.to = DatePart(choices.today);
-    r.from = CatchUpFirstDay(latest, choices.today);
+    SetCatchUpRange(latest, choices, r);
     return true;
 }
 }  // namespace
@@ -169,7 +178,8 @@ FetchResult RateWork::ShareOfAnswer(const FetchResult& answer, const HistoryQuer
             share.reviewNote = RateSession::NothingPublishedText(bank, asked.from, asked.to, lastDay);
             return share;
         }
-        share.errors << RateSession::NoHistoryRatesText(bank, asked.from, asked.to, codes.join(QLatin1Char(',')));
+        share.errors << RateSession::NoHistoryRatesText(bank, asked.from, asked.to,
+                                                        codes.join(QLatin1Char(',')));
         return share;
     }
     QStringList missing;
@@ -215,6 +225,17 @@ FetchResult NoBankHere() {
 
 DatabaseWork::DatabaseWork(ConnectionTarget target, std::shared_ptr<const RateSources> sources)
     : target_(std::move(target)), sources_(std::move(sources)) {}
+DatabaseWork::~DatabaseWork() = default;
+
+BusinessDatabase& DatabaseWork::Reading(WorkResult& report, ProgressSink& progress) {
+    if (!reading_ || !reading_->connected)
+        reading_ = std::make_unique<BusinessDatabase>(OpenBusinessDatabase(target_, report, true, &progress));
+    return *reading_;
+}
+
+void DatabaseWork::ReleaseConnection() {
+    reading_.reset();
+}
 
 QList<SourceInfo> DatabaseWork::Sources() const {
     return sources_->Infos();
@@ -222,14 +243,18 @@ QList<SourceInfo> DatabaseWork::Sources() const {
 
 BankListResult DatabaseWork::LoadBankList(ProgressSink& progress) {
     return CollectErrors<BankListResult>([&](BankListResult& r) {
-        r.items = ::LoadBankList(target_, r, &progress);
+        // After a failed connect the query fails too, as a step of its own connection does.
+        r.items = ReadBankList(*Reading(r, progress).query);
         for (const QString& item : r.items) r.codes << BankCodeOfItem(item);
     });
 }
 
 ListResult DatabaseWork::LoadHistoryCurrencyList(ProgressSink& progress) {
-    return CollectErrors<ListResult>(
-        [&](ListResult& r) { r.items = ::LoadHistoryCurrencyList(target_, progress, r); });
+    return CollectErrors<ListResult>([&](ListResult& r) {
+        progress.ShowStepRunning(kCurrencyListLoad);
+        r.items = ReadHistoryCurrencyList(*Reading(r, progress).query);
+        progress.ShowStepDone(kCurrencyListLoad);
+    });
 }
 
 FetchResult DatabaseWork::FetchCurrentRates(ProgressSink&, const FetchChoices&) {
@@ -263,6 +288,10 @@ WorkResult DatabaseWork::InsertCatchUpRates(ProgressSink& progress, const CatchU
 }
 
 FetchResult DatabaseWork::CatchUpRange(ProgressSink& progress, const CatchUpQueryChoices& choices) {
-    return CollectErrors<FetchResult>(
-        [&](FetchResult& r) { CatchUpRangeOf(target_, *sources_, progress, choices, r); });
+    return CollectErrors<FetchResult>([&](FetchResult& r) {
+        const QString bankCode = CatchUpBankCode(*sources_, choices);
+        BusinessDatabase& business = Reading(r, progress);
+        if (!business.connected) return;
+        SetCatchUpRange(ReadLatestStoredRateDate(*business.query, bankCode), choices, r);
+    });
 }

@@ -10,10 +10,13 @@
 
 // The work of one database of a run over many, on the thread that runs that database: the business
 // database's lists and imports, and the range of a catch-up, with no bank to ask (the run asks the bank
-// once for all of them) and nothing of Qt's network.
+// once for all of them) and nothing of Qt's network. The steps that only read share one connection until
+// ReleaseConnection; an import always makes its own.
 class DatabaseWork : public WizardWork {
   public:
     DatabaseWork(ConnectionTarget target, std::shared_ptr<const RateSources> sources);
+    ~DatabaseWork() override;
+    void ReleaseConnection() override;
     QList<SourceInfo> Sources() const override;
     BankListResult LoadBankList(ProgressSink& progress) override;
     ListResult LoadHistoryCurrencyList(ProgressSink& progress) override;
@@ -26,8 +29,12 @@ class DatabaseWork : public WizardWork {
 
   private:
     FixedBank RegistrationOf(const QString& code) const;
+    // The reading connection, made on first use (a failed connect is reported in report and made again by
+    // the next step).
+    BusinessDatabase& Reading(WorkResult& report, ProgressSink& progress);
     const ConnectionTarget target_;
     const std::shared_ptr<const RateSources> sources_;
+    std::unique_ptr<BusinessDatabase> reading_;
 };
 
 class RateWork : public WizardWork {

@@ -77,8 +77,8 @@ std::mutex& OutputMutex() {
 ListRunBounds ListRunBoundsOf(int idealThreads) {
     ListRunBounds bounds;
     bounds.connections = BoundOf("ARFOLYAM_LIST_CONNECTIONS", std::clamp(idealThreads, 2, 16));
-    bounds.perServer =
-        std::min(bounds.connections, BoundOf("ARFOLYAM_LIST_PER_SERVER", std::max(2, bounds.connections / 2)));
+    bounds.perServer = std::min(bounds.connections,
+                                BoundOf("ARFOLYAM_LIST_PER_SERVER", std::max(2, bounds.connections / 2)));
     return bounds;
 }
 
@@ -98,7 +98,7 @@ struct ListRun::Database {
     FailureKind kind = FailureKind::Unknown;  // of the first error
     FetchResult fetched;
     WorkResult imported;
-    QStringList lines;  // what its run leaves on standard error
+    QStringList lines;           // what its run leaves on standard error
     TDateTime from = 0, to = 0;  // a catch-up's range
     bool started = false, done = false;
     bool failed() const { return !errors.isEmpty(); }
@@ -171,6 +171,11 @@ void ListRun::Open(Database& db) {
     db.started = true;
     DatabaseProgress progress(db.lines);
     WizardWork& work = *db.run.work;
+    // What is read before the bank is asked is read over one connection, let go of before the wait.
+    struct Release {
+        WizardWork& work;
+        ~Release() { work.ReleaseConnection(); }
+    } release{work};
     const BankListResult banks = work.LoadBankList(progress);
     Fail(db, banks, FailureKind::Database);
     if (db.failed()) return Finish(db);
@@ -203,7 +208,8 @@ bool ListRun::AskBank(FetchResult& answer) {
     const TDateTime today = Today();
     ++bankCalls_;
     if (first.kind == RunKind::Current) {
-        answer = bank_.FetchCurrentRates(progress, FetchChoices{first.bank, first.rateType, first.onlyMiddle});
+        answer =
+            bank_.FetchCurrentRates(progress, FetchChoices{first.bank, first.rateType, first.onlyMiddle});
         return true;
     }
     HistoryQueryChoices range;

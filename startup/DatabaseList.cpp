@@ -26,7 +26,8 @@ QString DecodeList(const QByteArray& bytes) {
     return DecodeWindows1250(body);
 }
 
-// C0 and C1 controls, DEL and the replacement of a broken UTF-8 sequence (a file marked as UTF-8 that is not).
+// C0 and C1 controls, DEL and the replacement of a broken UTF-8 sequence (a file marked as UTF-8 that is
+// not).
 bool IsRefusedCharacter(QChar c) {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xFFFD;
@@ -89,7 +90,8 @@ DatabaseList ParseDatabaseList(const QString& path, const QByteArray& bytes) {
 DatabaseList ReadDatabaseList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Az adatbázislista nem olvasható: %1 (%2)").arg(path, file.errorString()),
-                       FailureKind::Settings);
+        throw AppError(
+            QStringLiteral("Az adatbázislista nem olvasható: %1 (%2)").arg(path, file.errorString()),
+            FailureKind::Settings);
     return ParseDatabaseList(path, file.readAll());
 }

@@ -17,9 +17,9 @@ struct ListedDatabase {
 };
 
 struct DatabaseList {
-    QString path;                    // the list file as given
-    QList<ListedDatabase> databases; // in the list's order, each once
-    QStringList warnings;            // a database named again (its run is the first line's)
+    QString path;                     // the list file as given
+    QList<ListedDatabase> databases;  // in the list's order, each once
+    QStringList warnings;             // a database named again (its run is the first line's)
 };
 
 // The longest line taken, in characters (a path of the business system is far shorter).

@@ -64,7 +64,8 @@ int RunListSequence(const QStringList& args, const QString& executableDir, Start
     const DatabaseList list = ReadDatabaseList(options.ListFile);
     for (const QString& warning : list.warnings) WriteToStandardError(warning);
     hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName, *keys);
-    if (!hooks.runList) throw AppError(QStringLiteral("Adatbázislista nem futtatható."), FailureKind::Settings);
+    if (!hooks.runList)
+        throw AppError(QStringLiteral("Adatbázislista nem futtatható."), FailureKind::Settings);
     return hooks.runList(options, keys, list);
 }
 

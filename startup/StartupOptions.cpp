@@ -19,7 +19,7 @@ bool EqualsAscii(QStringView a, QStringView b) {
 }
 
 const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct", "/list"};
-const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",  "/cross",
+const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",   "/cross",
                                         "/reversed", "/history",        "/exitcode", "/catchup"};
 
 // Warnings of an unattended run about switches it does not use as written: empty login values, an

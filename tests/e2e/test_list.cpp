@@ -3,7 +3,6 @@
 // else, a record per database, the summary and the exit status, and a termination signal in the middle.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QDir>
@@ -55,14 +54,15 @@ QString Server25() {
 void WriteListZwinIni(const QString& folder) {
     const QString ini = folder + QStringLiteral("/zwin2025.ini");
     WriteTestZwinIni(ini);
-    const QString extra = QStringLiteral(
-                              "[Recent IBServers]\nCount=2\nItem0=%1\nItem1=127.0.0.1\n"
-                              "[%1]\nUse=1\nServer=%1\nUserName=%2\nPassWord=%3\nPortfb40=6648\n"
-                              "[127.0.0.1]\nUse=1\nServer=127.0.0.1\nUserName40=%4\nPassWord40=%5\nPortfb40=%6\n")
-                              .arg(Server25(), fbtest::Encipher(kUser25), fbtest::Encipher(kPassword25),
-                                   fbtest::Encipher(QStringLiteral("imptest")),
-                                   fbtest::Encipher(QStringLiteral("nem-ez-a-jelszo")))
-                              .arg(fbtest::Server::Get().port);
+    const QString extra =
+        QStringLiteral(
+            "[Recent IBServers]\nCount=2\nItem0=%1\nItem1=127.0.0.1\n"
+            "[%1]\nUse=1\nServer=%1\nUserName=%2\nPassWord=%3\nPortfb40=6648\n"
+            "[127.0.0.1]\nUse=1\nServer=127.0.0.1\nUserName40=%4\nPassWord40=%5\nPortfb40=%6\n")
+            .arg(Server25(), fbtest::Encipher(kUser25), fbtest::Encipher(kPassword25),
+                 fbtest::Encipher(QStringLiteral("imptest")),
+                 fbtest::Encipher(QStringLiteral("nem-ez-a-jelszo")))
+            .arg(fbtest::Server::Get().port);
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(EncodeWindows1250(extra));
@@ -93,11 +93,13 @@ class ListRunTest : public ::testing::Test {
         for (const QString& day : kOctoberDays) {
             const int n = day.toInt();
             if (n > storedUpTo) break;
-            for (const auto& [code, value] : {std::pair{"EUR", 400 + n + 0.5}, std::pair{"USD", 360 + n + 0.25},
-                                              std::pair{"JPY", (250 + n + 0.1) / 100}})
-                db.exec(QStringLiteral("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
-                                       "('2026-10-%1', 'MNB', '%2', 'HUF', %3, %3, %3)")
-                            .arg(day, QLatin1String(code), QString::number(value, 'g', 17)));
+            for (const auto& [code, value] :
+                 {std::pair{"EUR", 400 + n + 0.5}, std::pair{"USD", 360 + n + 0.25},
+                  std::pair{"JPY", (250 + n + 0.1) / 100}})
+                db.exec(
+                    QStringLiteral("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
+                                   "('2026-10-%1', 'MNB', '%2', 'HUF', %3, %3, %3)")
+                        .arg(day, QLatin1String(code), QString::number(value, 'g', 17)));
         }
         fbtest::GrantAll(db.path(), kUser25);
     }
@@ -177,7 +179,8 @@ TEST_F(ListRunTest, EveryDatabaseIsLeftAsItsOwnRunLeavesItAndAFailingOneStopsNot
 
     // The single runs, each asked for its own days.
     banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 28));
-    const ProgramRun singleA = RunProgram(aSingle.path(), kCatchUp + QStringList{"/exitcode"}, banks, Setup());
+    const ProgramRun singleA =
+        RunProgram(aSingle.path(), kCatchUp + QStringList{"/exitcode"}, banks, Setup());
     ASSERT_EQ(singleA.exitCode, 0) << singleA.output.toStdString();
     banks.mnb.setDocument("GetExchangeRates", OctoberDocument(15, 28));
     const ProgramRun singleB = RunProgram(
@@ -187,7 +190,8 @@ TEST_F(ListRunTest, EveryDatabaseIsLeftAsItsOwnRunLeavesItAndAFailingOneStopsNot
 
     // The list: Windows-1250 with a comment, a blank line and a database named twice.
     const QByteArray list = EncodeWindows1250(
-        QStringLiteral("# Ügyfelek cégei, éjszakai frissítés\r\n%1\r\n\r\n%2 | %3\r\n%4\r\n%5\r\n127.0.0.1|%6\r\n%1\r\n")
+        QStringLiteral(
+            "# Ügyfelek cégei, éjszakai frissítés\r\n%1\r\n\r\n%2 | %3\r\n%4\r\n%5\r\n127.0.0.1|%6\r\n%1\r\n")
             .arg(a.path(), Server25(), b.path(), locked.path(), missing, wrongLogin.path()));
     const QString listPath = WriteList(list);
 
@@ -217,20 +221,22 @@ TEST_F(ListRunTest, EveryDatabaseIsLeftAsItsOwnRunLeavesItAndAFailingOneStopsNot
     // The others are as they were.
     EXPECT_EQ(locked.snapshot(), lockedBefore);
     EXPECT_EQ(wrongLogin.snapshot(), wrongBefore);
-    for (const auto* db : {&a, &b, &locked, &wrongLogin}) EXPECT_TRUE(NoRegistrationLeft(*db)) << db->path().toStdString();
+    for (const auto* db : {&a, &b, &locked, &wrongLogin})
+        EXPECT_TRUE(NoRegistrationLeft(*db)) << db->path().toStdString();
 
     // Mixed kinds of failure: the first failed database's (the locked one: the database's).
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
     EXPECT_TRUE(run.errors.contains(QStringLiteral("8. sor: ugyanaz az adatbázis, mint a(z) 2. sorban")))
         << run.errors.toStdString();
     // One line per finished database, each failure with its path and the error's text.
-    EXPECT_EQ(run.errors.count(QRegularExpression(QStringLiteral("^\\[[1-5]/5\\] "),
-                                                  QRegularExpression::MultilineOption)),
+    EXPECT_EQ(run.errors.count(
+                  QRegularExpression(QStringLiteral("^\\[[1-5]/5\\] "), QRegularExpression::MultilineOption)),
               5)
         << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(DatabaseNotFoundText(missing))) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains("2 próbálkozás után")) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Számitógép: 127.0.0.1\r\nAdatbázis:") + wrongLogin.path()))
+    EXPECT_TRUE(
+        run.errors.contains(QStringLiteral("Számitógép: 127.0.0.1\r\nAdatbázis:") + wrongLogin.path()))
         << run.errors.toStdString();
     // The summary names every database and counts them.
     for (const QString& name : {a.path(), Server25() + "|" + b.path(), locked.path(), missing,
@@ -265,7 +271,9 @@ TEST_F(ListRunTest, EveryKindOfRunWorksOnAListAsOnItsOwn) {
         QString today;
         const char* operation;  // the central bank's
     } cases[] = {
-        {"current, the central bank", {"/silent", "/bMNB", "/cross", "/reversed"}, kMnbCurrentDay + " 12:00",
+        {"current, the central bank",
+         {"/silent", "/bMNB", "/cross", "/reversed"},
+         kMnbCurrentDay + " 12:00",
          "GetCurrentExchangeRates"},
         {"history", {"/silent", "/history", "/bMNB", "/cross"}, "2025-01-10 12:00", "GetExchangeRates"},
     };
@@ -274,11 +282,13 @@ TEST_F(ListRunTest, EveryKindOfRunWorksOnAListAsOnItsOwn) {
         SCOPED_TRACE(c.name);
         BankServers banks;
         // Every weekday of the asked range, of the asked currencies.
-        banks.mnb.answerHistoryInRange({{"", "EUR", "1", "410,5"}, {"", "USD", "1", "395,1"},
-                                        {"", "JPY", "100", "254,1"}});
+        banks.mnb.answerHistoryInRange(
+            {{"", "EUR", "1", "410,5"}, {"", "USD", "1", "395,1"}, {"", "JPY", "100", "254,1"}});
         ++n;
-        TestBusinessDatabase one(QStringLiteral("2026/K%1A.FDB").arg(n)), oneSingle(QStringLiteral("2026/K%1A.FDB").arg(n));
-        TestBusinessDatabase two(QStringLiteral("2026/K%1B.FDB").arg(n)), twoSingle(QStringLiteral("2026/K%1B.FDB").arg(n));
+        TestBusinessDatabase one(QStringLiteral("2026/K%1A.FDB").arg(n)),
+            oneSingle(QStringLiteral("2026/K%1A.FDB").arg(n));
+        TestBusinessDatabase two(QStringLiteral("2026/K%1B.FDB").arg(n)),
+            twoSingle(QStringLiteral("2026/K%1B.FDB").arg(n));
         for (const auto* db : {&one, &oneSingle, &two, &twoSingle}) {
             Prepare(*db, 0);
             // The second company keeps its books in forints and knows no yen.
@@ -291,12 +301,14 @@ TEST_F(ListRunTest, EveryKindOfRunWorksOnAListAsOnItsOwn) {
         clock << QPair<QString, QString>{"ARFOLYAM_RUN_LOG", log_};
         const ProgramSetup setup{[](const QString& folder) { WriteListZwinIni(folder); }, clock, 120000};
         for (const auto* db : {&oneSingle, &twoSingle}) {
-            const ProgramRun single = RunProgram(db->path(), c.switches + QStringList{"/exitcode"}, banks, setup);
+            const ProgramRun single =
+                RunProgram(db->path(), c.switches + QStringList{"/exitcode"}, banks, setup);
             ASSERT_EQ(single.exitCode, 0) << single.output.toStdString();
         }
         banks.mnb.clearRequests();
         const QString listPath = WriteList((one.path() + "\n" + two.path() + "\n").toUtf8());
-        const ProgramRun run = RunProgram(QString(), c.switches + QStringList{"/list" + listPath}, banks, setup);
+        const ProgramRun run =
+            RunProgram(QString(), c.switches + QStringList{"/list" + listPath}, banks, setup);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         int asked = 0;
@@ -348,7 +360,8 @@ TEST_F(ListRunTest, ABadListIsAStartUpErrorNamingTheFileAndLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString listPath = WriteList(c.text);
-        const ProgramRun run = RunProgram(QString(), kCatchUp + QStringList{"/list" + listPath}, banks, Setup());
+        const ProgramRun run =
+            RunProgram(QString(), kCatchUp + QStringList{"/list" + listPath}, banks, Setup());
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.errors.contains(listPath)) << run.errors.toStdString();
@@ -419,7 +432,8 @@ TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
         const QJsonObject record = RecordOf(dbs[k]->path());
         EXPECT_EQ(record.value("outcome").toString(), "closed") << k;
         EXPECT_EQ(record.value("exitStatus").toInt(), 1) << k;
-        EXPECT_TRUE(record.value("errors").toArray().contains(QStringLiteral("A futás megszakadt (SIGTERM).")))
+        EXPECT_TRUE(
+            record.value("errors").toArray().contains(QStringLiteral("A futás megszakadt (SIGTERM).")))
             << QJsonDocument(record).toJson().toStdString();
     }
 }

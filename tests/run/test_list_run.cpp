@@ -51,10 +51,20 @@ TEST(ListRun, EachDatabaseGetsTheShareItsOwnQueryWouldHaveGot) {
         QString error;
     } cases[] = {
         {"its own days and currencies", 20, {"eur"}, false, {"EUR20", "EUR27"}, "", ""},
-        {"every currency of its days, with the rate of 0 named", 14, {}, true,
-         {"EUR20", "USD20", "EUR27", "USD27", "JPY27"}, RateSession::ZeroRatesNote({{"JPY", QDate(2026, 10, 27)}}), ""},
-        {"a currency that did not arrive", 13, {"EUR", "GBP"}, false, {"EUR13", "EUR20", "EUR27"},
-         RateSession::MissingRatesNote({"GBP"}), ""},
+        {"every currency of its days, with the rate of 0 named",
+         14,
+         {},
+         true,
+         {"EUR20", "USD20", "EUR27", "USD27", "JPY27"},
+         RateSession::ZeroRatesNote({{"JPY", QDate(2026, 10, 27)}}),
+         ""},
+        {"a currency that did not arrive",
+         13,
+         {"EUR", "GBP"},
+         false,
+         {"EUR13", "EUR20", "EUR27"},
+         RateSession::MissingRatesNote({"GBP"}),
+         ""},
         {"nothing of what it asks",
          13,
          {"CHF"},
@@ -62,7 +72,11 @@ TEST(ListRun, EachDatabaseGetsTheShareItsOwnQueryWouldHaveGot) {
          {},
          "",
          RateSession::NoHistoryRatesText("MNB", EncodeDate(2026, 10, 13), EncodeDate(2026, 10, 28), "CHF")},
-        {"nothing published since its first day", 28, {"EUR"}, false, {},
+        {"nothing published since its first day",
+         28,
+         {"EUR"},
+         false,
+         {},
          RateSession::NothingPublishedText("MNB", EncodeDate(2026, 10, 28), EncodeDate(2026, 10, 28),
                                            EncodeDate(2026, 10, 27)),
          ""},
@@ -114,8 +128,8 @@ TEST(ListRun, BoundsComeFromTheMachineOrTheEnvironment) {
         int threads;
         int wantConnections, wantPerServer;
     } cases[] = {
-        {nullptr, nullptr, 15, 15, 7}, {nullptr, nullptr, 1, 2, 2},   {nullptr, nullptr, 64, 16, 8},
-        {"4", nullptr, 15, 4, 2},      {"3", "9", 15, 3, 3},           {"0", "x", 15, 15, 7},
+        {nullptr, nullptr, 15, 15, 7}, {nullptr, nullptr, 1, 2, 2}, {nullptr, nullptr, 64, 16, 8},
+        {"4", nullptr, 15, 4, 2},      {"3", "9", 15, 3, 3},        {"0", "x", 15, 15, 7},
         {"65", "1", 15, 15, 1},
     };
     for (const auto& c : cases) {
