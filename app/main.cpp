@@ -74,6 +74,16 @@ int RunWithoutWindow(WizardWork& work, const RunContext& context, TMessageDialog
     return run.ExitStatus();
 }
 
+// A scheduled run's warning of a "/b" value that names no bank.
+void WarnOfUnknownBank(const TStartupOptions& options, const RateSources& sources) {
+    bool named = false;
+    const RateSource* picked = sources.ForSwitch(options.BankCode, &named);
+    if (options.BankSwitchGiven && !named && picked)
+        WriteToStandardError(SwitchWarning(
+            QStringLiteral("/b"), QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
+            picked->Info().code));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,13 +141,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("/server"),
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used)));
-            bool named = false;
-            const RateSource* picked = sources->ForSwitch(options.BankCode, &named);
-            if (options.BankSwitchGiven && !named && picked)
-                WriteToStandardError(
-                    SwitchWarning(QStringLiteral("/b"),
-                                  QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                                  picked->Info().code));
+            WarnOfUnknownBank(options, *sources);
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
@@ -169,11 +173,7 @@ int main(int argc, char** argv) {
                                                          const DatabaseList& list) {
         listRan = true;
         auto sources = std::make_shared<const RateSources>(StandardRateSources());
-        if (options.BankSwitchGiven && !sources->Match(options.BankCode) && !sources->All().isEmpty())
-            WriteToStandardError(
-                SwitchWarning(QStringLiteral("/b"),
-                              QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                              sources->All().first()->Info().code));
+        WarnOfUnknownBank(options, *sources);
         const QString zwinIni = ZwinIniPath(QCoreApplication::applicationDirPath());
         // The bank is asked by a work of its own, on this thread; what it notes of the answer (today's
         // rates of a stale day) goes into a record that is never written, to be copied into each one's.
