@@ -8,6 +8,7 @@
 #include <thread>
 #include <variant>
 
+#include "Clock.h"
 #include "ConsoleText.h"
 #include "RunInterruption.h"
 #include "RunPlan.h"
@@ -169,6 +170,8 @@ void ListRun::Fail(Database& db, const WorkResult& result, FailureKind stepKind)
 
 void ListRun::Open(Database& db) {
     db.started = true;
+    // A database's record runs from when its work began.
+    db.log->record().start = ClockNow();
     DatabaseProgress progress(db.lines);
     WizardWork& work = *db.run.work;
     // What is read before the bank is asked is read over one connection, let go of before the wait.

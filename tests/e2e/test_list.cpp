@@ -424,7 +424,9 @@ TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
     EXPECT_EQ(RecordOf(dbs[1]->path()).value("rows").toObject().value("bank").toInt(), 15);
     for (size_t k = 0; k < dbs.size(); ++k) {
         EXPECT_TRUE(NoRegistrationLeft(*dbs[k])) << k;
-        if (k != 1) EXPECT_EQ(dbs[k]->snapshot(), before[k]) << k;
+        if (k != 1) {
+            EXPECT_EQ(dbs[k]->snapshot(), before[k]) << k;
+        }
     }
     // Every database has its record; the held ones and those never begun name the signal.
     EXPECT_EQ(Records().size(), 6u);
