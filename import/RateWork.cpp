@@ -123,13 +123,10 @@ FetchResult RateWork::CatchUpRange(ProgressSink& progress, const CatchUpQueryCho
 FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices) {
     FetchResult result = CollectErrors<FetchResult>([&](FetchResult& r) {
         if (!FindCatchUpRange(progress, choices, r)) return;
-        HistoryQueryChoices range;
-        range.bank = choices.bank;
+        HistoryQueryChoices range{choices};  // the query every run shares
         range.to = r.to;
         range.from = r.from;
         range.currencies = choices.currencies;
-        range.rateType = choices.rateType;
-        range.onlyMiddle = choices.onlyMiddle;
         range.acceptNothingPublished = true;
         range.catchUp = true;
         range.everyCurrency = choices.currencies.isEmpty();
