@@ -13,9 +13,10 @@
 // Who holds the key of a row an insert found taken, as a read of its own sees it once the attempt is
 // rolled back.
 enum class KeyHolder {
-    None,   // no committed row: another transaction's write, not committed yet (or rolled back since)
-    New,    // a committed row the attempt did not see when it made sure the key was free
-    Known,  // a committed row that was there when the attempt looked, or whose key it never looked for
+    Uncommitted,  // another transaction's write of the key, not committed yet
+    New,          // a committed row the attempt did not see when it made sure the key was free
+    Known,        // a committed row that was there when the attempt looked, or whose key it never looked for
+    Nobody,       // no row of the key, committed or not: the server refused it for another key of the row
 };
 
 // An insert whose key the server found taken (a unique-key violation), with the way to find out who holds
@@ -39,11 +40,15 @@ class InsertKeyTaken : public DatabaseError {
 
 // Whether the server refused a row for a key that is taken (a primary or unique key).
 bool IsUniqueKeyViolation(const DatabaseError& e);
+// Whether the server refused a statement because another transaction holds a lock or a write not
+// committed yet in its way (an update conflict, a deadlock, a lock conflict or timeout).
+bool IsLockConflict(const DatabaseError& e);
 
 // Whether a failure, once its attempt is rolled back, is another run's write getting in the way: an
 // update conflict, a deadlock, a lock conflict or timeout; or an inserted key that another transaction
 // holds uncommitted or committed after the attempt looked. A key that was stored before (or never looked
-// for) would be met again by every attempt: no conflict. Anything else is none either.
+// for), or one no transaction holds at all (another unique key of the row taken), would be met again by
+// every attempt: no conflict. Anything else is none either.
 bool IsConcurrentWriteConflict(const std::exception& e);
 
 // Runs attempt (one whole transaction, rolled back when it throws) until it succeeds or fails for another

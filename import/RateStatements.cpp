@@ -27,6 +27,54 @@ void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&
     q_.clearSQL();
 }
 
+namespace {
+
+// No committed row holds the key: another transaction's write not committed yet, or nothing at all (the
+// server refused the row for another unique key of it). A read that may not read past uncommitted writes
+// meets the other's write as a conflict. A server that reads past them regardless (read consistency)
+// cannot tell: the key is taken for another's, as it most likely is.
+KeyHolder UncommittedHolderOf(TvkDatabase& db, const QString& lookup,
+                              const std::function<void(TvkQuery&)>& bind) {
+    KeyHolder holder = KeyHolder::Known;
+    db.setUncommittedWritesBlockReads(true);
+    try {
+        db.startTransaction(true, QStringLiteral("KeyHolder"));
+        try {
+            TvkQuery look;
+            look.setDatabase(&db);
+            look.setTransaction(&db);
+            look.setSQL(lookup);
+            bind(look);
+            look.open();
+            look.Close();
+            // Firebird numbers read consistency 4; the modes that let a read meet another's write are 2
+            // and 3.
+            TvkQuery mode;
+            mode.setDatabase(&db);
+            mode.setTransaction(&db);
+            mode.setSQL(
+                QStringLiteral("SELECT MON$ISOLATION_MODE AS MODE FROM MON$TRANSACTIONS "
+                               "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+            mode.open();
+            mode.First();
+            const bool readsPast = mode.Eof() || mode.FieldByName(QStringLiteral("MODE")).AsInteger() != 3;
+            mode.Close();
+            holder = readsPast ? KeyHolder::Uncommitted : KeyHolder::Nobody;
+        } catch (const DatabaseError& e) {
+            holder = IsLockConflict(e) ? KeyHolder::Uncommitted : KeyHolder::Known;
+        } catch (const std::exception&) {
+            holder = KeyHolder::Known;
+        }
+        db.rollback();
+    } catch (const std::exception&) {
+        // Who holds it cannot be told: the failure is reported as it is.
+    }
+    db.setUncommittedWritesBlockReads(false);
+    return holder;
+}
+
+}  // namespace
+
 void RateStatements::ExecInsert(TvkQuery& q, const QString& lookup, std::function<void(TvkQuery&)> bind,
                                 std::function<bool(const QString& stored)> known,
                                 const QString& explanation) {
@@ -47,12 +95,12 @@ void RateStatements::ExecInsert(TvkQuery& q, const QString& lookup, std::functio
                 const QString stored =
                     found ? look.FieldByName(QStringLiteral("HOLDER")).AsString() : QString();
                 look.Close();
-                if (!found) return KeyHolder::None;
-                return known(stored) ? KeyHolder::Known : KeyHolder::New;
+                if (found) return known(stored) ? KeyHolder::Known : KeyHolder::New;
             } catch (const std::exception&) {
                 // Who holds it cannot be told: the failure is reported as it is.
                 return KeyHolder::Known;
             }
+            return UncommittedHolderOf(*db, lookup, bind);
         });
     }
 }

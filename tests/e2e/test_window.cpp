@@ -402,6 +402,32 @@ TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     EXPECT_EQ(db.snapshot(), before);
 }
 
+// A key taken that no transaction holds where the import looks (the business system keeps bank names unique
+// too, and the name of the row the import registers is another code's) would be met by every attempt: it
+// is reported at once with the server's text, not after a round of attempts as another run's.
+TEST_F(WindowTest, KeyTakenThatNoOtherTransactionHoldsFailsAtOnce) {
+    TestBusinessDatabase db("window_unheld_key");
+    Prepare(db);
+    db.exec("DELETE FROM VHELY WHERE KOD = 'MNB'");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('XMNB', 'Magyar Nemzeti Bank')");
+    db.exec("CREATE UNIQUE INDEX UQ_VHELY_NEV ON VHELY (NEV)");
+    const QList<QStringList> before = db.snapshot();
+    SetOptions(db, true);
+    qputenv("ARFOLYAM_WRITE_ATTEMPTS", "3");
+    const auto restore = qScopeGuard([] { qunsetenv("ARFOLYAM_WRITE_ATTEMPTS"); });
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+    RunUnattended(form);
+    ASSERT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = ErrorEntries(ErrorMemo(form));
+    ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("UQ_VHELY_NEV"))) << entries[0].toStdString();
+    EXPECT_FALSE(entries[0].contains(QStringLiteral("Egy másik futás"))) << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before);
+    form.close();
+}
+
 // While the import waits for another run's writes to be committed, the window goes on handling its
 // events: here a timer of the window's thread ends the other writer, and the run then finishes. A wait
 // that blocked the thread would fire the timer only after the run had given up.
