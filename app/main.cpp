@@ -51,13 +51,14 @@ class QuitAfterFirstPaint : public QObject {
     bool done_ = false;
 };
 
-// Whether the run shows a window: every run but a scheduled one. Decided before the application object
-// exists, because that object decides whether a window system is loaded at all; the switches are the
-// command line's as start-up reads them (ASCII, so the local encoding of argv cannot change them).
-bool ShowsWindow(int argc, char** argv) {
+// Whether the run is a scheduled one ("/silent /exitcode", or one over a list), the one kind that shows no
+// window. Decided before the application object exists, because that object decides whether a window
+// system is loaded at all; the switches are the command line's as start-up reads them (ASCII, so the local encoding of
+// argv cannot change them).
+bool ScheduledRun(int argc, char** argv) {
     QStringList args;
     for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
-    return !IsScheduledRun(args);
+    return IsScheduledRun(args);
 }
 
 // A scheduled run: the run alone, observed by nobody; its boxes go where the run's boxes go (standard
@@ -87,9 +88,9 @@ void WarnOfUnknownBank(const TStartupOptions& options, const RateSources& source
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::unique_ptr<QCoreApplication> app = ShowsWindow(argc, argv)
-                                                      ? std::make_unique<QApplication>(argc, argv)
-                                                      : std::make_unique<QCoreApplication>(argc, argv);
+    const bool scheduled = ScheduledRun(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = scheduled ? std::make_unique<QCoreApplication>(argc, argv)
+                                                            : std::make_unique<QApplication>(argc, argv);
 #ifdef ARFOLYAM_CONSOLE_TWIN
     // The console twin of the Windows program: the same program, with the same user data folder.
     QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
@@ -225,7 +226,6 @@ int main(int argc, char** argv) {
     const int status =
         RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
     if (!runLog.written() && !listRan) {
-        const bool scheduled = IsScheduledRun(QCoreApplication::arguments());
         const QString failure =
             runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,
                           scheduled ? std::optional<int>(status) : std::nullopt, scheduled);
