@@ -52,10 +52,12 @@ bool IsLockConflict(const DatabaseError& e);
 bool IsConcurrentWriteConflict(const std::exception& e);
 
 // Runs attempt (one whole transaction, rolled back when it throws) until it succeeds or fails for another
-// reason, with pause (milliseconds) between two attempts. A key found taken that no other run holds is
-// reported with its explanation, when it has one, and the server's text. A conflict that lasts through every
-// attempt raises AppError (database kind) saying that another run was writing the same rates, followed by the
-// server's text. A termination signal ends the waiting: pause raises RunInterrupted.
+// reason, with pause (milliseconds) between two attempts. A key found taken that no transaction holds is
+// tried once more (the holder may have rolled back to try again itself in the meantime); found so twice in a
+// row, or found stored before, it is reported with its explanation, when it has one, and the server's text. A
+// conflict that lasts through every attempt raises AppError (database kind) saying that another run was
+// writing the same rates, followed by the server's text. A termination signal ends the waiting: pause raises
+// RunInterrupted.
 void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause);
 
 // Attempts made before giving up: ARFOLYAM_WRITE_ATTEMPTS, else 20 (about a minute of pauses in all).
