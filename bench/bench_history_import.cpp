@@ -21,7 +21,7 @@
 //                          prints db=, connection=, user= and password= lines
 //   --minimal-on DB        the minimal program alone, writing into that database
 //   --prepare-list DIR     the program copied into DIR and --count company databases (DEVIZA EUR, USD, JPY,
-//                          HUF; the central bank's rates of those stored on the weekdays from 15 to 8 days
+//                          HUF; the central bank's rates of those stored on the weekdays from 22 to 8 days
 //                          ago, the last week missing); prints a db= line for each
 
 #include <firebird/Interface.h>
@@ -420,7 +420,7 @@ void PrepareList(const QString& dir, const QString& binDir, const fbtest::ZwinLo
     fbtest::Exec(path,
                  QStringLiteral("INSERT INTO CNFKOZOS (ID, CEGNEV, KONYVDEV) VALUES (1, 'Bench', 'EUR')"));
     const QDate today = QDate::currentDate();
-    for (int back = 15; back >= 8; --back) {
+    for (int back = 22; back >= 8; --back) {
         const QDate day = today.addDays(-back);
         if (day.dayOfWeek() >= 6) continue;
         for (const auto& [code, value] :
