@@ -58,7 +58,7 @@ int ConcurrentWriteAttempts() {
 
 void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause) {
     const int attempts = ConcurrentWriteAttempts();
-    bool nobodyHeldTheKey = false;
+    int nobodyHeldTheKey = 0;  // attempts in a row whose key nobody held
     for (int made = 1;; ++made) {
         try {
             attempt();
@@ -66,11 +66,11 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::fu
         } catch (const std::exception& e) {
             const Meeting meeting = MeetingOf(e);
             // A key that nobody holds by the time the attempt looks may have been the uncommitted write of
-            // another run that has just rolled back to try again itself: one more attempt tells. Met so a
-            // second time in a row, the key is another of the row's own.
+            // another run that has just rolled back to try again itself: the next attempts tell. Met so on
+            // every look, the key is another of the row's own.
+            nobodyHeldTheKey = meeting == Meeting::KeyNobodyHoldsNow ? nobodyHeldTheKey + 1 : 0;
             const bool again = meeting == Meeting::AnotherRun ||
-                               (meeting == Meeting::KeyNobodyHoldsNow && !nobodyHeldTheKey);
-            nobodyHeldTheKey = meeting == Meeting::KeyNobodyHoldsNow;
+                               (nobodyHeldTheKey > 0 && nobodyHeldTheKey < kKeyNobodyHoldsAttempts);
             if (!again) {
                 const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e);
                 if (!taken || taken->Explanation().isEmpty()) throw;

@@ -53,8 +53,9 @@ bool IsConcurrentWriteConflict(const std::exception& e);
 
 // Runs attempt (one whole transaction, rolled back when it throws) until it succeeds or fails for another
 // reason, with pause (milliseconds) between two attempts. A key found taken that no transaction holds is
-// tried once more (the holder may have rolled back to try again itself in the meantime); found so twice in a
-// row, or found stored before, it is reported with its explanation, when it has one, and the server's text. A
+// tried again (the holder may have rolled back to try again itself in the meantime); found so on
+// kKeyNobodyHoldsAttempts attempts in a row, or found stored before, it is reported with its explanation,
+// when it has one, and the server's text. A
 // conflict that lasts through every attempt raises AppError (database kind) saying that another run was
 // writing the same rates, followed by the server's text. A termination signal ends the waiting: pause raises
 // RunInterrupted.
@@ -62,5 +63,8 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::fu
 
 // Attempts made before giving up: ARFOLYAM_WRITE_ATTEMPTS, else 20 (about a minute of pauses in all).
 int ConcurrentWriteAttempts();
+// Attempts in a row whose key no transaction holds before the key counts as the row's own (about two seconds
+// of pauses).
+inline constexpr int kKeyNobodyHoldsAttempts = 3;
 // The longest pause between two attempts, in milliseconds.
 inline constexpr int kConcurrentWriteLongestPauseMs = 3000;

@@ -109,9 +109,10 @@ TEST(ConcurrentWrites, ConflictsAreTriedAgainAfterPausesOthersLeaveAtOnce) {
 }
 
 // Two runs that hold a key each the other wants both fail; one of them may look for the holder of its key
-// after the other has rolled back, and finds nobody. That attempt goes once more; a key nobody holds on the
-// second look is the row's own and is reported.
-TEST(ConcurrentWrites, AKeyNobodyHoldsIsTriedOnceMore) {
+// after the other has rolled back, and finds nobody. That attempt goes again; a key nobody holds on every
+// look is the row's own and is reported.
+TEST(ConcurrentWrites, AKeyNobodyHoldsIsTriedAFewTimesMore) {
+    static_assert(kKeyNobodyHoldsAttempts == 3, "the cases count three looks");
     struct Case {
         const char* name;
         QList<KeyHolder> holders;  // what each failing attempt finds; after them an attempt goes through
@@ -120,10 +121,11 @@ TEST(ConcurrentWrites, AKeyNobodyHoldsIsTriedOnceMore) {
     };
     const Case cases[] = {
         {"the holder rolled back before the look", {KeyHolder::Nobody}, 2, false},
-        {"nobody twice in a row", {KeyHolder::Nobody, KeyHolder::Nobody}, 2, true},
-        {"nobody, then another run's write, then nobody",
-         {KeyHolder::Nobody, KeyHolder::Uncommitted, KeyHolder::Nobody},
-         4,
+        {"nobody twice, then the key is free", {KeyHolder::Nobody, KeyHolder::Nobody}, 3, false},
+        {"nobody on every look", {KeyHolder::Nobody, KeyHolder::Nobody, KeyHolder::Nobody}, 3, true},
+        {"another run's write between the looks counts them anew",
+         {KeyHolder::Nobody, KeyHolder::Nobody, KeyHolder::Uncommitted, KeyHolder::Nobody, KeyHolder::Nobody},
+         6,
          false},
         {"nobody, then a stored row", {KeyHolder::Nobody, KeyHolder::Known}, 2, true},
     };
