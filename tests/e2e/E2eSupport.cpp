@@ -110,6 +110,14 @@ StartedProgram::StartedProgram(const QString& databasePath, const QStringList& s
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(ARFOLYAM_HEADLESS_PLATFORM));
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
+    // A scheduled run is a process without a window that ends as soon as its record is written; in the
+    // sanitizer build LeakSanitizer's own tracer then fails on the database client's embedded-engine
+    // threads still winding down (a fatal error of the tracer, not a leak), which turns the run's status
+    // into 1. Its leak check is left out; the other checks of the sanitizers stay on, and the run's code is
+    // leak-checked in the tests that run it in their own process (tests/run).
+    if (switches.contains(QStringLiteral("/exitcode")) && qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     if (setup.prepare) setup.prepare(folder_.path());
     for (const auto& [name, value] : setup.environment) {
         if (value.isEmpty())
