@@ -1,18 +1,24 @@
 #!/bin/sh
 # The Windows build's tests under Wine (after scripts/windows/build.sh; run from the checkout):
 #   sh scripts/windows/test.sh
-# In a Wine prefix of its own (build-win/wine-prefix, made afresh) and on a virtual display of its own
-# (Xvfb):
-#  1. the cross-built test programs that need no database, against the same loopback stand-ins as the Linux
-#     tests: HTTP served by the stand-ins in the test itself, HTTPS through the TLS front of the Linux
-#     build's bankfixture (Wine's TLS speaks only as a client), its test CAs in the prefix's LocalMachine
-#     ROOT store; the tests of the database are not run (no Windows Firebird client here);
+# In a Wine prefix of its own (build-win/wine-prefix, made afresh), on a virtual display of its own (Xvfb)
+# and against a Firebird server of its own on 127.0.0.1 (scripts/fbserver.sh, the Linux server), reached
+# through a Windows Firebird client built from Debian's source (scripts/windows/fbclient.sh, cached):
+#  1. every cross-built test program: the database access tests, the imports and the end-to-end suite (the
+#     real arfolyam.exe as a process) against that server, and every HTTP and HTTPS fetch against the same
+#     loopback stand-ins as the Linux tests: HTTP served by the stand-ins in the test itself, HTTPS through
+#     the TLS front of the Linux build's bankfixture (Wine's TLS speaks only as a client), its test CAs in
+#     the prefix's LocalMachine ROOT store;
 #  2. the Welcome page drawn by Qt's Windows platform under Wine, its captions measured, and saved;
 #  3. the installer, silently (/S) into a chosen folder (/D=), its files, Start-menu entry and uninstall
 #     entry; the installed program without a Firebird client: the Hungarian start-up error and status 2 of
 #     /silent /exitcode runs on standard error and output, the run log, and the error box on the display;
-#  4. the silent uninstaller.
-# Screenshots go to build-win/screenshots. Needs the Linux build's bankfixture (built here if missing).
+#  4. the installed program with the client where an office's Firebird installation keeps it (the folder
+#     the registry's DefaultInstance names): an unattended MNB run writes its rows, checked in the
+#     database;
+#  5. the silent uninstaller.
+# Screenshots go to build-win/screenshots. Needs the Linux build's bankfixture and zwincred (built here
+# when missing).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,10 +33,11 @@ fail() {
 
 installer=$(ls "$build"/arfolyam-*-win64.exe 2>/dev/null || true)
 [ -n "$installer" ] || { echo "test.sh: no installer in $build; run scripts/windows/build.sh first" >&2; exit 1; }
-if [ ! -x "$linux/bin/bankfixture" ]; then
+if [ ! -x "$linux/bin/bankfixture" ] || [ ! -x "$linux/bin/zwincred" ]; then
     [ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" -G Ninja >/dev/null
-    cmake --build "$linux" --target bankfixture
+    cmake --build "$linux" --target bankfixture zwincred --parallel "${ARFOLYAM_WIN_JOBS:-$(nproc)}"
 fi
+client_dir=$(sh "$here/fbclient.sh" | tail -n 1)
 
 work=$build/wine-test
 rm -rf "$work"
@@ -41,6 +48,8 @@ unset DISPLAY
 
 front_pid=
 xvfb_pid=
+banks_pid=
+fbserver=$work/fbserver
 # The PID of this prefix's wineserver: the one working in the prefix's server folder (named after the
 # prefix's device and inode).
 prefix_server_pid() {
@@ -58,7 +67,9 @@ cleanup() {
         for pid in $server_pid; do kill "$pid" 2>/dev/null || true; done
     fi
     [ -z "$front_pid" ] || kill "$front_pid" 2>/dev/null || true
+    [ -z "$banks_pid" ] || kill "$banks_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    [ ! -f "$fbserver/pid" ] || bash "$root/scripts/fbserver.sh" stop "$fbserver" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -83,15 +94,22 @@ wine "$build/bin/import_root_certificate.exe" "$(winpath "$work/certs/none/ca.pe
     "$(winpath "$work/certs/expired/ca.pem")" "$(winpath "$work/certs/wrongname/ca.pem")" \
     || fail "the test CAs could not be put in the ROOT store"
 
+# The Firebird server of the tests: Linux's own, on 127.0.0.1; the tests read its port and SYSDBA
+# password from its folder (drive Z: is /, so the folder and the database paths are the same for both).
+bash "$root/scripts/fbserver.sh" start "$fbserver" >"$work/fbserver.log" 2>&1 ||
+    { echo "test.sh: the Firebird server did not start" >&2; cat "$work/fbserver.log" >&2; exit 1; }
+export ARFOLYAM_FB_DIR="$fbserver"
+
 export ARFOLYAM_TEST_TLS_FRONT="$(cat "$work/front/tls-front-port")"
 export ARFOLYAM_TEST_CERTIFICATES="$(winpath "$work/certs")"
 export ARFOLYAM_TEST_CAS_IN_ROOT_STORE=1
 
 echo "test.sh: 1. test programs under Wine"
 cd "$build/bin"
-for t in test_startup test_startup_settings test_db_settings test_calendar sources_tests test_wizard; do
+for t in test_startup test_startup_settings test_db_settings test_calendar test_concurrent_writes sources_tests \
+    test_wizard test_db_access test_import test_e2e; do
     t0=$(date +%s)
-    if wine "$t.exe" >"$work/$t.raw" 2>&1; then
+    if ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
         tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
         echo "  $t: $(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\./\1/p' "$work/$t.log") passed," \
              "$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$work/$t.log") skipped," \
@@ -103,8 +121,6 @@ for t in test_startup test_startup_settings test_db_settings test_calendar sourc
     fi
 done
 grep -h -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$|SKIPPED CASE' "$work"/*.log | sed 's/^/    /' || true
-echo "  not run: test_db_access, test_import (they need a Firebird server and a Windows Firebird client," \
-     "which cannot be had on this machine); the end-to-end tests are not built for Windows"
 
 echo "test.sh: 2. the Welcome page under Qt's Windows platform on the virtual display"
 if DISPLAY=$display QT_QPA_PLATFORM=windows ARFOLYAM_SCREENSHOT_DIR="$(winpath "$build/screenshots")" \
@@ -191,7 +207,78 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 
-echo "test.sh: 4. the silent uninstaller"
+echo "test.sh: 4. the installed program's job, with the client where an office's Firebird installation keeps it"
+# The client in the folder of a Firebird installation, named by the registry as Firebird's installer
+# names it; the program finds it there (nothing beside the program, no ARFOLYAM_FBCLIENT).
+fbhome='C:\Program Files\Firebird\Firebird_3_0'
+mkdir -p "$WINEPREFIX/drive_c/Program Files/Firebird/Firebird_3_0"
+cp "$client_dir/fbclient.dll" "$WINEPREFIX/drive_c/Program Files/Firebird/Firebird_3_0/"
+wine reg add 'HKLM\SOFTWARE\Firebird Project\Firebird Server\Instances' /v DefaultInstance /t REG_SZ \
+    /d "$fbhome" /f >/dev/null 2>&1 || fail "the registry key could not be written"
+
+# A company database on the server (the business tables, the lock tables) and the login the settings
+# file names: its Firebird 4.0 password is the one the program derives from the stored one.
+port=$(cat "$fbserver/port")
+sysdba=$(cat "$fbserver/sysdba-password")
+database=$fbserver/dbs/installed/2025/CEG.FDB
+mkdir -p "$(dirname "$database")"
+plain='Iroda-jelszo-2025'
+salt=$(sed -n 's/^Fb40PasswordSalt=//p' "$installed/arfolyam-keys.ini" | tr -d '\r')
+derived=$(printf '%s%s' "$(printf '%s' "$plain" | sha256sum | cut -c1-64)" "$salt" | sha256sum | cut -c1-64)
+{
+    echo "CREATE DATABASE '127.0.0.1/$port:$database' DEFAULT CHARACTER SET WIN1250;"
+    iconv -f UTF-8 -t WINDOWS-1250 "$root/tests/business-schema.sql"
+    cat <<SQL
+CREATE TABLE LOCKUSER (USERID INTEGER NOT NULL, USERNAME VARCHAR(25), APPID SMALLINT, REMOTEADDR VARCHAR(255),
+    KORVENUSERNAME VARCHAR(25), MONATTID INTEGER, CONSTRAINT PK_LOCKUSER PRIMARY KEY (USERID));
+CREATE TABLE LOCK (TABLEID INTEGER NOT NULL, ROWID BIGINT NOT NULL, USERID INTEGER NOT NULL,
+    PRIMARY KEY (TABLEID, ROWID));
+COMMIT;
+CREATE OR ALTER USER IRODA PASSWORD '$derived' USING PLUGIN Srp;
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('EUR', 'euro', 2);
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('USD', 'dollár', 2);
+INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('HUF', 'forint', 2);
+INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR');
+COMMIT;
+SQL
+    for table in VHELY DEVIZA CNFKOZOS ARFOLYAM LOCKUSER LOCK; do echo "GRANT ALL ON $table TO USER IRODA;"; done
+    echo "COMMIT;"
+} >"$work/company.sql"
+isql-fb -q -user SYSDBA -password "$sysdba" -ch WIN1250 -i "$work/company.sql" >"$work/company.log" 2>&1 ||
+    { fail "the company database could not be made"; cat "$work/company.log" >&2; }
+printf '[Local InterBase]\r\nUse=1\r\nUserName40=%s\r\nPassWord40=%s\r\nPortfb40=%s\r\n' \
+    "$(printf 'IRODA\n' | "$linux/bin/zwincred" encipher)" "$(printf '%s\n' "$plain" | "$linux/bin/zwincred" encipher)" \
+    "$port" >"$installed/zwin2025.ini"
+
+# The bank stand-ins of the Linux build, for the program started here.
+"$linux/bin/bankfixture" --dir "$work/banks" >"$work/banks.log" 2>&1 &
+banks_pid=$!
+for _ in $(seq 100); do [ -s "$work/banks/env" ] && break; sleep 0.1; done
+[ -s "$work/banks/env" ] || { echo "test.sh: the bank stand-ins did not start" >&2; cat "$work/banks.log" >&2; exit 1; }
+. "$work/banks/env"
+rows() {
+    printf 'SELECT COUNT(*) FROM ARFOLYAM WHERE BANK = %s;\n' "'$1'" |
+        isql-fb -q -user SYSDBA -password "$sysdba" "127.0.0.1/$port:$database" | tr -d ' ' | grep -E '^[0-9]+$'
+}
+cd "$installed"
+set +e
+DISPLAY=$display wine arfolyam-console.exe "/d$database" /silent /bMNB /exitcode >"$work/job.raw" 2>"$work/job.err"
+got=$?
+set -e
+tr -d '\r' <"$work/job.raw" >"$work/job.out"
+written=$(rows MNB)
+# EUR and USD of DEVIZA, from the central bank's current rates; the run's summary line says as much.
+if [ "$got" -ne 0 ] || [ "$written" != 2 ] || ! grep -qE '^MNB [0-9.]+: 1 nap, 2 sor$' "$work/job.out"; then
+    fail "the installed program's MNB run: status $got, $written rows in ARFOLYAM"
+    cat "$work/job.out" "$work/job.err" >&2
+else
+    printf '  arfolyam-console.exe /silent /bMNB /exitcode: status 0, "%s", %s rows in ARFOLYAM\n' \
+        "$(cat "$work/job.out")" "$written"
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
+echo "test.sh: 5. the silent uninstaller"
 cd "$work"
 wine "$installed/Uninstall.exe" /S "_?=$target" || fail "the uninstaller ended with status $?"
 rm -f "$installed/Uninstall.exe"

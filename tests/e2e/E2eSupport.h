@@ -29,7 +29,13 @@ inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
 
 // libfaketime, preloaded into a program the tests start to fix its "today"; the program itself has no way
 // of being told another date. Tests that need it skip where it is not installed.
+#ifdef _WIN32
+// libfaketime preloads into Linux programs only: a Windows program's clock cannot be set this way, so those
+// tests skip under Wine as where it is not installed.
+inline const QString kFakeTimeLibrary = QStringLiteral("libfaketime.so.1 (Linux programs only)");
+#else
 inline const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+#endif
 // The environment of a program whose clock starts at the given local date-time ("yyyy-MM-dd hh:mm").
 inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {
     return {{"LD_PRELOAD", kFakeTimeLibrary},

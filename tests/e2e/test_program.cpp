@@ -1,7 +1,11 @@
 // The real program, unattended, against the private Firebird server and the bank stand-ins: it must
 // write exactly the expected rows and end by itself with status 0.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -443,9 +447,20 @@ TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
 // the Hungarian text naming the file, why it failed and what to install, and nothing is written; the real
 // client loaded from its own path runs the job.
 TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
+    // The file of the client this test process loaded.
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(fbtest::Client()->sqlState)), &module));
+    wchar_t name[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(module, name, MAX_PATH), 0u);
+    const QString realClient = QFileInfo(QString::fromWCharArray(name)).canonicalFilePath();
+#else
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(fbtest::Client()->sqlState), &info), 0);
     const QString realClient = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+#endif
     ASSERT_FALSE(realClient.isEmpty());
     const QString missing = QStringLiteral("/nonexistent/firebird/libfbclient.so.2");
     const QString install = QStringLiteral("Telepítse a Firebird 3.0-s vagy újabb kliensét");
