@@ -50,7 +50,7 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
     : >"$work/apt/sources.list"
-    aptopts="-o Dir::Etc::sourcelist=$work/apt/sources.list -o Dir::Etc::sourceparts=$work/apt/sources.list.d -o Dir::State::Lists=$work/apt/lists"
+    aptopts="-o Dir::Etc::sourcelist=$work/apt/sources.list -o Dir::Etc::sourceparts=$work/apt/sources.list.d -o Dir::State::Lists=$work/apt/lists -o APT::Sandbox::User=root"
     # shellcheck disable=SC2086
     apt-get $aptopts update -qq
     # shellcheck disable=SC2086
