@@ -11,6 +11,7 @@
 
 #include "AppError.h"
 #include "AppVersion.h"
+#include "ConsoleText.h"
 #include "FbClientLoader.h"
 #include "RateSource.h"
 #include "RateWork.h"
@@ -46,10 +47,21 @@ class QuitAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "/?": the switches, and nothing else (no window, no display needed, no run-log record).
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "/?") == 0) {
+            WriteStandardStream(StandardStream::Output, UsageText());
+            return 0;
+        }
     QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
 #ifdef ARFOLYAM_CONSOLE_TWIN
-    // The console twin of the Windows program: the same program, with the same user data folder.
+    // The console twin of the Windows program: the same program, with the same user data folder. What
+    // starts it unattended is a scheduler or a script, which can press no box and needs the run's status:
+    // its "/silent" run is a scheduled one, "/exitcode" or not.
     QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
+    if (HasSwitch(args, QStringLiteral("/silent")) && !HasSwitch(args, QStringLiteral("/exitcode")))
+        args << QStringLiteral("/exitcode");
 #endif
     // The database client is loaded once, with the process and before its signal handlers are set, where
     // a linked client would have been; the start-up sequence reports a failure in its turn.
@@ -86,7 +98,7 @@ int main(int argc, char** argv) {
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
     // Every run leaves one record in the run log; the window writes it when the run ends, start-up when the
     // run ended before the window.
-    RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
+    RunLogger runLog(BeginRunRecord(args), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
     hooks.runWizard = [&app, &client, &texts, &dialogs, &serverSettings, &runLog](
                           const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
@@ -126,10 +138,9 @@ int main(int argc, char** argv) {
         app.exec();
         return form.ExitStatus();
     };
-    const int status =
-        RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
+    const int status = RunStartup(args, QCoreApplication::applicationDirPath(), hooks);
     if (!runLog.written()) {
-        const bool scheduled = IsScheduledRun(QCoreApplication::arguments());
+        const bool scheduled = IsScheduledRun(args);
         const QString failure =
             runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,
                           scheduled ? std::optional<int>(status) : std::nullopt, scheduled);

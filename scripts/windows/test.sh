@@ -109,7 +109,7 @@ cd "$build/bin"
 for t in test_startup test_startup_settings test_db_settings test_calendar test_concurrent_writes sources_tests \
     test_wizard test_db_access test_import test_e2e; do
     t0=$(date +%s)
-    if ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
+    if DISPLAY=$display ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
         tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
         echo "  $t: $(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\./\1/p' "$work/$t.log") passed," \
              "$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$work/$t.log") skipped," \
@@ -145,6 +145,64 @@ done
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arfolyam' >"$work/uninstall-key.txt" 2>&1 \
     || fail "no uninstall entry"
 printf '  installed in %s: %s entries, Start-menu entry, uninstall entry\n' "$target" "$(ls "$installed" | wc -l)"
+
+# What Programs and Features shows and offers: the size, the folder, the silent removal.
+for value in DisplayName DisplayVersion Publisher EstimatedSize InstallLocation UninstallString QuietUninstallString; do
+    grep -q "^ *$value " "$work/uninstall-key.txt" || fail "the uninstall entry has no $value"
+done
+grep -qF 'C:\Programs\arfolyam\Uninstall.exe" /S' "$work/uninstall-key.txt" || fail "no quiet uninstall string"
+grep -qE '^ *InstallLocation +REG_SZ +C:\\Programs\\arfolyam$' "$work/uninstall-key.txt" || fail "no install location"
+# Version information and an icon in every executable and in the installer (Explorer's Details).
+version_info() {  # version_info <file>: "<product> <version> <company>: <description>; <icons> icons"
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+def value(key):
+    at = data.find((key + "\0").encode("utf-16-le"))
+    if at < 0:
+        return "?"
+    at += 2 * (len(key) + 1)
+    while data[at:at + 2] == b"\0\0":
+        at += 2
+    end = at
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[at:end].decode("utf-16-le")
+# Icons: resources of type 3 counted in the PE resource directory.
+pe = struct.unpack_from("<I", data, 0x3c)[0]
+sections = struct.unpack_from("<H", data, pe + 6)[0]
+optional = struct.unpack_from("<H", data, pe + 20)[0]
+icons = 0
+for i in range(sections):
+    name, _, va, _, raw = struct.unpack_from("<8sIIII", data, pe + 24 + optional + 40 * i)
+    if name.rstrip(b"\0") == b".rsrc":
+        named, ids = struct.unpack_from("<HH", data, raw + 12)
+        for e in range(named + ids):
+            rid, offset = struct.unpack_from("<II", data, raw + 16 + 8 * e)
+            if rid == 3:
+                sub = raw + (offset & 0x7fffffff)
+                icons = sum(struct.unpack_from("<HH", data, sub + 12))
+print("%s %s %s: %s; %d icons" % (value("ProductName"), value("ProductVersion"), value("CompanyName"),
+                                  value("FileDescription"), icons))
+PY
+}
+for f in "$installed/arfolyam.exe" "$installed/arfolyam-console.exe" "$installed/zwincred.exe" "$installer"; do
+    info=$(version_info "$f")
+    case "$info" in
+        "arfolyam 20.80 Varkeno: "?*"; "[1-9]*" icons") echo "  $(basename "$f"): $info" ;;
+        *) fail "$(basename "$f") has no version information or no icon: $info" ;;
+    esac
+done
+# The Task Scheduler example names the folder installed in.
+iconv -f UTF-16 -t UTF-8 "$installed/examples/arfolyam-nightly.xml" >"$work/nightly.xml" 2>/dev/null ||
+    fail "the Task Scheduler example is not UTF-16"
+if grep -qF 'C:\Programs\arfolyam\arfolyam-console.exe' "$work/nightly.xml" &&
+    ! grep -qF 'Program Files' "$work/nightly.xml" && grep -qF 'encoding="UTF-16"' "$work/nightly.xml"; then
+    echo "  examples\\arfolyam-nightly.xml names $target"
+else
+    fail "the Task Scheduler example does not name $target"
+    grep -n 'arfolyam-console\|encoding' "$work/nightly.xml" >&2
+fi
 
 # The business system's files as an office has them: a database path that exists and zwin2025.ini.
 mkdir -p "$WINEPREFIX/drive_c/VARKENO"
@@ -260,9 +318,11 @@ rows() {
     printf 'SELECT COUNT(*) FROM ARFOLYAM WHERE BANK = %s;\n' "'$1'" |
         isql-fb -q -user SYSDBA -password "$sysdba" "127.0.0.1/$port:$database" | tr -d ' ' | grep -E '^[0-9]+$'
 }
-cd "$installed"
+# From a folder of drive Z:, where the database's path is the same file as on the server.
+cd "$work"
 set +e
-DISPLAY=$display wine arfolyam-console.exe "/d$database" /silent /bMNB /exitcode >"$work/job.raw" 2>"$work/job.err"
+DISPLAY=$display wine "$installed/arfolyam-console.exe" "/d$database" /silent /bMNB /exitcode >"$work/job.raw" \
+    2>"$work/job.err"
 got=$?
 set -e
 tr -d '\r' <"$work/job.raw" >"$work/job.out"
@@ -285,7 +345,10 @@ rm -f "$installed/Uninstall.exe"
 left=$(cd "$installed" 2>/dev/null && find . -type f ! -name zwin2025.ini ! -name 'arfolyam-runs.jsonl' | wc -l || echo 0)
 [ "$left" -eq 0 ] || fail "the uninstaller left $left of the installed files"
 [ ! -e "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/arfolyam" ] || fail "Start-menu entry left"
-echo "  removed (the administrator's zwin2025.ini and the run log stay)"
+for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arfolyam' 'HKLM\Software\Varkeno'; do
+    ! wine reg query "$key" >/dev/null 2>&1 || fail "registry key left: $key"
+done
+echo "  removed, registry keys too (the administrator's zwin2025.ini and the run log stay)"
 
 echo "test.sh: $failures failures, $(($(date +%s) - start)) s"
 [ "$failures" -eq 0 ]

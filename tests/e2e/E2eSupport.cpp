@@ -99,15 +99,29 @@ StartedProgram::StartedProgram(const QString& databasePath, const QStringList& s
                                const BankServers& banks, const ProgramSetup& setup)
     : hangGuardMs_(setup.hangGuardMs) {
     const QString bin = Env("ARFOLYAM_BIN_DIR");
-    const QString exe = folder_.filePath(QStringLiteral("arfolyam"));
-    if (!QFile::copy(bin + QStringLiteral("/arfolyam"), exe) ||
+#ifdef _WIN32
+    const QString program = QStringLiteral("arfolyam.exe");
+#else
+    const QString program = QStringLiteral("arfolyam");
+#endif
+    const QString exe = folder_.filePath(program);
+    if (!QFile::copy(bin + QLatin1Char('/') + program, exe) ||
         !QFile::copy(bin + QStringLiteral("/arfolyam-keys.ini"),
                      folder_.filePath(QStringLiteral("arfolyam-keys.ini"))))
         throw std::runtime_error("cannot copy the program from ARFOLYAM_BIN_DIR");
     WriteTestZwinIni(folder_.filePath(QStringLiteral("zwin2025.ini")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef _WIN32
+    // The copy finds its DLLs and Qt's plug-ins in the build's folder. It draws on the tests' virtual
+    // display (Wine's window system): an unattended run starts with the window's first activation, which
+    // Qt's headless window system under Wine never brings.
+    env.insert(QStringLiteral("PATH"), QDir::toNativeSeparators(bin) + QLatin1Char(';') + env.value("PATH"));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QDir::toNativeSeparators(bin));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
+#else
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(ARFOLYAM_HEADLESS_PLATFORM));
+#endif
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
     if (setup.prepare) setup.prepare(folder_.path());

@@ -433,6 +433,30 @@ TEST_F(ProgramTest, ScheduledRunWritesItsWarningBoxUnderTheHungarianCaption) {
     ExpectNoConnectionLeft(db);
 }
 
+// "/?" anywhere on the command line: the switches on standard output in Hungarian, status 0, and nothing
+// else done (no start-up error for what else is given, no run-log record).
+TEST_F(ProgramTest, QuestionMarkPrintsTheSwitchesAndDoesNothingElse) {
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+    for (const QStringList& switches : {QStringList{"/?"}, QStringList{"/silent", "/?", "/exitcode"}}) {
+        SCOPED_TRACE(switches.join(' ').toStdString());
+        const ProgramRun run = RunProgram(QStringLiteral("/nonexistent/CEG.FDB"), switches, *banks_,
+                                          {{}, {{"ARFOLYAM_RUN_LOG", log}}});
+        ExpectEndedByItself(run);
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+        const QString usage = QString(run.output).remove(QLatin1Char('\r'));
+        EXPECT_TRUE(usage.contains(QStringLiteral("Használat: arfolyam /d<adatbázis> [kapcsolók]\n")))
+            << usage.toStdString();
+        for (const char* name :
+             {"/d<", "/server<", "/u<", "/p<", "/crossenabled", "/silent", "/b<", "/ct<", "/middle",
+              "/cross ", "/reversed", "/createcurrency", "/history", "/catchup", "/exitcode", "/?"})
+            EXPECT_TRUE(usage.contains(QStringLiteral("\n  ") + QLatin1String(name)) ||
+                        usage.contains(QStringLiteral("\n    ") + QLatin1String(name)))
+                << name;
+        EXPECT_FALSE(QFileInfo::exists(log));
+    }
+}
+
 TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
     TestBusinessDatabase db("e2e_scheduled_ok");
     Prepare(db);
