@@ -1,18 +1,22 @@
 // The arfolyam program: start-up with the real window, the real message box and the business system's
 // settings file. The one place that links every layer and wires the libraries together: it builds the run's
 // context (the command line's options, the keys, the connection target with the run's server settings,
-// standard texts and the access layer's error box) and hands it to the work and the window, with the run's
-// message boxes.
+// standard texts and the access layer's error box) and hands it to the work and the run, with the run's
+// message boxes. A scheduled run ("/silent /exitcode") is a run without a window: no widget is made and no
+// window system is loaded, so it needs no display.
 
 #include "main.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <memory>
 
 #include "AppError.h"
 #include "AppVersion.h"
 #include "ConsoleText.h"
 #include "FbClientLoader.h"
+#include "RateRun.h"
 #include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
@@ -21,6 +25,7 @@
 #include "ScheduledRun.h"
 #include "Startup.h"
 #include "StartupOptions.h"
+#include "UnattendedObserver.h"
 #include "VkConnection.h"
 #include "VkDialogs.h"
 #include "vkNoDBServerSettings.h"
@@ -44,6 +49,40 @@ class QuitAfterFirstPaint : public QObject {
     bool done_ = false;
 };
 
+// Whether the run shows a window: every run but a scheduled one. Decided before the application object
+// exists, because that object decides whether a window system is loaded at all; the switches are the
+// command line's as start-up reads them (ASCII, so the local encoding of argv cannot change them).
+// The command line as the run takes it. The console twin is started unattended by a scheduler or a script,
+// which can press no box and needs the run's status: its "/silent" run is a scheduled one, "/exitcode" or
+// not.
+QStringList RunArguments(QStringList args) {
+#ifdef ARFOLYAM_CONSOLE_TWIN
+    if (HasSwitch(args, QStringLiteral("/silent")) && !HasSwitch(args, QStringLiteral("/exitcode")))
+        args << QStringLiteral("/exitcode");
+#endif
+    return args;
+}
+
+bool ShowsWindow(int argc, char** argv) {
+    QStringList args;
+    for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
+    return !IsScheduledRun(RunArguments(args));
+}
+
+// A scheduled run: the run alone, observed by nobody; its boxes go where the run's boxes go (standard
+// error). Returns its exit status.
+int RunWithoutWindow(WizardWork& work, const RunContext& context, TMessageDialogs& dialogs) {
+    dialogs.SetApplicationTitle(TCurrencyExchangeQueryMainForm::Caption());
+    UnattendedObserver observer(
+        [&dialogs](const QString& text, MessageKind kind) { dialogs.MessageDlg(text, kind, mbOKOnly, 0); });
+    RateRun run(work, context, observer);
+    run.Open();
+    run.Execute();
+    // A signal heard when no work was left to stop.
+    run.EndIfInterrupted();
+    return run.ExitStatus();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,15 +92,13 @@ int main(int argc, char** argv) {
             WriteStandardStream(StandardStream::Output, UsageText());
             return 0;
         }
-    QApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
+    const std::unique_ptr<QCoreApplication> app = ShowsWindow(argc, argv)
+                                                      ? std::make_unique<QApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = RunArguments(QCoreApplication::arguments());
 #ifdef ARFOLYAM_CONSOLE_TWIN
-    // The console twin of the Windows program: the same program, with the same user data folder. What
-    // starts it unattended is a scheduler or a script, which can press no box and needs the run's status:
-    // its "/silent" run is a scheduled one, "/exitcode" or not.
+    // The console twin of the Windows program: the same program, with the same user data folder.
     QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
-    if (HasSwitch(args, QStringLiteral("/silent")) && !HasSwitch(args, QStringLiteral("/exitcode")))
-        args << QStringLiteral("/exitcode");
 #endif
     // The database client is loaded once, with the process and before its signal handlers are set, where
     // a linked client would have been; the start-up sequence reports a failure in its turn.
@@ -96,8 +133,8 @@ int main(int argc, char** argv) {
     // Only the message boxes show the application title; a display name would be appended to every window
     // title on X11.
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
-    // Every run leaves one record in the run log; the window writes it when the run ends, start-up when the
-    // run ended before the window.
+    // Every run leaves one record in the run log; the run writes it when it ends, start-up when the run
+    // ended before it began.
     RunLogger runLog(BeginRunRecord(args), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
     hooks.runWizard = [&app, &client, &texts, &dialogs, &serverSettings, &runLog](
@@ -129,13 +166,14 @@ int main(int argc, char** argv) {
         context.runLog = &runLog;
         context.sources = sources;
         RateWork work(context);
+        if (options.ExitCodes) return RunWithoutWindow(work, context, dialogs);
         TCurrencyExchangeQueryMainForm form(work, context, dialogs);
         QuitAfterFirstPaint quitAfterFirstPaint;
         if (qEnvironmentVariableIsSet("ARFOLYAM_QUIT_AFTER_FIRST_PAINT"))
             form.installEventFilter(&quitAfterFirstPaint);
         form.show();
         form.activateWindow();
-        app.exec();
+        app->exec();
         return form.ExitStatus();
     };
     const int status = RunStartup(args, QCoreApplication::applicationDirPath(), hooks);

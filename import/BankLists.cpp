@@ -3,10 +3,10 @@
 #include "Banks.h"
 #include "WizardWork.h"
 
-QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report) {
+QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report, ProgressSink* progress) {
     // The query runs also after a failed connect: the layer then raises, and that error goes to the
     // caller after the connection has been reported.
-    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true, progress);
     TvkQuery& q = *business.query;
     QStringList items;
     q.setSQL(QStringLiteral("SELECT KOD, NEV FROM VHELY ORDER BY KOD"));

@@ -12,8 +12,10 @@ class ProgressSink;
 struct WorkResult;
 
 // Items of the bank list (BankListItem of each VHELY row), in the order of KOD. A failed connection is
-// reported in report; the query then fails too and its error is thrown.
-QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report);
+// reported in report; the query then fails too and its error is thrown. The connection waits through
+// progress's pauses when one is given.
+QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report,
+                         ProgressSink* progress = nullptr);
 
 // Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step.
 QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,

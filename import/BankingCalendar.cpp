@@ -50,3 +50,10 @@ TDateTime FormRateDate(TDateTime rateDay, int offset) {
     while (!IsBankingDay(rateDay + k)) ++k;
     return rateDay + k;
 }
+
+int BankingDaysBetween(TDateTime first, TDateTime last, int atMost) {
+    int count = 0;
+    for (TDateTime day = DatePart(first) + 1; day < DatePart(last) && count < atMost; day += 1)
+        if (IsBankingDay(day)) ++count;
+    return count;
+}

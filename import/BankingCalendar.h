@@ -11,3 +11,5 @@ TDateTime EasterMonday(int year);
 bool IsBankingDay(TDateTime date);
 // The first banking day on or after rateDay + offset; the time of day of rateDay is kept.
 TDateTime FormRateDate(TDateTime rateDay, int offset);
+// How many banking days lie after first and before last (neither counted), counting no further than atMost.
+int BankingDaysBetween(TDateTime first, TDateTime last, int atMost);

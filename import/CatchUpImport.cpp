@@ -9,8 +9,9 @@
 #include "HistoryImport.h"
 #include "RateChecks.h"
 
-TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode) {
-    BusinessDatabase business = OpenBusinessDatabase(target, report, true);
+TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode,
+                               ProgressSink* progress) {
+    BusinessDatabase business = OpenBusinessDatabase(target, report, true, progress);
     if (!business.connected) return 0;
     TvkQuery& q = *business.query;
     q.setSQL(QStringLiteral("SELECT MAX(DAT) AS LATEST FROM ARFOLYAM WHERE BANK = :bank"));

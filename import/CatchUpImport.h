@@ -11,8 +11,10 @@
 #include "WizardWork.h"
 
 // The latest DAT of the bank's rows in ARFOLYAM; 0 when it has none. A failed connect is reported in report
-// and gives 0 (the caller stops on report's errors).
-TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode);
+// and gives 0 (the caller stops on report's errors). The connection waits through progress's pauses when
+// one is given.
+TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode,
+                               ProgressSink* progress = nullptr);
 
 // One transaction: the rows stored for the bank over the rates' days are read once, then every formed row
 // whose key (day, bank, currency, quote currency) is not among them is inserted. A stored bank rate whose

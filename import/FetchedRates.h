@@ -8,6 +8,6 @@
 #include "FetchedRate.h"
 
 // Middle rate of one unit of the book-keeping currency: the first non-zero one of the exact code (on the
-// rate day, when one is given), or 0.
+// date of the rate day, at any time of it, when one is given), or 0.
 double FindBookCurrencyRate(const QString& bookCurrency, const QList<FetchedRate>& rates,
                             std::optional<TDateTime> rateDay = std::nullopt);

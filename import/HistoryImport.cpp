@@ -19,11 +19,11 @@ void FormHistoryRows(const QList<FetchedRate>& fetched, const HistoryRowChoices&
         const UnitRates& rates = rate.rates;
         if (rates.priced()) {
             const TDateTime d = FormRateDate(rate.day, choices.dateOffset);
-            if (!crossBaseOfDay.contains(rate.day))
-                crossBaseOfDay.insert(rate.day, IsHuf(bookCurrency)
-                                                    ? 0
-                                                    : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
-            const double crossBase = crossBaseOfDay.value(rate.day);
+            const TDateTime day = DatePart(rate.day);
+            if (!crossBaseOfDay.contains(day))
+                crossBaseOfDay.insert(
+                    day, IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched, rate.day));
+            const double crossBase = crossBaseOfDay.value(day);
             // All three rows of a rate under one date-time: the formed date, with the time of day of a
             // bank that dates its rates by the hour (OTP's validity), midnight for the others.
             row(rate, {RateRowKind::Bank, {d, choices.bankCode, code, huf}, rates});

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BankLists.h"
+#include "BankingCalendar.h"
 #include "CatchUpImport.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
@@ -14,9 +15,9 @@ QList<SourceInfo> RateWork::Sources() const {
     return sources_->Infos();
 }
 
-BankListResult RateWork::LoadBankList(ProgressSink&) {
+BankListResult RateWork::LoadBankList(ProgressSink& progress) {
     return CollectErrors<BankListResult>([&](BankListResult& r) {
-        r.items = ::LoadBankList(target_, r);
+        r.items = ::LoadBankList(target_, r, &progress);
         for (const QString& item : r.items) r.codes << BankCodeOfItem(item);
     });
 }
@@ -30,10 +31,35 @@ void RateWork::RecordZeroRates(const FetchResult& result) {
     if (runLog_) runLog_->record().zeroRates = result.zeroRates;
 }
 
+QString RateWork::StaleDayNote(TDateTime day, TDateTime today) {
+    return QStringLiteral(
+               "Elavult árfolyamok: a bank legutóbbi árfolyamai %1 napiak, pedig azóta legalább %2 banki "
+               "nap telt el (ma %3). Beírásra kerülnek, de ellenőrizze, hogy a bank szolgáltatása friss "
+               "árfolyamokat ad-e")
+        .arg(DateToStr(day))
+        .arg(kStaleAfterBankingDays)
+        .arg(DateToStr(today));
+}
+
+void RateWork::NameStaleDay(FetchResult& result, TDateTime today) {
+    if (!result.ok()) return;
+    for (const FetchedRate& rate : result.rates) {
+        // Today's rates are of one day: the first that has one.
+        if (rate.day == 0) continue;
+        if (BankingDaysBetween(rate.day, today, kStaleAfterBankingDays) < kStaleAfterBankingDays) return;
+        const QString note = StaleDayNote(rate.day, today);
+        result.reviewNote =
+            result.reviewNote.isEmpty() ? note : result.reviewNote + QStringLiteral(". ") + note;
+        if (runLog_) runLog_->record().staleDay = DateOf(rate.day);
+        return;
+    }
+}
+
 FetchResult RateWork::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices) {
     FetchResult result =
         CollectErrors<FetchResult>([&](FetchResult& r) { session_.FetchCurrentRates(progress, choices, r); });
     RecordZeroRates(result);
+    NameStaleDay(result, Today());
     return result;
 }
 
@@ -64,7 +90,7 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
                 QStringLiteral("A(z) %1 nem ad árfolyamot időszakra, a hiányzó napok nem pótolhatók.")
                     .arg(choices.bank));
         const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
-        const TDateTime latest = LatestStoredRateDate(target_, r, bankCode);
+        const TDateTime latest = LatestStoredRateDate(target_, r, bankCode, &progress);
         if (!r.ok()) return;
         HistoryQueryChoices range;
         range.bank = choices.bank;

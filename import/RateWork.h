@@ -27,9 +27,17 @@ class RateWork : public WizardWork {
     // no source.
     FixedBank RegistrationOf(const QString& code) const;
 
+    // Today's rates of a day with at least this many banking days between it and today are the bank's
+    // latest, and written, but named as stale: a service that stopped publishing is not today's success.
+    static constexpr int kStaleAfterBankingDays = 3;
+    // The note of such rates ("A bank legutóbbi árfolyamai 2025.03.14 napiak, ...").
+    static QString StaleDayNote(TDateTime day, TDateTime today);
+
   private:
     // Puts the fetch's rates of 0 into the run's record.
     void RecordZeroRates(const FetchResult& result);
+    // Names today's rates of a day too long ago in the result's note and the run's record.
+    void NameStaleDay(FetchResult& result, TDateTime today);
     const ConnectionTarget target_;
     RunLogger* const runLog_;
     const std::shared_ptr<const RateSources> sources_;

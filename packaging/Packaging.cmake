@@ -80,8 +80,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not found by the libraries' scan: addgroup for postinst, the window system's plug-ins (the unattended
-# run's offscreen one comes with the Qt library itself), and the Firebird client, which the program loads
+# Not found by the libraries' scan: addgroup for postinst, the window system's plug-ins (for the window; a
+# scheduled run loads none), and the Firebird client, which the program loads
 # at run time instead of linking it (a 3.0 or later client: Debian's libfbclient2).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, qt6-qpa-plugins, libfbclient2 (>= 3.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")

@@ -31,8 +31,17 @@ if [ $offline = 1 ] && [ ! -x "$BIN/bankfixture" ]; then
     echo "demo: $BIN/bankfixture is missing; run scripts/build.sh first" >&2
     exit 1
 fi
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-    echo "demo: no display for the window (use xvfb-run, or QT_QPA_PLATFORM=offscreen with -- /silent ...)" >&2
+# A scheduled run (/silent /exitcode) shows no window; every other run needs a display.
+scheduled_silent=0
+scheduled_exitcode=0
+for arg in "${extra[@]}"; do
+    case "$arg" in
+        /silent*) scheduled_silent=1 ;;
+        /exitcode*) scheduled_exitcode=1 ;;
+    esac
+done
+if [ $scheduled_silent$scheduled_exitcode != 11 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "demo: no display for the window (use xvfb-run, or run it scheduled: -- /silent /exitcode ...)" >&2
     exit 1
 fi
 command -v isql-fb >/dev/null || { echo "demo: isql-fb is missing (scripts/install-deps.sh)" >&2; exit 1; }

@@ -117,9 +117,10 @@ if ! id -nG "$TEST_USER" | tr ' ' '\n' | grep -qx arfolyam; then
     group_added=1
 fi
 rm -rf "$USER_DATA"
+# No display and no QT_QPA_PLATFORM: the scheduled runs here need no window system (the window's run below
+# names its own display).
 as_user() {
-    runuser -u "$TEST_USER" -- env -i HOME="$USER_HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-        QT_QPA_PLATFORM=offscreen "$@"
+    runuser -u "$TEST_USER" -- env -i HOME="$USER_HOME" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
 # Outside the group the keys file stays closed.

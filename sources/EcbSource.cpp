@@ -97,3 +97,8 @@ std::optional<TDateTime> EcbSource::LastPublishedDay(FetchTools& tools) const {
     if (!read || !answer.errors.isEmpty()) return std::nullopt;
     return read->newestDay;
 }
+
+TDateTime EcbSource::FirstPublishedDay() const {
+    // The euro's first reference rates.
+    return EncodeDate(1999, 1, 4);
+}

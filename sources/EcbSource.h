@@ -17,6 +17,7 @@ class EcbSource : public RateSource {
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
     // The newest day of the day's file; nothing when it cannot be read.
     std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const override;
+    TDateTime FirstPublishedDay() const override;
 
   private:
     // Downloads one of the bank's files and reads it; nothing when the download or the reading failed

@@ -100,3 +100,8 @@ std::unique_ptr<MNBArfolyamServiceSoap> MnbSource::Service() const {
 std::optional<TDateTime> MnbSource::LastPublishedDay(FetchTools&) const {
     return EndOfDateInterval(Service()->GetDateInterval());
 }
+
+TDateTime MnbSource::FirstPublishedDay() const {
+    // The first day of the service's data (its date interval begins there).
+    return EncodeDate(1949, 1, 3);
+}

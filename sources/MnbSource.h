@@ -15,6 +15,7 @@ class MnbSource : public RateSource {
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
     // The "enddate" of the service's stored interval.
     std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const override;
+    TDateTime FirstPublishedDay() const override;
 
     // The records of a parsed rates document, in its order.
     static QList<FetchedRate> RatesOf(const TCurrencyObjectList& list);

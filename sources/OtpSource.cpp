@@ -81,15 +81,32 @@ SourceInfo OtpSource::OtpBank() {
     return info;
 }
 
-OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress()) {}
+OtpSource::OtpSource() : OtpSource(OtpBank(), OtpReader::OwnAddress(), OtpReader::PublicRatesPage()) {}
 
-OtpSource::OtpSource(SourceInfo info, SourceAddress address)
-    : info_(std::move(info)), address_(std::move(address)) {}
+OtpSource::OtpSource(SourceInfo info, SourceAddress address, QString ratesPage)
+    : info_(std::move(info)), address_(std::move(address)), ratesPage_(std::move(ratesPage)) {}
 
 TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
     TOTPCurrencyList latest;
     QHash<QString, qsizetype> placeOf;
-    for (const TOTPCurrencyRecord& row : rows) {
+    // Every version of every currency met so far, by its validity: a row that contradicts an earlier one
+    // of the same version refuses the answer even when a later version supersedes both.
+    QHash<QString, qsizetype> versionOf;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const TOTPCurrencyRecord& row = rows[i];
+        if (row.Version) {
+            const QString key = QStringLiteral("%1|%2|%3")
+                                    .arg(row.Code)
+                                    .arg(*row.Version)
+                                    .arg(qRound64(row.DateTime * 24 * 60 * 60 * 1000));
+            const auto seen = versionOf.constFind(key);
+            if (seen == versionOf.cend()) {
+                versionOf.insert(key, i);
+            } else {
+                const QStringList differing = DifferingPrices(rows[*seen], row);
+                if (!differing.isEmpty()) RefuseContradiction(row, differing);
+            }
+        }
         const auto found = placeOf.constFind(row.Code);
         if (found == placeOf.cend()) {
             placeOf.insert(row.Code, latest.size());
@@ -97,10 +114,6 @@ TOTPCurrencyList OtpSource::LatestVersions(const TOTPCurrencyList& rows) {
             continue;
         }
         TOTPCurrencyRecord& kept = latest[*found];
-        if (row.Version && row.Version == kept.Version && row.DateTime == kept.DateTime) {
-            const QStringList differing = DifferingPrices(kept, row);
-            if (!differing.isEmpty()) RefuseContradiction(row, differing);
-        }
         if (row.Version.value_or(-1) >= kept.Version.value_or(-1)) kept = row;
     }
     return latest;
@@ -183,12 +196,16 @@ TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, 
 
 SourceAnswer OtpSource::FetchCurrent(FetchTools& tools, const CurrentRequest& request) const {
     SourceAnswer answer;
-    const TOTPCurrencyList rows =
-        Download(tools, OtpReader::Address(address_.Resolved(), tools.today), answer);
-    for (const TOTPCurrencyRecord& row : LatestVersions(rows)) answer.rates.append(RateOf(row, request));
+    const QString address = OtpReader::Address(address_.Resolved(), tools.today);
+    const TOTPCurrencyList rows = Download(tools, address, answer);
+    // Every day the download holds keeps its rows: the fetch step refuses today's rates of more than one
+    // day, which taking each currency's latest row alone would hide.
+    for (const TOTPCurrencyRecord& row : LatestVersionsPerDay(rows))
+        answer.rates.append(RateOf(row, request));
+    // The bank's own page of rates to look at; without one, the page the rates were asked from.
     if (answer.rates.isEmpty())
         answer.errors << RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
-                             OtpReader::PublicRatesPage();
+                             (ratesPage_.isEmpty() ? address : ratesPage_);
     return answer;
 }
 
@@ -200,10 +217,10 @@ SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& reques
     // day of the range, and is not taken for the file's day.
     for (const TOTPCurrencyRecord& row : rows)
         if (!row.OwnValidity)
-            throw AppError(QStringLiteral("Az OTP időszakra szóló letöltésében a(z) %1 egyik sorának "
-                                          "„Érvényesség” mezője („%2”) nem olvasható dátumként és időként "
-                                          "(éééé.hh.nn óó:pp), így nem tudható, melyik nap árfolyama%3")
-                               .arg(row.Code, row.ValidityCell, kRefused),
+            throw AppError(QStringLiteral("A(z) %1 időszakra szóló letöltésében a(z) %2 egyik sorának "
+                                          "„Érvényesség” mezője („%3”) nem olvasható dátumként és időként "
+                                          "(éééé.hh.nn óó:pp), így nem tudható, melyik nap árfolyama%4")
+                               .arg(info_.code, row.Code, row.ValidityCell, kRefused),
                            FailureKind::Data);
     const CurrentRequest pricing{request.rateType.isEmpty() ? info_.rateTypes.first() : request.rateType,
                                  request.onlyMiddle};
@@ -214,4 +231,9 @@ SourceAnswer OtpSource::FetchRange(FetchTools& tools, const RangeRequest& reques
     answer.current = true;
     answer.dateTime = 0;
     return answer;
+}
+
+TDateTime OtpSource::FirstPublishedDay() const {
+    // The day the bank was founded; a bank given OTP's format has published no earlier in it.
+    return EncodeDate(1949, 3, 1);
 }

@@ -11,8 +11,9 @@ class OtpSource : public RateSource {
   public:
     // OTP Bank itself, at its own address.
     OtpSource();
-    // Another bank in OTP's format: info and address from its row of the sources' table.
-    OtpSource(SourceInfo info, SourceAddress address);
+    // Another bank in OTP's format: info and address from its row of the sources' table, and the page of
+    // its rates that an error points the user at (empty: the address its download was asked from).
+    OtpSource(SourceInfo info, SourceAddress address, QString ratesPage = {});
     // What OTP Bank is.
     static SourceInfo OtpBank();
 
@@ -22,6 +23,7 @@ class OtpSource : public RateSource {
     // currency and day, priced with the request's rate type. A row whose validity does not read as a date
     // and time refuses the answer (AppError, a data failure naming the currency and the cell).
     SourceAnswer FetchRange(FetchTools& tools, const RangeRequest& request) const override;
+    TDateTime FirstPublishedDay() const override;
 
     // The latest version of each currency, in the place of the currency's first row: the highest
     // "Verzió"; with equal or missing versions, the later row. Two rows of one version and validity with
@@ -38,4 +40,5 @@ class OtpSource : public RateSource {
     TOTPCurrencyList Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const;
     SourceInfo info_;
     SourceAddress address_;
+    QString ratesPage_;
 };

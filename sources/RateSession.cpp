@@ -47,14 +47,23 @@ bool Refused(const std::optional<QString>& reason, FetchResult& result) {
     return true;
 }
 
-// The answer's rates whose middle rate is 0: the bank quoted the currency on the day, and its rate cannot
-// be written. A rate type without a price (a sell or buy rate of 0 beside a middle rate) is no such rate.
-void NameZeroRates(const QList<FetchedRate>& rates, FetchResult& result) {
+// The answer's rates of 0: the bank quoted the currency on the day, and its rate cannot be written. A middle
+// rate of 0 is one, and so is a sell or buy rate of 0 of the bank's first rate type (OTP's deviza rates),
+// which the bank gives for every currency it lists. Another rate type without a price (OTP's cheque rates
+// of a currency it does not buy by cheque) is no such rate.
+void NameZeroRates(const QList<FetchedRate>& rates, bool everyCurrencyPriced, FetchResult& result) {
     for (const FetchedRate& rate : rates)
-        if (rate.rates.middle == 0) result.zeroRates.append({rate.code, DateOf(rate.day)});
+        if (rate.rates.middle == 0 || (everyCurrencyPriced && (rate.rates.sell == 0 || rate.rates.buy == 0)))
+            result.zeroRates.append({rate.code, DateOf(rate.day)});
     if (result.zeroRates.isEmpty()) return;
     const QString note = RateSession::ZeroRatesNote(result.zeroRates);
     result.reviewNote = result.reviewNote.isEmpty() ? note : result.reviewNote + QStringLiteral(". ") + note;
+}
+
+// Whether the rate type is the source's first, which every currency the bank lists has a price of.
+bool FirstRateType(const RateSource& source, const QString& rateType) {
+    const QStringList& types = source.Info().rateTypes;
+    return rateType.isEmpty() || types.isEmpty() || types.first() == rateType;
 }
 
 bool AnyPriced(const QList<FetchedRate>& rates) {
@@ -132,6 +141,23 @@ QString RateSession::DayAfterTodayText(TDateTime day, TDateTime today) {
            kNothingWritten;
 }
 
+QString RateSession::CurrentOfManyDaysText(TDateTime first, TDateTime second) {
+    return QStringLiteral(
+               "A bank mai árfolyamokat tartalmazó válasza egynél több nap árfolyamait tartalmazza (%1 és "
+               "%2), ezért az árfolyamok nem írhatók be.")
+               .arg(DateToStr(first), DateToStr(second)) +
+           kNothingWritten;
+}
+
+QString RateSession::DayBeforeFirstPublishedText(TDateTime day, const QString& bank,
+                                                 TDateTime firstPublished) {
+    return QStringLiteral(
+               "A bank válasza %1 napi árfolyamot tartalmaz, pedig a(z) %2 csak %3 óta tesz közzé "
+               "árfolyamot, ezért az árfolyamok nem írhatók be.")
+               .arg(DateToStr(day), bank, DateToStr(firstPublished)) +
+           kNothingWritten;
+}
+
 QString RateSession::MissingRatesNote(const QStringList& codes) {
     return QStringLiteral("Nem érkezett árfolyam: %1").arg(codes.join(QStringLiteral(", ")));
 }
@@ -168,13 +194,29 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
     TakeErrors(answer, result);
     if (answer.dateTime != 0) result.dateTimeCaption = DateTimeCaption(answer.dateTime);
     if (answer.errors.isEmpty()) {
-        // Today's rates cannot be dated after today: such an answer is not an answer to the question.
+        // Today's rates are of one day the bank can have published: not after today, not before the bank
+        // began publishing. Anything else is not an answer to the question.
         const TDateTime today = DatePart(tools.today);
-        for (const FetchedRate& rate : answer.rates)
-            if (DatePart(rate.day) > today) {
+        const TDateTime firstPublished = source.FirstPublishedDay();
+        std::optional<TDateTime> answerDay;
+        for (const FetchedRate& rate : answer.rates) {
+            // A rate without a day (0) is refused by the import, naming it as such.
+            if (rate.day == 0) continue;
+            const TDateTime day = DatePart(rate.day);
+            if (day > today) {
                 Refused(DayAfterTodayText(rate.day, today), result);
                 return;
             }
+            if (firstPublished != 0 && day < firstPublished) {
+                Refused(DayBeforeFirstPublishedText(rate.day, source.Info().caption, firstPublished), result);
+                return;
+            }
+            if (!answerDay) answerDay = day;
+            if (day != *answerDay) {
+                Refused(CurrentOfManyDaysText(std::min(*answerDay, day), std::max(*answerDay, day)), result);
+                return;
+            }
+        }
         if (Refused(CheckAnswerRates(answer.rates), result)) return;
         if (!AnyPriced(answer.rates)) {
             progress.MessageDlg(kNoRatesYetMessage, mtWarning);
@@ -182,7 +224,7 @@ void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& 
         }
     }
 
-    if (result.errors.isEmpty()) NameZeroRates(answer.rates, result);
+    if (result.errors.isEmpty()) NameZeroRates(answer.rates, FirstRateType(source, choices.rateType), result);
     progress.ShowStepDone(kFetchRead);
     progress.ShowStepRunning(kFetchList);
     result.review = ReviewRates::Current;
@@ -254,7 +296,7 @@ void RateSession::QueryHistory(ProgressSink& progress, const HistoryQueryChoices
         if (!arrived) missing << code;
     }
     if (!missing.isEmpty()) result.reviewNote = MissingRatesNote(missing);
-    NameZeroRates(answer.rates, result);
+    NameZeroRates(answer.rates, FirstRateType(source, choices.rateType), result);
 
     progress.ShowStepDone(kFetchDownload);
     progress.ShowStepDone(kFetchRead);

@@ -1,8 +1,9 @@
 #pragma once
 // The fetch step of one wizard run: the Connect page's current rates and history query, over the run's
 // sources. It marks the page's steps, asks the chosen source, and checks every answer alike before its
-// rates go to the review list: a day the question did not ask for is refused, currencies that did not
-// arrive are named, a list without a priced rate is no list to review.
+// rates go to the review list: a day the question did not ask for is refused (today's rates are of one day,
+// neither after today nor before the bank began publishing), currencies that did not arrive are named, a
+// list without a priced rate is no list to review.
 
 #include <QString>
 #include <memory>
@@ -46,6 +47,9 @@ class RateSession {
     // The report of an answer holding a day the question did not ask for.
     static QString DayOutsideRangeText(TDateTime day, TDateTime start, TDateTime end);
     static QString DayAfterTodayText(TDateTime day, TDateTime today);
+    // The report of today's rates holding a second day, and of a day before the bank's first.
+    static QString CurrentOfManyDaysText(TDateTime first, TDateTime second);
+    static QString DayBeforeFirstPublishedText(TDateTime day, const QString& bank, TDateTime firstPublished);
     // The line above the review list naming the asked currencies that did not arrive.
     static QString MissingRatesNote(const QStringList& codes);
     // The part of that line naming the rates of 0, which are not written ("Nulla értékű árfolyam, nem

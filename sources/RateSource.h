@@ -106,6 +106,9 @@ class RateSource {
     // published yet (the first days of a year) from a failure. Throws AppError when the bank cannot be
     // asked.
     virtual std::optional<TDateTime> LastPublishedDay(FetchTools& tools) const;
+    // The first day the bank published rates of: a current answer dated earlier cannot be the bank's and
+    // is refused. 0: not known (a day of the answer is only checked against today).
+    virtual TDateTime FirstPublishedDay() const { return 0; }
 };
 
 // The sources of a run in the order of the Welcome page's radio group; found by code.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Clock.h"
+
 namespace {
 // Constant-initialised: other files' static values may be built from dates before this file's run.
 constexpr QDate kEpoch = QDate::fromJulianDay(2415019);  // 1899-12-30
@@ -189,11 +191,11 @@ TDateTime DatePart(TDateTime value) {
 }
 
 TDateTime Today() {
-    return FromQDate(QDate::currentDate());
+    return FromQDate(ClockNow().date());
 }
 
 TDateTime Now() {
-    return FromQDateTime(QDateTime::currentDateTime());
+    return FromQDateTime(ClockNow());
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
@@ -396,7 +398,7 @@ bool TryStrToDate(const QString& text, TDateTime& out, std::optional<QChar> date
     if (pos != s.size()) return false;
     if (yDigits <= 2) {
         // Two-digit years fall in the 100-year window centred on this year.
-        const int current = QDate::currentDate().year();
+        const int current = ClockNow().date().year();
         y += current / 100 * 100;
         if (y > current + 50) y -= 100;
         if (y < current - 50) y += 100;

@@ -15,6 +15,7 @@
 #include <windows.h>
 #endif
 
+#include "Clock.h"
 #include "ConsoleText.h"
 #include "FormatSettings.h"
 #include "ProgramPaths.h"
@@ -88,7 +89,7 @@ QString OperatingSystemUser() {
 
 RunRecord BeginRunRecord(const QStringList& args) {
     RunRecord record;
-    record.start = QDateTime::currentDateTime();
+    record.start = ClockNow();
     record.version = QStringLiteral(ARFOLYAM_VERSION);
     record.osUser = OperatingSystemUser();
     record.host = QSysInfo::machineHostName();
@@ -138,6 +139,7 @@ QByteArray RunRecordLine(const RunRecord& record) {
         zeroRates.append(
             QJsonObject{{QStringLiteral("currency"), zero.code}, {QStringLiteral("day"), Day(zero.day)}});
     o.insert(QStringLiteral("zeroRates"), zeroRates);
+    o.insert(QStringLiteral("staleDay"), Day(record.staleDay));
     QJsonArray revisions;
     for (const RateRevision& revision : record.revisions) {
         auto rates = [](double sell, double buy, double middle) {
@@ -274,7 +276,7 @@ QString RevisionLine(const RateRevision& r) {
 QString RunLogger::Finish(RunOutcome outcome, std::optional<int> exitStatus, bool printSummary) {
     if (written_) return {};
     written_ = true;
-    record_.end = QDateTime::currentDateTime();
+    record_.end = ClockNow();
     record_.outcome = OutcomeOf(outcome, record_, InterruptionRequested());
     record_.exitStatus = exitStatus;
     const QString failure = AppendRunLogLine(path_, RunRecordLine(record_));

@@ -37,7 +37,9 @@ struct RunRecord {
     std::optional<QDate> from, to;  // the range asked (history and catch-up runs)
     QStringList currencies;  // history: the codes asked; current: the codes whose bank rates were written
     WrittenRows written;
-    QList<ZeroRate> zeroRates;      // rates of 0 in the bank's answer, in its order
+    QList<ZeroRate> zeroRates;  // rates of 0 in the bank's answer, in its order
+    // Today's rates of a day several banking days before today: the bank's latest, written, but stale.
+    std::optional<QDate> staleDay;
     QList<RateRevision> revisions;  // stored bank rates the bank's answer now gives otherwise (a catch-up)
     RunOutcome outcome = RunOutcome::Closed;
     std::optional<int> exitStatus;  // only with "/exitcode"

@@ -318,10 +318,13 @@ rows() {
     printf 'SELECT COUNT(*) FROM ARFOLYAM WHERE BANK = %s;\n' "'$1'" |
         isql-fb -q -user SYSDBA -password "$sysdba" "127.0.0.1/$port:$database" | tr -d ' ' | grep -E '^[0-9]+$'
 }
+# A scheduled run as Task Scheduler starts one with nobody logged on: a fresh session without a display.
 # From a folder of drive Z:, where the database's path is the same file as on the server.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 cd "$work"
 set +e
-DISPLAY=$display wine "$installed/arfolyam-console.exe" "/d$database" /silent /bMNB /exitcode >"$work/job.raw" \
+wine "$installed/arfolyam-console.exe" "/d$database" /silent /bMNB /exitcode >"$work/job.raw" \
     2>"$work/job.err"
 got=$?
 set -e
@@ -332,7 +335,7 @@ if [ "$got" -ne 0 ] || [ "$written" != 2 ] || ! grep -qE '^MNB [0-9.]+: 1 nap, 2
     fail "the installed program's MNB run: status $got, $written rows in ARFOLYAM"
     cat "$work/job.out" "$work/job.err" >&2
 else
-    printf '  arfolyam-console.exe /silent /bMNB /exitcode: status 0, "%s", %s rows in ARFOLYAM\n' \
+    printf '  arfolyam-console.exe /silent /bMNB /exitcode without a display: status 0, "%s", %s rows in ARFOLYAM\n' \
         "$(cat "$work/job.out")" "$written"
 fi
 wineserver -k 2>/dev/null || true

@@ -62,7 +62,7 @@ QString AskedRange(const bankfixture::MnbFixtureServer& mnb) {
 class CatchUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+        ARFOLYAM_NEEDS_FAKE_CLOCK();
         ASSERT_TRUE(logDir_.isValid());
         log_ = logDir_.filePath(QStringLiteral("runs.jsonl"));
     }
@@ -374,6 +374,34 @@ QByteArray EcbAugust() {
     return bankfixture::EcbFixtureServer::BuildFile(days);
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): an unattended history run and a
+// catch-up write under that row, as the first item the bank's code begins, and register no MNB row; the
+// catch-up counts its range from that row's latest stored day.
+TEST_F(CatchUpTest, UnattendedRunsWriteUnderTheRowTheBanksCodeBegins) {
+    BankServers banks;
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 28));
+    for (const QString kind : {"/history", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_prefix_code_" + kind.mid(1));
+        Prepare(db);
+        db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+        for (const QString& day : kOctoberDays.mid(0, 6))
+            InsertRate(db, "2026-10-" + day, "MNB01", "EUR", "HUF", Eur(day.toInt()));
+        const QStringList stored = RateLines(db);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", kind, "/bMNB", "/exitcode"}, banks,
+                                          {nullptr, FixedToday("2026-10-28 09:30", log_)});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (kind == "/catchup") EXPECT_TRUE(AskedRange(banks.mnb).startsWith("2026-10-13 2026-10-28 "));
+        const QStringList lines = RateLines(db);
+        EXPECT_TRUE(lines.contains(RateLine(Day("28"), "MNB01", "USD", "HUF", Usd(28), Usd(28), Usd(28))))
+            << lines.join('\n').toStdString();
+        for (const QString& line : lines) EXPECT_TRUE(line.contains(" MNB01 ")) << line.toStdString();
+        EXPECT_GT(lines.size(), stored.size());
+        EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP Országos TakarékPénztár"}));
+    }
+}
+
 // The date rule moves the holiday's rate onto Friday the 21st, where it meets the 21st's own. The catch-up
 // once kept the first of the two (the 20th's quote under the 21st) where the history import leaves the
 // 21st's own.
@@ -502,6 +530,33 @@ TEST_F(CatchUpTest, OtpDayHasOneTimeWhicheverImportWritesItAlsoWhenTwoRunAtOnce)
     }
     EXPECT_EQ(RateLines(*db), expected);
     EXPECT_TRUE(db->query("SELECT USERID FROM LOCKUSER").isEmpty());
+}
+
+// A company keeping its books in euros: the 22nd's USD (valid from 07:00) gets its cross row from the day's
+// EUR (corrected at 11:45) in a catch-up exactly as in a current run of the day.
+TEST_F(CatchUpTest, OtpCrossRowsOfADayAreTheCurrentRunsWhateverTheTimesOfItsRates) {
+    BankServers banks;
+    bankfixture::OtpFixtureServer otp(false);
+    otp.setCsv(OtpOf22nd(true));
+    auto environment = FixedToday("2026-10-22 12:00", log_);
+    environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    const QStringList expected = {
+        RateLine("2026.10.21 07:00:00", "OTP", "EUR", "HUF", 421.5, 421.5, 421.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "EUR", 382.25 / 422.5, 382.25 / 422.5, 382.25 / 422.5),
+        RateLine("2026.10.22 07:00:00", "OTP", "USD", "HUF", 392, 372, 382.25),
+        RateLine("2026.10.22 11:45:00", "OTP", "EUR", "HUF", 432, 412, 422.5)};
+    for (const QString kind : {"current", "/catchup"}) {
+        SCOPED_TRACE(kind.toStdString());
+        TestBusinessDatabase db("e2e_catchup_otp_cross_" + QString(kind).remove('/'));
+        Prepare(db);
+        InsertRate(db, "2026-10-21 07:00", "OTP", "EUR", "HUF", 421.5);
+        QStringList switches = {"/silent", "/bOTP", "/ct0", "/cross", "/exitcode"};
+        if (kind.startsWith('/')) switches << kind;
+        const ProgramRun run = RunProgram(db.path(), switches, banks, {nullptr, environment});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << OneLine(run.output);
+        EXPECT_EQ(RateLines(db), expected);
+    }
 }
 
 // OTP's answers that cannot be read as one rate per currency and day are refused whole (status 5), in a

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include "Clock.h"
 #include "E2eSupport.h"
 #include "EcbReader.h"
 #include "RadioGroup.h"
@@ -72,7 +73,7 @@ TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
 }
 
 TEST_F(EcbProgramTest, HistoryTakesTheRangesDaysOfTheFileThatHoldsThem) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_ecb_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");
@@ -170,7 +171,7 @@ TEST_F(EcbProgramTest, ExitStatusTellsTheKindOfTheFaultForEveryBank) {
          {"/bEKB"},
          [&](BankServers& b) {
              b.ecb.setFile("eurofxref-daily.xml",
-                           EcbFixtureServer::SyntheticHistory(QDate::currentDate(), 5000, 31));
+                           EcbFixtureServer::SyntheticHistory(DateOf(Today()), 5000, 31));
          },
          "egynél több napot",
          5},
@@ -291,6 +292,8 @@ TEST_F(EcbProgramTest, ScheduledRunsTellNumbersAndCausesInHungarian) {
 }
 
 TEST(EcbWindowTest, ThirdBankOnWelcomeAnswersAHistoryQueryThroughTheWindow) {
+    // The range asked is the last two banking days, which must fall in one year.
+    const ClockSetting clock(QDateTime(QDate(2026, 6, 10), QTime(18, 0)));
     BankServers banks;
     banks.ExportToThisProcess();
     TestBusinessDatabase db("window_ecb");

@@ -92,7 +92,7 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
 }
 
 TEST_F(ProgramTest, UnattendedHistoryRun) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
@@ -147,7 +147,7 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
 // Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
 // is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
 TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
                           bankfixture::MnbFixtureServer::BuildRatesDocument(
@@ -177,7 +177,7 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
     bankfixture::MnbFixtureServer negative;
     negative.setDocument(
         QStringLiteral("GetCurrentExchangeRates"),
-        bankfixture::MnbFixtureServer::BuildRatesDocument({{"2026-12-11", "EUR", "1", "-5,25"}}));
+        bankfixture::MnbFixtureServer::BuildRatesDocument({{kMnbCurrentDay, "EUR", "1", "-5,25"}}));
     const QString closedPort = QStringLiteral("http://127.0.0.1:%1/arfolyamok.asmx").arg(FreePort());
 
     const struct {
@@ -223,8 +223,11 @@ TEST_F(ProgramTest, ScheduledRunsReportEachKindOfFailureInTheExitStatus) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("not a database at all");
         }
+        // On the central bank's current day, which the rates above carry.
+        ProgramSetup setup = c.setup;
+        setup.environment += FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"));
         const ProgramRun run = RunProgram(
-            database, {"/silent", "/bMNB", "/reversed", "/createcurrency", "/exitcode"}, *banks_, c.setup);
+            database, {"/silent", "/bMNB", "/reversed", "/createcurrency", "/exitcode"}, *banks_, setup);
         EXPECT_TRUE(run.finished) << "the scheduled run did not end by itself";
         EXPECT_EQ(run.status, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
@@ -251,8 +254,8 @@ TEST_F(ProgramTest, ScheduledRunsRefuseAnAnswerThatContradictsItselfOrCannotBeRe
                                                     QList<bankfixture::RateEntry>{{d, "USD", "1", "360,5"}});
     };
     // Today's date is inside the unattended history range whatever the day.
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString todayText = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+    const QString today = DateOf(Today()).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString todayText = DateOf(Today()).toString(QStringLiteral("yyyy.MM.dd"));
     auto history = [&](const char* code) {
         return MnbFixtureServer::BuildRatesDocument(
             {{today, "EUR", "1", "410,5"}, {today, QString::fromUtf8(code), "1", "395,1"}}, true,

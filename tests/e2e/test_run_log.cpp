@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "BankingCalendar.h"
+#include "Clock.h"
 #include "E2eSupport.h"
 #include "FbTestServer.h"
 
@@ -108,7 +109,7 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
     const QDateTime end = QDateTime::fromString(r.value("end").toString(), Qt::ISODateWithMs);
     ASSERT_TRUE(start.isValid() && end.isValid());
     EXPECT_LE(start, end);
-    EXPECT_LE(qAbs(end.secsTo(QDateTime::currentDateTime())), 120);
+    EXPECT_LE(qAbs(end.secsTo(ClockNow())), 120);
     ExpectNoSecret(LogText(log));
 
     // The summary for the scheduler, on standard output.
@@ -130,7 +131,7 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
 }
 
 TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_runlog_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
@@ -248,7 +249,7 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
 // the first banking day, where that day's own rate replaces it (one row, not two). A rate of 0 is not
 // written, and named on standard error and in the record.
 TEST_F(RunLogTest, HistoryRunCountsWhatTheDatabaseHoldsAndNamesRatesOfZero) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_runlog_holiday");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");

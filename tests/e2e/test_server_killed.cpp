@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "BankingCalendar.h"
+#include "Clock.h"
 #include "E2eSupport.h"
 #include "FbTestServer.h"
 #include "FormatSettings.h"
@@ -35,9 +36,12 @@ const struct {
                    {"JPY", "100", 245.1}, {"CZK", "1", 16.12}, {"PLN", "1", 94.8},  {"SEK", "1", 35.4},
                    {"NOK", "1", 33.9},    {"DKK", "1", 54.3}};
 
-// An unattended history run asks for this year up to today, and an answer must keep to the days asked for.
+// An unattended history run asks for this year up to today; the run's clock is set to this day, a year of
+// few banking days yet, so that the helpers below must make up currencies.
+const QDateTime kToday(QDate(2026, 1, 9), QTime(10, 0));
+
 int Year() {
-    return QDate::currentDate().year();
+    return kToday.date().year();
 }
 // "yyyy.mm.dd" of a day of this year (or, with yearsBack, of an earlier one).
 QString DayText(int month, int day, int yearsBack = 0) {
@@ -53,7 +57,7 @@ QString FirstBankingDay() {
 // This year's banking days up to today.
 QList<QDate> BankingDaysOfTheYear() {
     QList<QDate> days;
-    for (QDate day(Year(), 1, 1); day <= QDate::currentDate(); day = day.addDays(1))
+    for (QDate day(Year(), 1, 1); day <= kToday.date(); day = day.addDays(1))
         if (IsBankingDay(EncodeDate(day.year(), day.month(), day.day()))) days << day;
     return days;
 }
@@ -65,14 +69,14 @@ struct Currency {
     QString code, unit;
     double rate;
 };
-// The currencies above, and early in a year, when it has few banking days yet, made-up ones besides, so
-// that the answer holds more than twice the rates the import is killed after.
+// The currencies above, and made-up ones besides ("QAA", "QAB", ... "QZZ") while the year's banking days
+// are too few, so that the answer holds more than twice the rates the import is killed after.
 QList<Currency> Currencies() {
     QList<Currency> currencies;
     for (const auto& c : kCurrencies)
         currencies.append({QString::fromLatin1(c.code), QString::fromLatin1(c.unit), c.rate});
-    const qsizetype days = qMax<qsizetype>(1, BankingDaysOfTheYear().size());
-    for (int k = 0; currencies.size() * days <= 2 * kKillAfter + 100; ++k)
+    const qsizetype days = BankingDaysOfTheYear().size();
+    for (int k = 0; k < 26 * 26 && currencies.size() * days <= 2 * kKillAfter + 100; ++k)
         currencies.append({QStringLiteral("Q%1%2").arg(QChar('A' + k / 26)).arg(QChar('A' + k % 26)),
                            QStringLiteral("1"), 10.0 + k});
     return currencies;
@@ -141,8 +145,7 @@ TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatI
     // Not the shared server: the other tests keep running on that one.
     fbtest::OwnServer server(folder.path());
 
-    // On 1 January nothing is published yet: there is no import to kill.
-    if (BankingDaysOfTheYear().isEmpty()) GTEST_SKIP() << "no banking day of this year up to today";
+    const ClockSetting clock(kToday);
     TestBusinessDatabase db(QStringLiteral("killed_history"));
     for (const Currency& c : Currencies())
         db.exec(QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")

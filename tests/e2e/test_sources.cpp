@@ -15,6 +15,7 @@
 
 #include "BankingCalendar.h"
 #include "E2eSupport.h"
+#include "OtpReader.h"
 #include "OtpSource.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
@@ -273,6 +274,46 @@ TEST_F(SourcesTest, SecondBankInOtpsFormatRunsUnattended) {
     for (const QString& line : lines) EXPECT_TRUE(line.contains(" ABC ")) << line.toStdString();
     EXPECT_TRUE(BankLines(db).contains(QStringLiteral("ABC ABC Bank Zrt.")))
         << BankLines(db).join('|').toStdString();
+}
+
+// The errors of a second bank in OTP's format name that bank and point at its own download, not at OTP.
+TEST_F(SourcesTest, SecondBankInOtpsFormatIsNamedInItsOwnErrors) {
+    const QList<QByteArray> lines = BankServers::OtpCsv().split('\n');
+    const QByteArray header = lines[0] + '\n' + lines[1] + '\n' + lines[2] + '\n';
+    const struct {
+        const char* name;
+        bool catchUp;
+        QByteArray csv;
+        QString entryPart;
+    } cases[] = {
+        {"a current download without a rate", false, header,
+         RateSession::kAnalysisErrorMessage + QStringLiteral("\n\n") +
+             OtpReader::Address(SecondBankAddress(banks_->otp), Today())},
+        {"a range whose row tells no day", true, header + "EUR;nem dátum;1;401,25;;;;;393,22;409,28;1\r\n",
+         QStringLiteral("A(z) ABC időszakra szóló letöltésében a(z) EUR egyik sorának")},
+    };
+    const auto restore = qScopeGuard([] { banks_->otp.setCsv(BankServers::OtpCsv()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db("sources_second_otp_errors");
+        Prepare(db);
+        const QList<QStringList> before = db.snapshot();
+        banks_->otp.setCsv(c.csv);
+        RunContext context = Context(db, true, QStringLiteral("ABC"));
+        context.options.CatchUp = c.catchUp;
+        context.sources = TableWithSecondOtpFormatBank(SecondBankAddress(banks_->otp));
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        RunUnattended(form);
+        ASSERT_EQ(form.PageIndex(), pgErrorFinish);
+        const QStringList entries = ErrorEntries(ErrorMemo(form));
+        ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
+        EXPECT_TRUE(entries[0].contains(c.entryPart)) << entries[0].toStdString();
+        EXPECT_FALSE(entries[0].contains(QStringLiteral("OTP"))) << entries[0].toStdString();
+        EXPECT_FALSE(entries[0].contains(QStringLiteral("otpbank"))) << entries[0].toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+        form.close();
+    }
 }
 
 QByteArray VersionedOtpCsv() {

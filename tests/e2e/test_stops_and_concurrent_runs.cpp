@@ -107,7 +107,7 @@ TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
 }
 
 TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     TestBusinessDatabase db("e2e_stop_import");
     Prepare(db);
@@ -188,7 +188,7 @@ struct ConcurrentCase {
 };
 
 TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     const ConcurrentCase cases[] = {{"history and history", kScheduledHistoryRun, kScheduledHistoryRun},
@@ -235,7 +235,7 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
 // uncommitted: the server refuses the key at once (a unique-key violation, not a lock conflict). That is
 // another run's write, tried again until the other commits; both runs end well.
 TEST(ConcurrentRunsTest, TwoRunsRegisteringTheBankAtOnceBothEndWell) {
-    if (!QFileInfo::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     auto unregistered = [](const TestBusinessDatabase& db) {

@@ -337,6 +337,34 @@ TEST_F(WindowTest, InteractiveRunWritesTickedRatesAndRemembersTheTicks) {
     EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
 }
 
+// A company whose VHELY holds the central bank under a longer code (MNB01): choosing the bank chooses that
+// row, as the first item the bank's code begins, and the rates go under it; no new row is offered or
+// registered.
+TEST_F(WindowTest, BankChosenByTheItemItsCodeBegins) {
+    TestBusinessDatabase db("window_prefix_code");
+    Prepare(db);
+    db.exec("UPDATE VHELY SET KOD = 'MNB01' WHERE KOD = 'MNB'");
+    SetOptions(db, false);
+    QTemporaryDir dir;
+    {
+        Interactive run(Context(), dialogs_, dir.filePath("arfolyam.ini"), 2);
+        auto* banks = run.form.findChild<QComboBox*>("banks");
+        EXPECT_EQ(banks->currentText(), QStringLiteral("MNB01 - Magyar Nemzeti Bank"));
+        for (int k = 0; k < banks->count(); ++k)
+            EXPECT_FALSE(banks->itemText(k).endsWith(QStringLiteral("(új)")))
+                << banks->itemText(k).toStdString();
+        ASSERT_TRUE(run.form.findChild<QPushButton*>("NextButton")->isEnabled());
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgSettings) << ErrorMemo(run.form).toStdString();
+        run.Tick({"EUR"});
+        run.Next();
+        ASSERT_EQ(run.form.PageIndex(), pgFinished) << ErrorMemo(run.form).toStdString();
+    }
+    EXPECT_EQ(RateLines(db),
+              QStringList({RateLine("2025.03.14 00:00:00", "MNB01", "EUR", "HUF", 400.12, 400.12, 400.12)}));
+    EXPECT_EQ(BankLines(db), QStringList({"MNB01 Magyar Nemzeti Bank", "OTP OTP Bank"}));
+}
+
 // No other run is writing: a bank code whose registration collides with a row stored long before (the
 // chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
 // then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
@@ -412,6 +440,53 @@ TEST_F(WindowTest, PausesBetweenAttemptsLetTheWindowWork) {
             RateLine("2025.03.14 00:00:00", "MNB", "EUR", "HUF", 400.12, 400.12, 400.12)))
             << RateLines(db).join('\n').toStdString();
         EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
+    }
+}
+
+// The connections that come before any import wait for the lock tables another program is creating as the
+// import's do, with the window handling its events: the bank list read while the window is made, and the
+// catch-up's look at the latest stored day. A timer of the window's thread ends the other program's
+// creation; a wait that blocked the thread would fire it only after the connection had given up.
+TEST_F(WindowTest, PausesOfTheFirstConnectionsLetTheWindowWork) {
+    {
+        SCOPED_TRACE("the bank list, while the window is made");
+        TestBusinessDatabase db("window_pause_bank_list");
+        Prepare(db);
+        SetOptions(db, false);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        bool released = false;
+        QObject timerOwner;  // gone before the holder
+        QTimer::singleShot(1500, &timerOwner, [&] {
+            released = true;
+            holder->commit();
+        });
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        EXPECT_TRUE(released) << "the timer did not run while the bank list waited";
+        EXPECT_EQ(form.PageIndex(), pgWelcome) << ErrorMemo(form).toStdString();
+        EXPECT_EQ(form.findChild<QComboBox*>("banks")->count(), 2);
+    }
+    {
+        SCOPED_TRACE("the catch-up's first connection");
+        TestBusinessDatabase db("window_pause_catchup");
+        Prepare(db);
+        SetOptions(db, true);
+        options_.CatchUp = true;
+        const RunContext context = Context();
+        RateWork work(context);
+        TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+        std::unique_ptr<fbtest::HeldTransaction> holder = LockTablesBeingCreated(db);
+        int pageAtRelease = -1;
+        QTimer::singleShot(1500, &form, [&] {
+            pageAtRelease = form.PageIndex();
+            holder->commit();
+        });
+        RunUnattended(form);
+        EXPECT_EQ(pageAtRelease, pgConnect) << "the timer did not run while the catch-up waited";
+        EXPECT_FALSE(ErrorMemo(form).contains(QStringLiteral("csatlakozás közben")))
+            << ErrorMemo(form).toStdString();
+        form.close();
     }
 }
 
@@ -739,17 +814,16 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
         {"history answer without a rate", true,
          MnbFixtureServer::BuildRatesDocument({}, true, "MNBExchangeRates"),
          QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: %1 - %2")
-             .arg(QDate::currentDate().toString("yyyy.01.01"), QDate::currentDate().toString("yyyy.MM.dd"))},
+             .arg(DateOf(Today()).toString("yyyy.01.01"), DateOf(Today()).toString("yyyy.MM.dd"))},
         {"blank history result", true, QStringLiteral(" "),
          QStringLiteral("Az MNB nem küldött árfolyamot a lekérdezett időszakra: ")},
         {"current JPY without a unit", false,
          MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "400,12"}, {d, "JPY", "", "254,12345"}}),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"history JPY of unit 0", true,
-         MnbFixtureServer::BuildRatesDocument(
-             {{QDate::currentDate().toString("yyyy-01-01"), "EUR", "1", "410,5"},
-              {QDate::currentDate().toString("yyyy-01-01"), "JPY", "0", "2,5"}},
-             true, "MNBExchangeRates"),
+         MnbFixtureServer::BuildRatesDocument({{DateOf(Today()).toString("yyyy-01-01"), "EUR", "1", "410,5"},
+                                               {DateOf(Today()).toString("yyyy-01-01"), "JPY", "0", "2,5"}},
+                                              true, "MNBExchangeRates"),
          QStringLiteral("A(z) JPY árfolyamának egysége ismeretlen")},
         {"current negative rate", false, MnbFixtureServer::BuildRatesDocument({{d, "EUR", "1", "-5,25"}}),
          QStringLiteral("A(z) EUR eladási árfolyama (2025.03.14) nem elfogadható: -5,25")},
@@ -782,9 +856,9 @@ TEST_F(WindowTest, UnattendedRunsRefuseAnswersThatWouldStoreNothingOrWrongRates)
             for (const bankfixture::RecordedRequest& request : banks_->mnb.requests())
                 if (MnbFixtureServer::OperationOf(request) == "GetExchangeRates")
                     body = QString::fromUtf8(request.body);
-            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'startDate>'yyyy-01-01'<'")))
+            EXPECT_TRUE(body.contains(DateOf(Today()).toString("'startDate>'yyyy-01-01'<'")))
                 << body.toStdString();
-            EXPECT_TRUE(body.contains(QDate::currentDate().toString("'endDate>'yyyy-MM-dd'<'")))
+            EXPECT_TRUE(body.contains(DateOf(Today()).toString("'endDate>'yyyy-MM-dd'<'")))
                 << body.toStdString();
         }
         form.close();

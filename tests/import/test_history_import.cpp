@@ -88,6 +88,28 @@ TEST_F(HistoryImportTest, EuroBookKeepingCrossPerDayAndReversedForEuroToo) {
     EXPECT_EQ(host.progressPosition, 4);  // the unpriced GBP row steps the bar too
 }
 
+// Rates that carry their time of day (OTP's validity): EUR corrected at 11:45 and USD valid from 07:00 are of
+// one day, and USD's cross row is formed with that day's EUR, whatever its time.
+TEST_F(HistoryImportTest, CrossBaseIsTheBookCurrencysRateOfTheDayWhateverItsTime) {
+    TestBusinessDatabase db("history_cross_times");
+    AddCurrencies(db, {"EUR", "USD", "HUF"});
+    db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+    const TDateTime day = EncodeDate(2026, 10, 22);
+    auto rates = MnbRates({{"USD", day + EncodeTime(7, 0, 0, 0), 382.25, 382.25, 382.25},
+                           {"EUR", day + EncodeTime(11, 45, 0, 0), 422.5, 422.5, 422.5}});
+    TestHistoryChoices choices = Choices();
+    choices.createCrossRates = true;
+    RecordingHost host;
+    InsertHistoryRates(db.target(), host, host.result, choices, rates.get());
+    EXPECT_TRUE(host.result.errors.isEmpty()) << host.result.errors.join('\n').toStdString();
+    auto at = [](const char* time, const char* dkod, const char* dkkod, double all) {
+        return RateRow{QStringLiteral("2026.10.22 ") + time, "MNB", dkod, dkkod, all, all, all};
+    };
+    EXPECT_EQ(Texts(ReadRates(db.target())),
+              Texts({at("07:00:00", "USD", "EUR", 382.25 / 422.5), at("07:00:00", "USD", "HUF", 382.25),
+                     at("11:45:00", "EUR", "HUF", 422.5)}));
+}
+
 TEST_F(HistoryImportTest, SameRangeTwiceKeepsOneRowPerCurrencyAndDay) {
     TestBusinessDatabase db("history_twice");
     AddCurrencies(db, {"EUR", "USD", "HUF"});

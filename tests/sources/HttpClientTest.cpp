@@ -190,7 +190,7 @@ TEST(HttpClient, RequestHeadersAndBodyOverTls) {
     client.setExtraCaFile(otp.caFile());
     const QByteArray body = Download(client, otp.baseUrl() + QStringLiteral("/csv"));
     EXPECT_TRUE(body.startsWith("Név;Egység"));
-    EXPECT_TRUE(body.contains(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toUtf8()));
+    EXPECT_TRUE(body.contains(DateOf(Today()).toString(QStringLiteral("yyyy.MM.dd")).toUtf8()));
     ASSERT_EQ(otp.requestCount(), 1);
     const RecordedRequest r = otp.requests().first();
     EXPECT_EQ(r.method, QByteArray("GET"));

@@ -454,7 +454,7 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
         const char* currencies;
     };
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
-    const QByteArray newYear = QDate::currentDate().toString(QStringLiteral("yyyy-01-01")).toUtf8();
+    const QByteArray newYear = DateOf(Today()).toString(QStringLiteral("yyyy-01-01")).toUtf8();
     const Case cases[] = {
         {{"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
          "2025-01-02",

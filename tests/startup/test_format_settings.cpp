@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <cmath>
 #include <limits>
 
+#include "Clock.h"
 #include "FormatSettings.h"
 #include "QtPrint.h"
 
@@ -207,6 +209,37 @@ TEST(TryStrToDate, Texts) {
         EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), out), c.ok) << c.text;
         EXPECT_EQ(out, c.ok ? FromQDate(c.date) : 42.0) << c.text;
     }
+}
+
+// Today, now and the century of a two-digit year all come from the one clock; a setting runs on from its
+// moment, nests, and gives the previous clock back when it ends.
+TEST(Clock, ASettingGivesTodayNowAndTheCenturyOfTwoDigitYears) {
+    auto twoDigitYear = [](const char* text) {
+        TDateTime out = 0;
+        EXPECT_TRUE(TryStrToDate(QString::fromLatin1(text), out)) << text;
+        return DateOf(out).year();
+    };
+    {
+        const ClockSetting goodFriday(QDateTime(QDate(2026, 4, 3), QTime(23, 59, 59, 500)));
+        EXPECT_EQ(ClockNow().date(), QDate(2026, 4, 3));
+        EXPECT_EQ(Today(), EncodeDate(2026, 4, 3));
+        // The window of two-digit years is centred on the clock's year: 2026 takes "77" for 1977.
+        EXPECT_EQ(twoDigitYear("77.01.02"), 1977);
+        EXPECT_EQ(twoDigitYear("76.01.02"), 2076);
+        {
+            const ClockSetting nextYear(QDateTime(QDate(2027, 1, 4), QTime(6, 0)));
+            EXPECT_EQ(Today(), EncodeDate(2027, 1, 4));
+            EXPECT_EQ(twoDigitYear("77.01.02"), 2077);
+        }
+        // Back on the outer setting, which ran on meanwhile: within a few seconds it is past midnight.
+        const TDateTime now = Now();
+        EXPECT_GE(now, EncodeDate(2026, 4, 3) + EncodeTime(23, 59, 59, 500));
+        EXPECT_LT(now, EncodeDate(2026, 4, 4) + EncodeTime(0, 0, 5));
+        QThread::msleep(600);
+        EXPECT_EQ(Today(), EncodeDate(2026, 4, 4));
+    }
+    // No setting: the system's clock.
+    EXPECT_LE(qAbs(ClockNow().secsTo(QDateTime::currentDateTime())), 5);
 }
 
 TEST(TryStrToDate, OwnSeparatorForOneCall) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "ProgramPaths.h"
 #include "QtPrint.h"
 #include "RunLog.h"
@@ -157,7 +158,7 @@ TEST(RunLog, RevisionLineTellsTheValuesApart) {
 
 TEST(RunLog, WhatARunDidNotHaveIsNullOrEmpty) {
     RunRecord r;  // a run that ended in start-up: no bank, no range, no status, nothing written
-    r.start = r.end = QDateTime::currentDateTime();
+    r.start = r.end = ClockNow();
     const QJsonObject o = Parse(RunRecordLine(r));
     for (const char* key : {"from", "to", "firstDay", "lastDay", "exitStatus"})
         EXPECT_TRUE(o.value(QLatin1String(key)).isNull()) << key;
@@ -182,6 +183,9 @@ TEST(RunLog, CommandLineGivesUserAndDatabaseButNeverThePassword) {
     const QStringList args = {
         "arfolyam", "/dC:\\Adat\\CEG.FDB", "/serverkonyveles", "/uANNA", "/pTitok-123", "/silent", "/bOTP",
         "/exitcode"};
+    // The start is the program's clock's, which a setting moves.
+    const QDateTime moment(QDate(2026, 8, 20), QTime(6, 0));
+    const ClockSetting clock(moment);
     RunRecord r = BeginRunRecord(args);
     EXPECT_EQ(r.database, "C:\\Adat\\CEG.FDB");
     EXPECT_EQ(r.server, "konyveles");
@@ -189,8 +193,10 @@ TEST(RunLog, CommandLineGivesUserAndDatabaseButNeverThePassword) {
     EXPECT_TRUE(r.unattended);
     EXPECT_EQ(r.version, QStringLiteral(ARFOLYAM_VERSION_FOR_TESTS));
     EXPECT_FALSE(r.host.isEmpty());
-    EXPECT_LE(qAbs(r.start.secsTo(QDateTime::currentDateTime())), 5);
-    r.end = QDateTime::currentDateTime();
+    EXPECT_GE(r.start, moment);
+    EXPECT_LE(moment.secsTo(r.start), 5);
+    r.end = ClockNow();
+    EXPECT_TRUE(Parse(RunRecordLine(r)).value("start").toString().startsWith("2026-08-20T06:00"));
     EXPECT_FALSE(RunRecordLine(r).contains("Titok-123"));
 
     EXPECT_EQ(r.kind, RunKind::Current);
@@ -300,6 +306,8 @@ TEST(RunLog, ZeroRatesAreNamedInTheRecord) {
 }
 
 TEST(RunLog, AppendsLinesAndWritesTheRecordOnce) {
+    const QDateTime moment(QDate(2028, 2, 29), QTime(14, 0));
+    const ClockSetting clock(moment);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("runs.jsonl"));
     RunLogger first(HistoryRecord(), path);
@@ -314,10 +322,10 @@ TEST(RunLog, AppendsLinesAndWritesTheRecordOnce) {
     EXPECT_EQ(Parse(lines[0]).value("outcome").toString(), "finished");
     EXPECT_EQ(Parse(lines[0]).value("exitStatus").toInt(-1), 0);
     EXPECT_EQ(Parse(lines[1]).value("outcome").toString(), "cancelled");
-    // The end is stamped when the record is written.
-    EXPECT_LE(qAbs(QDateTime::fromString(Parse(lines[1]).value("end").toString(), Qt::ISODateWithMs)
-                       .secsTo(QDateTime::currentDateTime())),
-              5);
+    // The end is stamped by the program's clock when the record is written.
+    const QDateTime end = QDateTime::fromString(Parse(lines[1]).value("end").toString(), Qt::ISODateWithMs);
+    EXPECT_GE(end, moment);
+    EXPECT_LE(moment.secsTo(end), 5);
 }
 
 // Writers that each open the log on their own, as separate runs do, with lines longer than a file buffer:

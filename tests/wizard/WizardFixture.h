@@ -130,8 +130,8 @@ class WizardTest : public ::testing::Test {
 
     // A history range the checks accept whatever the date: this year's first day to today.
     void SetThisYearsRange() {
-        Edit("meFromDate")->setText(QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
-        Edit("meToDate")->setText(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+        Edit("meFromDate")->setText(DateOf(Today()).toString(QStringLiteral("yyyy.01.01")));
+        Edit("meToDate")->setText(DateOf(Today()).toString(QStringLiteral("yyyy.MM.dd")));
     }
 
     // Processes events until the condition holds; false after timeoutMs.

@@ -26,7 +26,7 @@ TEST_F(WizardTest, FreshStartShowsWelcomeWithNothingChosen) {
     EXPECT_EQ(Banks()->currentIndex(), -1);
     EXPECT_EQ(ButtonState(), (Buttons{false, false, true, "Mégsem"}));
     // The range starts on 1 January of this year, whatever the year.
-    EXPECT_EQ(Edit("meFromDate")->text(), QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
+    EXPECT_EQ(Edit("meFromDate")->text(), DateOf(Today()).toString(QStringLiteral("yyyy.01.01")));
     EXPECT_EQ(Edit("meToDate")->text(), DateToStr(Today()));
     EXPECT_TRUE(Find<QLabel>("DateTimeLabel")->text().isEmpty());
     EXPECT_TRUE(Memo().isEmpty());
@@ -56,7 +56,7 @@ TEST_F(WizardTest, LaterPagesAreBuiltWhenFirstNeededAndAfterTheFirstPaint) {
     ASSERT_EQ(form->PageIndex(), pgHistorySettings);
     EXPECT_TRUE(form->findChild<QWidget*>("lvConnectDatabase")->isVisibleTo(form.get()));
     EXPECT_EQ(form->findChild<QLineEdit*>("meFromDate")->text(),
-              QDate::currentDate().toString(QStringLiteral("yyyy.01.01")));
+              DateOf(Today()).toString(QStringLiteral("yyyy.01.01")));
     EXPECT_EQ(form->findChild<QLabel*>("ConnectDatabaseLabel")->text(),
               QStringLiteral("Csatlakozás a Varkeno Ügyviteli Rendszer 2025 adatbázisához..."));
     EXPECT_FALSE(built("ErrorMemo"));
@@ -312,7 +312,7 @@ struct ValidationCase {
 };
 
 TEST_F(WizardTest, HistoryChecksRefuseBadQueriesInOrder) {
-    const QDate today = QDate::currentDate();
+    const QDate today = DateOf(Today());
     const QString tomorrow = today.addDays(1).toString(QStringLiteral("yyyy.MM.dd"));
     const QString lastYear = QString::number(today.year() - 1);
     const ValidationCase cases[] = {

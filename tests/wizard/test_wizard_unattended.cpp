@@ -184,7 +184,7 @@ TEST_F(UnattendedTest, HistoryRunPreselectsTheBankAndImportsEveryCurrency) {
     EXPECT_EQ(Banks()->currentText(), QStringLiteral("MNB   - Magyar Nemzeti Bank"));
     EXPECT_TRUE(Check("cbQueryExchangeHistory")->isChecked());
     EXPECT_EQ(work.historyChoices.currencies, work.historyCurrencies);  // every currency, ticked or not
-    EXPECT_EQ(work.historyChoices.from, EncodeDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(work.historyChoices.from, EncodeDate(DateOf(Today()).year(), 1, 1));
     EXPECT_EQ(work.historyChoices.to, DatePart(Today()));
     EXPECT_EQ(work.historyImportChoices.bankCode, QStringLiteral("MNB"));
     EXPECT_TRUE(boxes.isEmpty());

@@ -117,7 +117,7 @@ void TWelcomePage::OfferCodes() {
     banks_->addItems(vhelyItems_);
     offeredCodes_ = vhelyCodes_;
     const SourceInfo* source = Chosen();
-    if (source && !vhelyCodes_.contains(source->code)) {
+    if (source && BankCodeOfPrefix(vhelyItems_, vhelyCodes_, source->code).isEmpty()) {
         banks_->addItem(NewBankItem(*source));
         offeredCodes_ << source->code;
     }
@@ -143,8 +143,9 @@ void TWelcomePage::ApplyBankDefaults() {
         history_->setEnabled(false);
     }
     OfferCodes();
-    // Its own code when the business system has it; the code of a bank it lacks is offered, not chosen.
-    SelectCode(vhelyCodes_.contains(source->code) ? source->code : QString());
+    // The first bank of the business system whose item begins with the bank's code; the code of a bank it
+    // lacks is offered, not chosen.
+    SelectCode(BankCodeOfPrefix(vhelyItems_, vhelyCodes_, source->code));
 }
 
 void TWelcomePage::Fill(const RunPlan& plan) {

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "Clock.h"
 #include "TlsFront.h"
 
 namespace bankfixture {
@@ -717,7 +718,7 @@ FixtureServer::Reply OtpFixtureServer::respond(const RecordedRequest&, Answer) {
         QMutexLocker lock(&m->mutex);
         body = m->csv;
     }
-    body.replace("###TODAY###", QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")).toUtf8());
+    body.replace("###TODAY###", ClockNow().date().toString(QStringLiteral("yyyy.MM.dd")).toUtf8());
     reply.headers = {{"Content-Type", "text/csv; charset=utf-8"},
                      {"Content-Disposition", "attachment; filename=\"arfolyamok.csv\""},
                      {"Set-Cookie", "otpsession=fixture; Path=/"}};

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "BankFixture.h"
+#include "Clock.h"
 #include "TlsFront.h"
 
 namespace {
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         ecb.setFixtureFiles(ecbDir);
         if (!parser.isSet(ecbOption)) {
             // History files that reach up to today, so that a range of this year finds its days.
-            const QDate today = QDate::currentDate();
+            const QDate today = ClockNow().date();
             ecb.setFile(QStringLiteral("eurofxref-hist-90d.xml"),
                         bankfixture::EcbFixtureServer::SyntheticHistory(today, 64, 31));
             ecb.setFile(QStringLiteral("eurofxref-hist.xml"),

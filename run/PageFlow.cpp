@@ -115,6 +115,10 @@ int IndexOfPrefix(const QStringList& list, const QString& text) {
     return -1;
 }
 
+QString BankCodeOfPrefix(const QStringList& items, const QStringList& codes, const QString& sourceCode) {
+    return codes.value(IndexOfPrefix(items, sourceCode));
+}
+
 Validation ValidateHistoryQuery(const HistoryQueryInput& in) {
     auto fail = [](const char* message, FocusControl focus) {
         return Validation{QString::fromUtf8(message), focus};

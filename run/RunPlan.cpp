@@ -1,5 +1,7 @@
 #include "RunPlan.h"
 
+#include "PageFlow.h"
+
 RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources, TDateTime today) {
     RunPlan plan;
     plan.silent = o.Silent;
@@ -25,6 +27,15 @@ RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources
     plan.createMissingCurrencies = o.CreateMissingCurrencies;
     plan.createReversedRates = o.CreateReversedRates;
     return plan;
+}
+
+void ChooseListedBankCode(RunPlan& plan, const QList<SourceInfo>& sources, const QStringList& items,
+                          const QStringList& codes) {
+    if (!plan.silent || plan.bankCode.isEmpty()) return;
+    const SourceInfo* source = ChosenSource(plan, sources);
+    if (!source || plan.bankCode != source->code) return;
+    const QString listed = BankCodeOfPrefix(items, codes, source->code);
+    if (!listed.isEmpty()) plan.bankCode = listed;
 }
 
 const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sources) {

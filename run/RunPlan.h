@@ -53,6 +53,12 @@ struct RunPlan {
 // date rule, this year's range and the cross-rate box as the command line leaves it.
 RunPlan PlanOfOptions(const TStartupOptions& options, const QList<SourceInfo>& sources, TDateTime today);
 
+// Once the business system's banks are read (items and their codes, in the same order): an unattended
+// history or catch-up run writes under the first bank item that begins with its bank's code (MNB01 for
+// MNB); only when none does does it keep the bank's own code, which the import then registers.
+void ChooseListedBankCode(RunPlan& plan, const QList<SourceInfo>& sources, const QStringList& items,
+                          const QStringList& codes);
+
 // The source of the plan's bank among sources; nullptr when none is chosen.
 const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sources);
 

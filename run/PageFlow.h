@@ -86,6 +86,11 @@ int ChoiceOfDateOffset(int dateOffset);
 // -1 for an empty text, else the first entry that begins with the text (case-sensitive), or -1.
 int IndexOfPrefix(const QStringList& list, const QString& text);
 
+// The code of the business system's bank a source's code stands for: that of the first bank item (items,
+// codes of the same order) that begins with the source's code ("MNB01 - Magyar Nemzeti Bank" for MNB); empty
+// when no item does.
+QString BankCodeOfPrefix(const QStringList& items, const QStringList& codes, const QString& sourceCode);
+
 // The checks of HistorySettings before Next, in order; the first failing one gives the message and the
 // control to focus.
 enum class FocusControl { None, CurrencyList, FromDate, ToDate };
