@@ -2,8 +2,10 @@
 # Installs, builds and runs the whole test suite; as root, then the Debian package's test
 # (scripts/package-test.sh: build, lintian, install, an unattended run as an ordinary user, purge;
 # ARFOLYAM_SKIP_PACKAGE=1 leaves it out); then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/sanitize.sh; ARFOLYAM_SKIP_SANITIZE=1 leaves it out). The tests
-# start their own Firebird server and bank fixture servers on 127.0.0.1 and stop them again.
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh; ARFOLYAM_SKIP_SANITIZE=1 leaves it out); then the
+# Windows build and its tests under Wine (scripts/windows/build.sh and test.sh; ARFOLYAM_SKIP_WINDOWS=1
+# leaves them out). The tests start their own Firebird server and bank fixture servers on 127.0.0.1 and
+# stop them again.
 set -eu
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
@@ -18,3 +20,9 @@ if [ "${ARFOLYAM_SKIP_PACKAGE:-0}" != 1 ]; then
     fi
 fi
 if [ "${ARFOLYAM_SKIP_SANITIZE:-0}" != 1 ]; then sh scripts/sanitize.sh; fi
+# The Windows build (Qt, GoogleTest and the Firebird client for the target cached in ARFOLYAM_WIN_CACHE)
+# and its tests under Wine, against the Linux build's stand-ins; ARFOLYAM_SKIP_WINDOWS=1 leaves them out.
+if [ "${ARFOLYAM_SKIP_WINDOWS:-0}" != 1 ]; then
+    sh scripts/windows/build.sh
+    ARFOLYAM_LINUX_BUILD="$PWD/${BUILD_DIR:-build}" sh scripts/windows/test.sh
+fi

@@ -72,6 +72,7 @@ cleanup() {
     [ ! -f "$fbserver/pid" ] || bash "$root/scripts/fbserver.sh" stop "$fbserver" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # Windows' name of a path of this machine (Wine's drive Z: is /).
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
@@ -106,8 +107,9 @@ export ARFOLYAM_TEST_CAS_IN_ROOT_STORE=1
 
 echo "test.sh: 1. test programs under Wine"
 cd "$build/bin"
-for t in test_startup test_startup_settings test_db_settings test_calendar test_concurrent_writes sources_tests \
-    test_wizard test_db_access test_import test_e2e; do
+# ARFOLYAM_WIN_SUITES names fewer (while working on one).
+for t in ${ARFOLYAM_WIN_SUITES:-test_startup test_startup_settings test_db_settings test_calendar \
+    test_concurrent_writes sources_tests test_wizard test_db_access test_import test_e2e}; do
     t0=$(date +%s)
     if DISPLAY=$display ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
         tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
@@ -151,7 +153,8 @@ for value in DisplayName DisplayVersion Publisher EstimatedSize InstallLocation 
     grep -q "^ *$value " "$work/uninstall-key.txt" || fail "the uninstall entry has no $value"
 done
 grep -qF 'C:\Programs\arfolyam\Uninstall.exe" /S' "$work/uninstall-key.txt" || fail "no quiet uninstall string"
-grep -qE '^ *InstallLocation +REG_SZ +C:\\Programs\\arfolyam$' "$work/uninstall-key.txt" || fail "no install location"
+tr -d '\r' <"$work/uninstall-key.txt" | grep -qE '^ *InstallLocation +REG_SZ +C:\\Programs\\arfolyam$' ||
+    fail "no install location"
 # Version information and an icon in every executable and in the installer (Explorer's Details).
 version_info() {  # version_info <file>: "<product> <version> <company>: <description>; <icons> icons"
     python3 - "$1" <<'PY'
@@ -198,7 +201,7 @@ iconv -f UTF-16 -t UTF-8 "$installed/examples/arfolyam-nightly.xml" >"$work/nigh
     fail "the Task Scheduler example is not UTF-16"
 if grep -qF 'C:\Programs\arfolyam\arfolyam-console.exe' "$work/nightly.xml" &&
     ! grep -qF 'Program Files' "$work/nightly.xml" && grep -qF 'encoding="UTF-16"' "$work/nightly.xml"; then
-    echo "  examples\\arfolyam-nightly.xml names $target"
+    printf '  examples\\arfolyam-nightly.xml names %s\n' "$target"
 else
     fail "the Task Scheduler example does not name $target"
     grep -n 'arfolyam-console\|encoding' "$work/nightly.xml" >&2
@@ -237,6 +240,14 @@ expect_run() {  # expect_run <program> <status> <text on standard error> <argume
 expect_run arfolyam-console.exe 2 "$client_error" '/dC:\VARKENO\CEG.FDB' /silent /catchup /bMNB /exitcode
 expect_run arfolyam-console.exe 2 "Hiányzik az adatbázis megadása (/d)" /silent /exitcode
 expect_run arfolyam.exe 2 "$client_error" '/dC:\VARKENO\CEG.FDB' /silent /exitcode
+# Started unattended, the console twin is a scheduled run with or without /exitcode: no box waits.
+expect_run arfolyam-console.exe 2 "$client_error" '/dC:\VARKENO\CEG.FDB' /silent /bMNB
+# /? : the switches, in Hungarian.
+if wine arfolyam-console.exe '/?' 2>&1 | tr -d '\r' | grep -q '^Használat: arfolyam /d<adatbázis>'; then
+    echo "  arfolyam-console.exe /?: the switches"
+else
+    fail "arfolyam-console.exe /? printed no usage"
+fi
 grep -q '"exitStatus":2' "$installed/arfolyam-runs.jsonl" || fail "no run-log record with status 2"
 printf '  run log: %s records in %s\\arfolyam-runs.jsonl\n' "$(wc -l <"$installed/arfolyam-runs.jsonl")" "$target"
 

@@ -116,8 +116,10 @@ StartedProgram::StartedProgram(const QString& databasePath, const QStringList& s
     // The copy finds its DLLs and Qt's plug-ins in the build's folder. It draws on the tests' virtual
     // display (Wine's window system): an unattended run starts with the window's first activation, which
     // Qt's headless window system under Wine never brings.
-    env.insert(QStringLiteral("PATH"), QDir::toNativeSeparators(bin) + QLatin1Char(';') + env.value("PATH"));
-    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QDir::toNativeSeparators(bin));
+    // With its drive (a path from "/" is the current drive's, and the copy works in a folder of another).
+    const QString binFolder = QDir::toNativeSeparators(QDir(bin).canonicalPath());
+    env.insert(QStringLiteral("PATH"), binFolder + QLatin1Char(';') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), binFolder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
 #else
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(ARFOLYAM_HEADLESS_PLATFORM));
