@@ -352,6 +352,55 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 
+echo "test.sh: the installed program's window on the virtual display: Welcome, review, import, Finished"
+# A person's run through the window, the rows of the console run cleared first. xdotool clicks where the
+# window's fixed layout (528 x 386) puts its controls, the frame Wine draws around it measured first.
+printf 'DELETE FROM ARFOLYAM;\nCOMMIT;\n' |
+    isql-fb -q -user SYSDBA -password "$sysdba" "127.0.0.1/$port:$database" >/dev/null
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+DISPLAY=$display wine "$installed/arfolyam.exe" "/d$database" >"$work/walk.log" 2>&1 &
+x() { DISPLAY=$display xdotool "$@"; }
+shot() {  # shot <name>: the screen, trimmed, into the screenshots
+    sleep 1
+    import -window root -display "$display" "$work/screen.png"
+    convert "$work/screen.png" -trim +repage "$build/screenshots/$1.png"
+}
+wid=
+for _ in $(seq 60); do
+    wid=$(x search --onlyvisible --name 'árfolyam-lekérdező' 2>/dev/null | head -n 1) || true
+    [ -n "$wid" ] && break
+    sleep 1
+done
+if [ -z "$wid" ]; then
+    fail "no window of the installed program"
+    cat "$work/walk.log" >&2
+else
+    eval "$(x getwindowgeometry --shell "$wid")"
+    ox=$(((WIDTH - 528) / 2))
+    oy=$((HEIGHT - 386 - ox))
+    click() { x mousemove --window "$wid" $(($1 + ox)) $(($2 + oy)) click 1; }
+    echo "  window $WIDTH x $HEIGHT (frame: $ox, caption: $oy)"
+    sleep 2
+    shot walk-1-welcome
+    click 100 136   # the bank: Magyar Nemzeti Bank (MNB)
+    sleep 0.5
+    click 384 366   # Tovább: the fetch, then the review list
+    sleep 4
+    shot walk-2-review
+    click 384 366   # Tovább: the ticks stored, the rates written
+    sleep 4
+    shot walk-3-finished
+    walked=$(rows MNB)
+    if [ -n "$walked" ] && [ "$walked" -gt 0 ]; then
+        echo "  $walked rows in ARFOLYAM; $build/screenshots/walk-*.png"
+    else
+        fail "the walk through the window wrote no rows (screenshots: $build/screenshots/walk-*.png)"
+    fi
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
 echo "test.sh: 5. the silent uninstaller"
 cd "$work"
 wine "$installed/Uninstall.exe" /S "_?=$target" || fail "the uninstaller ended with status $?"

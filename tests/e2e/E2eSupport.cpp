@@ -95,9 +95,24 @@ void BankServers::ExportToThisProcess() const {
     qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
 }
 
+namespace {
+// The folder of a run's copy of the program. Under Wine one of drive Z: (the tests' data folder), which is
+// the machine's "/": there the database's path, which the server on this machine is given, is the same
+// file for the program's own check.
+QString ProgramFolderTemplate() {
+#ifdef _WIN32
+    const QString data = Env("ARFOLYAM_TEST_DIR");
+    QDir().mkpath(data);
+    return QDir(data).canonicalPath() + QStringLiteral("/program-XXXXXX");
+#else
+    return QDir::tempPath() + QStringLiteral("/test_e2e-XXXXXX");
+#endif
+}
+}  // namespace
+
 StartedProgram::StartedProgram(const QString& databasePath, const QStringList& switches,
                                const BankServers& banks, const ProgramSetup& setup)
-    : hangGuardMs_(setup.hangGuardMs) {
+    : folder_(ProgramFolderTemplate()), hangGuardMs_(setup.hangGuardMs) {
     const QString bin = Env("ARFOLYAM_BIN_DIR");
 #ifdef _WIN32
     const QString program = QStringLiteral("arfolyam.exe");
