@@ -111,6 +111,18 @@ cd "$build/bin"
 for t in ${ARFOLYAM_WIN_SUITES:-test_startup test_startup_settings test_db_settings test_calendar \
     test_concurrent_writes sources_tests test_wizard test_db_access test_import test_e2e}; do
     t0=$(date +%s)
+    # The end-to-end suite starts the program as a process, and an unattended run with its window begins
+    # when Windows activates the window: on a display without a window manager only Wine's own desktop
+    # does, so that suite's windows open in one.
+    desktop=
+    [ "$t" != test_e2e ] || desktop=Default
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x900 /f >/dev/null 2>&1
+    if [ -n "$desktop" ]; then
+        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$desktop" /f >/dev/null 2>&1
+    else
+        wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+    fi
+    wineserver -w 2>/dev/null || true
     if DISPLAY=$display ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
         tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
         echo "  $t: $(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\./\1/p' "$work/$t.log") passed," \
@@ -122,6 +134,9 @@ for t in ${ARFOLYAM_WIN_SUITES:-test_startup test_startup_settings test_db_setti
         grep -E '^\[  FAILED  \]|Failure' "$work/$t.log" | head -n 20 >&2
     fi
 done
+wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 grep -h -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$|SKIPPED CASE' "$work"/*.log | sed 's/^/    /' || true
 
 echo "test.sh: 2. the Welcome page under Qt's Windows platform on the virtual display"
@@ -387,13 +402,17 @@ else
     sleep 0.5
     click 384 366   # Tovább: the fetch, then the review list
     sleep 4
+    click 18 170    # the review list's first row, AUD (not in DEVIZA)
+    click 14 291    # "Nemlétező devizanemek automatikus létrehozása"
     shot walk-2-review
-    click 384 366   # Tovább: the ticks stored, the rates written
+    click 384 366   # Tovább: the ticks stored, AUD made, its rate written
     sleep 4
     shot walk-3-finished
     walked=$(rows MNB)
-    if [ -n "$walked" ] && [ "$walked" -gt 0 ]; then
-        echo "  $walked rows in ARFOLYAM; $build/screenshots/walk-*.png"
+    if [ "$walked" = 1 ] && [ "$(printf "SELECT COUNT(*) FROM DEVIZA WHERE KOD = 'AUD';\n" |
+        isql-fb -q -user SYSDBA -password "$sysdba" "127.0.0.1/$port:$database" | tr -d ' ' |
+        grep -E '^[0-9]+$')" = 1 ]; then
+        echo "  AUD made in DEVIZA, its rate in ARFOLYAM; $build/screenshots/walk-*.png"
     else
         fail "the walk through the window wrote no rows (screenshots: $build/screenshots/walk-*.png)"
     fi
@@ -405,13 +424,13 @@ echo "test.sh: 5. the silent uninstaller"
 cd "$work"
 wine "$installed/Uninstall.exe" /S "_?=$target" || fail "the uninstaller ended with status $?"
 rm -f "$installed/Uninstall.exe"
-left=$(cd "$installed" 2>/dev/null && find . -type f ! -name zwin2025.ini ! -name 'arfolyam-runs.jsonl' | wc -l || echo 0)
+left=$(cd "$installed" 2>/dev/null && find . -type f ! -name zwin2025.ini ! -name arfolyam-runs.jsonl ! -name arfolyam.ini | wc -l || echo 0)
 [ "$left" -eq 0 ] || fail "the uninstaller left $left of the installed files"
 [ ! -e "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/arfolyam" ] || fail "Start-menu entry left"
 for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\arfolyam' 'HKLM\Software\Varkeno'; do
     ! wine reg query "$key" >/dev/null 2>&1 || fail "registry key left: $key"
 done
-echo "  removed, registry keys too (the administrator's zwin2025.ini and the run log stay)"
+echo "  removed, registry keys too (the administrator's zwin2025.ini, the run log and the remembered ticks stay)"
 
 echo "test.sh: $failures failures, $(($(date +%s) - start)) s"
 [ "$failures" -eq 0 ]

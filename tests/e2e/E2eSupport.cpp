@@ -172,6 +172,11 @@ ProgramRun StartedProgram::wait() {
     run.exitCode = process_.exitCode();
     run.errors = QString::fromUtf8(process_.readAllStandardError());
     run.output = QString::fromUtf8(process_.readAllStandardOutput()) + run.errors;
+#ifdef _WIN32
+    // A Windows program's redirected text ends its lines with "\r\n"; the tests compare lines.
+    run.errors.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    run.output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     return run;
 }
 
