@@ -17,12 +17,12 @@
 #include "ConsoleText.h"
 #include "FbClientLoader.h"
 #include "RateRun.h"
-#include "RateSource.h"
 #include "RateWork.h"
 #include "RunContext.h"
 #include "RunInterruption.h"
 #include "RunLog.h"
 #include "ScheduledRun.h"
+#include "StandardRateSources.h"
 #include "Startup.h"
 #include "StartupOptions.h"
 #include "UnattendedObserver.h"
@@ -147,11 +147,13 @@ int main(int argc, char** argv) {
                     QStringLiteral("/server"),
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used)));
-            if (options.BankSwitchGiven && !sources->Match(options.BankCode) && !sources->All().isEmpty())
+            bool named = false;
+            const RateSource* picked = sources->ForSwitch(options.BankCode, &named);
+            if (options.BankSwitchGiven && !named && picked)
                 WriteToStandardError(
                     SwitchWarning(QStringLiteral("/b"),
                                   QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                                  sources->All().first()->Info().code));
+                                  picked->Info().code));
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)

@@ -15,6 +15,7 @@
 #include "FormatSettings.h"
 #include "MagyarNemzetiBankObject.h"
 #include "RateSession.h"
+#include "StandardRateSources.h"
 
 namespace {
 

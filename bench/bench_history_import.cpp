@@ -62,11 +62,13 @@ const QString kUser = QStringLiteral("BENCHUSER");
 const QString kPassword = QStringLiteral("Bench-jelszo-1");
 const QString kBook = QStringLiteral("EUR");
 
-// The year as the central-bank client leaves it: one object per currency and banking day.
+// The year as the central-bank client leaves it: one object per currency and banking day, from the first
+// banking day of 2024 on, a year that is whole whatever today is (bench/run.py sets the measured program's
+// clock on its last day).
 std::unique_ptr<TCurrencyObjectList> HistoryYear(int days) {
     auto list = std::make_unique<TCurrencyObjectList>();
     QDate day(2024, 1, 2);
-    for (int n = 0; n < days; day = day.addDays(1)) {
+    for (int n = 0; n < days && day.year() == 2024; day = day.addDays(1)) {
         const TDateTime d = FromQDate(day);
         if (!IsBankingDay(d)) continue;
         int k = 0;

@@ -138,6 +138,20 @@ def bench_import(runs):
         servers.close()
 
 
+# The year of bench_history_import's rates (--write-year), whatever today is: an unattended history run asks
+# for its year up to today, so the measured program's clock stands on that year's last day (libfaketime; the
+# monotonic clock, which the timings use, is left alone).
+HISTORY_YEAR_LAST_DAY = "2024-12-31 18:00:00"
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def on_history_year(env):
+    if not os.path.exists(FAKETIME_LIB):
+        sys.exit(f"bench: {FAKETIME_LIB} is missing (scripts/install-deps.sh installs libfaketime)")
+    return dict(env, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@" + HISTORY_YEAR_LAST_DAY, FAKETIME_DONT_FAKE_MONOTONIC="1",
+                FAKETIME_FORCE_MONOTONIC_FIX="0")
+
+
 def year_file(tmp):
     path = os.path.join(tmp, "history-year.xml")
     subprocess.run([tool("bench_history_import"), "--write-year", path], check=True)
@@ -154,10 +168,12 @@ def bench_run(runs, memory_only=False):
                 info = servers.prepare(f"run{r}{which}")
                 if which == "program":
                     m = measure([info["program"], "/d" + info["db"], "/silent", "/history", "/bMNB", "/cross",
-                                 "/reversed"], env=servers.env)
+                                 "/reversed"], env=on_history_year(servers.env))
                     program.append(m)
                 else:
-                    m = measure([tool("bench_history_import"), "--minimal-on", info["db"]], env=servers.env)
+                    # The same preload, so that both pay for it alike.
+                    m = measure([tool("bench_history_import"), "--minimal-on", info["db"]],
+                                env=on_history_year(servers.env))
                     minimal.append(m)
                 print(f"run {r + 1} {which:7} {m.wall:.3f} s wall, {m.cpu:.3f} s cpu, "
                       f"peak {mib(m.maxrss_kib):.1f} MiB", flush=True)

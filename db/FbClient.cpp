@@ -123,6 +123,10 @@ std::unique_ptr<Transaction> Attachment::start(TxKind kind, TxIsolation isolatio
                     tpb->insertTag(&st, isc_tpb_read_committed);
                     tpb->insertTag(&st, isc_tpb_rec_version);
                     break;
+                case TxIsolation::ReadCommittedNoRecordVersion:
+                    tpb->insertTag(&st, isc_tpb_read_committed);
+                    tpb->insertTag(&st, isc_tpb_no_rec_version);
+                    break;
                 case TxIsolation::Snapshot:
                     tpb->insertTag(&st, isc_tpb_concurrency);
                     break;

@@ -59,7 +59,9 @@ template <typename F>
 auto Call(const FbClientLibrary& client, F&& f) -> decltype(f());
 
 enum class TxKind { Write, Read };
-enum class TxIsolation { ReadCommitted, Snapshot, Serializable };
+// ReadCommittedNoRecordVersion: a read of a row whose latest version another transaction has not committed
+// yet fails (at once: the transactions do not wait) instead of reading the committed version before it.
+enum class TxIsolation { ReadCommitted, Snapshot, Serializable, ReadCommittedNoRecordVersion };
 
 class Transaction {
   public:

@@ -35,6 +35,24 @@ QString SystemMessage(DWORD code, const QString& file) {
     return QStringLiteral("%1 (%2)").arg(text, QString::number(code));
 }
 
+// Why LoadLibrary failed, in Hungarian; a code of no known kind keeps the system's own text.
+QString LoadErrorText(DWORD code, const QString& file) {
+    switch (code) {
+        case ERROR_MOD_NOT_FOUND:
+            return QStringLiteral("nem található, vagy hiányzik egy DLL, amelyet használ");
+        case ERROR_BAD_EXE_FORMAT:
+            return QStringLiteral("nem érvényes 64 bites Windows-programkönyvtár (például 32 bites)");
+        case ERROR_ACCESS_DENIED:
+            return QStringLiteral("nincs jog a megnyitásához");
+        case ERROR_PROC_NOT_FOUND:
+            return QStringLiteral("hiányzik egy függvény egy DLL-ből, amelyet használ");
+        case ERROR_DLL_INIT_FAILED:
+            return QStringLiteral("betöltéskor nem indult el");
+        default:
+            return QStringLiteral("nem tölthető be (a rendszer üzenete: %1)").arg(SystemMessage(code, file));
+    }
+}
+
 Handle Open(const QString& file, QString& error) {
     const std::wstring name = QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString();
     // No system box about a missing DLL: the program reports it itself.
@@ -47,12 +65,7 @@ Handle Open(const QString& file, QString& error) {
                               : LoadLibraryW(name.c_str());
     const DWORD code = GetLastError();
     SetThreadErrorMode(oldMode, nullptr);
-    if (!handle) {
-        error = SystemMessage(code, QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')));
-        // What a 32-bit DLL gives a 64-bit process; a file at a known place is looked at more closely.
-        if (code == ERROR_BAD_EXE_FORMAT && !QFileInfo(file).isAbsolute())
-            error += QStringLiteral(" – többnyire 32 bites kliens");
-    }
+    if (!handle) error = LoadErrorText(code, QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')));
     return handle;
 }
 
@@ -96,11 +109,35 @@ QString InstallAdvice() {
 
 using Handle = void*;
 
+// Why dlopen failed, in Hungarian, from the loader's text ("<file>: <reason>"); a reason of no known kind
+// keeps the loader's own text.
+QString LoadErrorText(const QString& file, const QString& text) {
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    const QString subject = colon >= 0 ? text.left(colon) : QString();
+    const QString reason = colon >= 0 ? text.mid(colon + 2) : text;
+    const bool itself = subject == file || QFileInfo(subject).fileName() == QFileInfo(file).fileName();
+    if (reason.startsWith(QLatin1String("cannot open shared object file: No such file or directory")))
+        return itself ? QStringLiteral("nem található")
+                      : QStringLiteral("hiányzik egy programkönyvtár, amelyet használ: %1").arg(subject);
+    if (reason.contains(QLatin1String("Permission denied")))
+        return QStringLiteral("nincs jog a megnyitásához");
+    if (reason == QLatin1String("file too short"))
+        return QStringLiteral("nem programkönyvtár (a fájl túl rövid)");
+    if (reason == QLatin1String("invalid ELF header") || reason.contains(QLatin1String("Is a directory")))
+        return QStringLiteral("nem programkönyvtár");
+    if (reason.startsWith(QLatin1String("wrong ELF class")))
+        return QStringLiteral("más gépre készült programkönyvtár (például 32 bites)");
+    if (reason.startsWith(QLatin1String("undefined symbol")))
+        return QStringLiteral("hiányzik egy függvény, amelyet használ (%1)")
+            .arg(reason.mid(reason.indexOf(':') + 1).trimmed());
+    return QStringLiteral("nem tölthető be (a rendszer üzenete: %1)").arg(text);
+}
+
 Handle Open(const QString& file, QString& error) {
     const Handle handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* text = dlerror();
-        error = text ? QString::fromLocal8Bit(text) : QStringLiteral("dlopen");
+        error = LoadErrorText(file, text ? QString::fromLocal8Bit(text) : QStringLiteral("dlopen"));
     }
     return handle;
 }

@@ -138,7 +138,10 @@ int TvkConnection::startTransaction(bool noexit, const QString& logItem) {
     if (!noexit) return 0;
     if (!Connected()) setConnected(true);
     if (!d->defaultTransaction) {
-        d->defaultTransaction = d->attachment->start(fbc::TxKind::Write, fbc::TxIsolation::ReadCommitted);
+        d->defaultTransaction =
+            d->attachment->start(fbc::TxKind::Write, d->uncommittedWritesBlockReads
+                                                         ? fbc::TxIsolation::ReadCommittedNoRecordVersion
+                                                         : fbc::TxIsolation::ReadCommitted);
         d->savepointDepth = 0;
     } else {
         // A nested start is a savepoint inside the running transaction.
@@ -176,6 +179,10 @@ void TvkConnection::rollback() {
         tx->rollback();
     }
     if (!d->transactionLog.isEmpty()) d->transactionLog.removeFirst();
+}
+
+void TvkConnection::setUncommittedWritesBlockReads(bool on) {
+    d->uncommittedWritesBlockReads = on;
 }
 
 bool TvkConnection::InTransaction() const {

@@ -69,6 +69,11 @@ class TvkConnection {
     void setConnected(bool on);  // connect or disconnect, see the layer's rules
 
     int startTransaction(bool noexit, const QString& logItem);
+    // On: a transaction that startTransaction starts from now on fails a read of a row another
+    // transaction has written and not committed yet (a lock conflict) instead of reading past the write.
+    // A server that reads past such writes whatever is asked (Firebird 4 in read consistency, its
+    // default) still does. Off (the default): reads see the committed version.
+    void setUncommittedWritesBlockReads(bool on);
     void commit();
     void rollback();
     bool InTransaction() const;

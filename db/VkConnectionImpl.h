@@ -114,6 +114,7 @@ class TvkConnection::Impl {
     std::unique_ptr<fbc::Attachment> attachment;
     std::unique_ptr<fbc::Transaction> defaultTransaction;  // set while InTransaction()
     int savepointDepth = 0;                                // nested startTransaction calls
+    bool uncommittedWritesBlockReads = false;              // of the transactions startTransaction starts
     std::unique_ptr<fbc::Transaction> readTransaction;     // shared by reading statements
     int readTransactionDependencyCount = 0;
     QHash<QString, std::shared_ptr<TvkPrepared>> prepared;  // by statement text

@@ -23,13 +23,27 @@ struct SourceInfo {
     QString rateName{};
 };
 
-// The source of a "/b" value among infos: its code or one of its other switch codes (any case); nullptr
-// when none.
-inline const SourceInfo* MatchSource(const QList<SourceInfo>& infos, const QString& value) {
-    for (const SourceInfo& info : infos)
-        if (info.code.compare(value, Qt::CaseInsensitive) == 0) return &info;
-    for (const SourceInfo& info : infos)
-        for (const QString& other : info.otherSwitchCodes)
-            if (other.compare(value, Qt::CaseInsensitive) == 0) return &info;
-    return nullptr;
+// The one lookup of a bank by its code: the place among infos of the bank with code (any case); -1 when
+// none has it.
+inline int IndexOfSourceCode(const QList<SourceInfo>& infos, const QString& code) {
+    for (int k = 0; k < infos.size(); ++k)
+        if (infos[k].code.compare(code, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+}
+
+// The bank of a code among infos; nullptr when none has it.
+inline const SourceInfo* FindSource(const QList<SourceInfo>& infos, const QString& code) {
+    const int k = IndexOfSourceCode(infos, code);
+    return k < 0 ? nullptr : &infos[k];
+}
+
+// The bank a "/b" value picks: the one of that code, else the one with it among its other switch codes
+// (any case); and the one rule for a value that names no bank: the first bank. -1 only when there is none.
+// named (when given) tells whether the value named a bank.
+inline int IndexOfSwitch(const QList<SourceInfo>& infos, const QString& value, bool* named = nullptr) {
+    int found = IndexOfSourceCode(infos, value);
+    for (int k = 0; found < 0 && k < infos.size(); ++k)
+        if (infos[k].otherSwitchCodes.contains(value, Qt::CaseInsensitive)) found = k;
+    if (named) *named = found >= 0;
+    return found >= 0 ? found : infos.isEmpty() ? -1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "BankingCalendar.h"
+#include "DayRows.h"
 #include "HistoryImport.h"
 #include "RateChecks.h"
 
@@ -90,27 +91,27 @@ void InsertCatchUpRates(const ConnectionTarget& target, ProgressSink& progress, 
             // stored day (a holiday's rate onto the next banking day), the later rate day's row.
             QList<FormedRow> formed;
             QHash<QString, qsizetype> placeOf;
-            FormHistoryRows(fetched,
-                            {bankCode, choices.dateOffset, bookCurrency, choices.createCrossRates,
-                             choices.createReversedRates},
-                            [&](const FetchedRate& rate, const FormedRateRow& formedRow) {
-                                if (!wanted(rate.code)) return;
-                                FormedRateRow row = formedRow;
-                                const QString code = devizaCode(rate.code);
-                                if (row.key.dkod == rate.code)
-                                    row.key.dkod = code;
-                                else if (row.key.dkkod == rate.code)
-                                    row.key.dkkod = code;
-                                const QString key =
-                                    RateStatements::StoredKeyOf(row.key.dat, row.key.dkod, row.key.dkkod);
-                                const auto found = placeOf.constFind(key);
-                                if (found == placeOf.cend()) {
-                                    placeOf.insert(key, formed.size());
-                                    formed.append({row, rate.day});
-                                } else if (rate.day >= formed[*found].rateDay) {
-                                    formed[*found] = {row, rate.day};
-                                }
-                            });
+            FormDayRows(fetched, fetched,
+                        {bankCode, choices.dateOffset, bookCurrency, choices.createCrossRates,
+                         choices.createReversedRates},
+                        [&](const FetchedRate& rate, const FormedRateRow& formedRow) {
+                            if (!wanted(rate.code)) return;
+                            FormedRateRow row = formedRow;
+                            const QString code = devizaCode(rate.code);
+                            if (row.key.dkod == rate.code)
+                                row.key.dkod = code;
+                            else if (row.key.dkkod == rate.code)
+                                row.key.dkkod = code;
+                            const QString key =
+                                RateStatements::StoredKeyOf(row.key.dat, row.key.dkod, row.key.dkkod);
+                            const auto found = placeOf.constFind(key);
+                            if (found == placeOf.cend()) {
+                                placeOf.insert(key, formed.size());
+                                formed.append({row, rate.day});
+                            } else if (rate.day >= formed[*found].rateDay) {
+                                formed[*found] = {row, rate.day};
+                            }
+                        });
 
             // What is stored is read once; a row of the same day, bank and currencies is never touched, and
             // a bank rate stored with other values than the bank's now is reported.

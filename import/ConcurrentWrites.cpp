@@ -10,15 +10,22 @@ bool IsUniqueKeyViolation(const DatabaseError& e) {
     return e.has(isc_unique_key_violation) || e.has(isc_no_dup);
 }
 
+bool IsLockConflict(const DatabaseError& e) {
+    for (const long code : {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout})
+        if (e.has(code)) return true;
+    return false;
+}
+
 bool IsConcurrentWriteConflict(const std::exception& e) {
     const auto* database = dynamic_cast<const DatabaseError*>(&e);
     if (!database) return false;
-    for (const long code : {isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout})
-        if (database->has(code)) return true;
+    if (IsLockConflict(*database)) return true;
     // A key taken is only known to be another run's once it is known who holds it: a row stored before the
-    // attempt looked would be met again however often it tried.
-    if (const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e); taken && IsUniqueKeyViolation(*taken))
-        return taken->Holder() != KeyHolder::Known;
+    // attempt looked, or a key no transaction holds, would be met again however often it tried.
+    if (const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e); taken && IsUniqueKeyViolation(*taken)) {
+        const KeyHolder holder = taken->Holder();
+        return holder == KeyHolder::Uncommitted || holder == KeyHolder::New;
+    }
     return false;
 }
 
@@ -35,7 +42,14 @@ void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::fu
             attempt();
             return;
         } catch (const std::exception& e) {
-            if (!IsConcurrentWriteConflict(e)) throw;
+            if (!IsConcurrentWriteConflict(e)) {
+                const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e);
+                if (!taken || taken->Explanation().isEmpty()) throw;
+                throw AppError(taken->Explanation() +
+                                   QStringLiteral(" Az adatbázis nem változott. A szerver üzenete: ") +
+                                   ExceptionMessage(e),
+                               FailureKind::Database);
+            }
             if (made >= attempts)
                 throw AppError(
                     QStringLiteral(

@@ -1,18 +1,12 @@
 #include "CurrentRateImport.h"
 
 #include "BankingCalendar.h"
+#include "DayRows.h"
 #include "FetchedRates.h"
 #include "RateChecks.h"
 #include "RateStatements.h"
 
 namespace {
-
-// A bank rate row to be written, with the date it goes under.
-struct PlannedRate {
-    QString code;
-    TDateTime date = 0;
-    UnitRates rates;
-};
 
 bool IsTicked(const QList<TickedItem>& rows, const QString& code) {
     for (const TickedItem& row : rows)
@@ -20,11 +14,12 @@ bool IsTicked(const QList<TickedItem>& rows, const QString& code) {
     return false;
 }
 
-// The bank rates of codes, each checked before anything is written. A code the bank did not price (not
-// listed, or a rate type without a column) is passed over; HUF is never priced against itself.
-QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>& fetched, int offset,
+// The bank rates of codes, in their order, each checked before anything is written. A code the bank did
+// not price (not listed, or a rate type without a column) is passed over; HUF is never priced against
+// itself.
+QList<FetchedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>& fetched,
                              const QString& rateName) {
-    QList<PlannedRate> planned;
+    QList<FetchedRate> planned;
     for (const QString& code : codes) {
         if (IsHuf(code)) continue;
         // One record per currency: the one the review list showed.
@@ -33,7 +28,9 @@ QList<PlannedRate> PlanRates(const QStringList& codes, const QList<FetchedRate>&
             if (rate.code.compare(code, Qt::CaseInsensitive) == 0) found = &rate;
         if (!found || !found->rates.priced()) continue;
         RequireStorableRate({code, found->day, found->rates, found->unitKnown(), rateName});
-        planned.append({code, FormRateDate(found->day, offset), found->rates});
+        FetchedRate rate = *found;
+        rate.code = code;
+        planned.append(rate);
     }
     return planned;
 }
@@ -73,7 +70,7 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
             // Everything the run would write is checked before the first write.
             RequireStorableBankCode(bankCode);
             for (const QString& code : missing) RequireCreatableCurrency(code);
-            const QList<PlannedRate> planned = PlanRates(codes, fetched, offset, fixed.rateName);
+            const QList<FetchedRate> planned = PlanRates(codes, fetched, fixed.rateName);
             // The rate cross rates are divided by is the book-keeping currency's first one with a middle
             // rate.
             if (choices.createCrossRates && !IsHuf(bookCurrency))
@@ -95,16 +92,26 @@ void InsertCurrentRates(const ConnectionTarget& target, ProgressSink& progress, 
 
             progress.ShowStepDone(kImportCreateCurrencies);
             progress.ShowStepRunning(kImportWriteRates);
-            // A forint book-keeping has no cross rates: a HUF rate in the bank's answer must not give any.
-            const double crossBase = IsHuf(bookCurrency) ? 0 : FindBookCurrencyRate(bookCurrency, fetched);
-            for (const PlannedRate& rate : planned) {
-                sql.WriteBankRate(rate.date, bankCode, rate.code, rate.rates, true);
-                if (crossBase != 0 && choices.createCrossRates && rate.code != bookCurrency)
-                    sql.WriteCrossRate(rate.date, bankCode, rate.code, bookCurrency,
-                                       rate.rates.middle / crossBase);
-                if (choices.createReversedRates && rate.code != bookCurrency)
-                    sql.WriteReversedRate(rate.date, bankCode, rate.code, 1 / rate.rates.middle);
-            }
+            // The rows every import forms; the book-keeping currency gets no reversed row here. A bank row
+            // replaces the row of its key unless one of its day holds the same rates.
+            FormDayRows(planned, fetched,
+                        {bankCode, offset, bookCurrency, choices.createCrossRates,
+                         choices.createReversedRates, false},
+                        [&](const FetchedRate&, const FormedRateRow& row) {
+                            const RateRowKey& key = row.key;
+                            switch (row.kind) {
+                                case RateRowKind::Bank:
+                                    sql.WriteBankRate(key.dat, key.bank, key.dkod, row.rates, true);
+                                    break;
+                                case RateRowKind::Cross:
+                                    sql.WriteCrossRate(key.dat, key.bank, key.dkod, key.dkkod,
+                                                       row.rates.middle);
+                                    break;
+                                case RateRowKind::Reversed:
+                                    sql.WriteReversedRate(key.dat, key.bank, key.dkkod, row.rates.middle);
+                                    break;
+                            }
+                        });
             sql.DeleteZeroDateRows();
         });
 }

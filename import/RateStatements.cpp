@@ -1,6 +1,7 @@
 #include "RateStatements.h"
 
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "AppError.h"
@@ -26,14 +27,63 @@ void RateStatements::Exec(const QString& sql, const std::function<void(TvkQuery&
     q_.clearSQL();
 }
 
+namespace {
+
+// No committed row holds the key: another transaction's write not committed yet, or nothing at all (the
+// server refused the row for another unique key of it). A read that may not read past uncommitted writes
+// meets the other's write as a conflict. A server that reads past them regardless (read consistency)
+// cannot tell: the key is taken for another's, as it most likely is.
+KeyHolder UncommittedHolderOf(TvkDatabase& db, const QString& lookup,
+                              const std::function<void(TvkQuery&)>& bind) {
+    KeyHolder holder = KeyHolder::Known;
+    db.setUncommittedWritesBlockReads(true);
+    try {
+        db.startTransaction(true, QStringLiteral("KeyHolder"));
+        try {
+            TvkQuery look;
+            look.setDatabase(&db);
+            look.setTransaction(&db);
+            look.setSQL(lookup);
+            bind(look);
+            look.open();
+            look.Close();
+            // Firebird numbers read consistency 4; the modes that let a read meet another's write are 2
+            // and 3.
+            TvkQuery mode;
+            mode.setDatabase(&db);
+            mode.setTransaction(&db);
+            mode.setSQL(
+                QStringLiteral("SELECT MON$ISOLATION_MODE AS MODE FROM MON$TRANSACTIONS "
+                               "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+            mode.open();
+            mode.First();
+            const bool readsPast = mode.Eof() || mode.FieldByName(QStringLiteral("MODE")).AsInteger() != 3;
+            mode.Close();
+            holder = readsPast ? KeyHolder::Uncommitted : KeyHolder::Nobody;
+        } catch (const DatabaseError& e) {
+            holder = IsLockConflict(e) ? KeyHolder::Uncommitted : KeyHolder::Known;
+        } catch (const std::exception&) {
+            holder = KeyHolder::Known;
+        }
+        db.rollback();
+    } catch (const std::exception&) {
+        // Who holds it cannot be told: the failure is reported as it is.
+    }
+    db.setUncommittedWritesBlockReads(false);
+    return holder;
+}
+
+}  // namespace
+
 void RateStatements::ExecInsert(TvkQuery& q, const QString& lookup, std::function<void(TvkQuery&)> bind,
-                                std::function<bool(const QString& stored)> known) {
+                                std::function<bool(const QString& stored)> known,
+                                const QString& explanation) {
     try {
         q.execSQL(false);
     } catch (const DatabaseError& e) {
         if (!IsUniqueKeyViolation(e)) throw;
         TvkDatabase* db = &db_;
-        throw InsertKeyTaken(e, [db, lookup, bind = std::move(bind), known = std::move(known)] {
+        throw InsertKeyTaken(e, explanation, [db, lookup, bind = std::move(bind), known = std::move(known)] {
             try {
                 TvkQuery look;
                 look.setDatabase(db);
@@ -45,12 +95,12 @@ void RateStatements::ExecInsert(TvkQuery& q, const QString& lookup, std::functio
                 const QString stored =
                     found ? look.FieldByName(QStringLiteral("HOLDER")).AsString() : QString();
                 look.Close();
-                if (!found) return KeyHolder::None;
-                return known(stored) ? KeyHolder::Known : KeyHolder::New;
+                if (found) return known(stored) ? KeyHolder::Known : KeyHolder::New;
             } catch (const std::exception&) {
                 // Who holds it cannot be told: the failure is reported as it is.
                 return KeyHolder::Known;
             }
+            return UncommittedHolderOf(*db, lookup, bind);
         });
     }
 }
@@ -136,10 +186,22 @@ void RateStatements::RegisterBank(const QString& code, const FixedBank& fixed) {
     // under another code than the one asked was never looked for, and every attempt would meet it again.
     const bool looked = count == 0 && code == fixed.code;
     const QString fixedCode = fixed.code;
+    const QString explanation =
+        code == fixed.code
+            ? QStringLiteral(
+                  "A(z) „%1” kódú bank (%2) nem vehető fel a VHELY táblába, mert a tábla már "
+                  "tartalmaz „%1” kódú sort.")
+                  .arg(fixed.code, fixed.name)
+            : QStringLiteral(
+                  "A kiválasztott „%1” bankkód nem szerepel a VHELY táblában, ezért a program a "
+                  "bankot „%2” kóddal (%3) venné fel, de a VHELY táblában már van „%2” kódú sor. "
+                  "Válasszon a listából olyan bankot, amelynek a kódja pontosan így szerepel a VHELY "
+                  "táblában.")
+                  .arg(code, fixed.code, fixed.name);
     ExecInsert(
         q_, QStringLiteral("SELECT KOD AS HOLDER FROM VHELY WHERE KOD = :kod"),
         [fixedCode](TvkQuery& q) { q.ParamByName(QStringLiteral("kod")).setAsString(fixedCode); },
-        [looked](const QString&) { return !looked; });
+        [looked](const QString&) { return !looked; }, explanation);
     q_.clearSQL();
     ++newBanks_;
 }
@@ -301,9 +363,13 @@ QHash<QString, QList<RateStatements::StoredRate>> RateStatements::StoredRates(co
         const TDateTime dat = q_.FieldByName(QStringLiteral("DAT")).AsDateTime();
         StoredRate rate;
         rate.dat = dat;
-        rate.rates = {q_.FieldByName(QStringLiteral("ELAD")).AsFloat(),
-                      q_.FieldByName(QStringLiteral("VESZ")).AsFloat(),
-                      q_.FieldByName(QStringLiteral("KOZEP")).AsFloat()};
+        // A price stored as NULL is no price: not a number, so that it equals none of the bank's and a
+        // report says it is empty rather than 0.
+        auto price = [this](const char* column) {
+            const auto& field = q_.FieldByName(QString::fromLatin1(column));
+            return field.IsNull() ? std::numeric_limits<double>::quiet_NaN() : field.AsFloat();
+        };
+        rate.rates = {price("ELAD"), price("VESZ"), price("KOZEP")};
         stored[StoredKeyOf(dat, q_.FieldByName(QStringLiteral("DKOD")).AsString(),
                            q_.FieldByName(QStringLiteral("DKKOD")).AsString())]
             .append(rate);

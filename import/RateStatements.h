@@ -119,9 +119,10 @@ class RateStatements {
     // Executes the insert of q. A key the server finds taken leaves as InsertKeyTaken, whose holder is
     // read, once the attempt is rolled back, by lookup (a SELECT of the key's row, its first column the
     // stored key) with its parameters set by bind; known tells of the stored key whether this attempt saw
-    // it when it made sure the key was free (or never looked for it).
+    // it when it made sure the key was free (or never looked for it). explanation, when given, says in the
+    // user's words which row met a stored one, for when no other run's write is to blame.
     void ExecInsert(TvkQuery& q, const QString& lookup, std::function<void(TvkQuery&)> bind,
-                    std::function<bool(const QString& stored)> known);
+                    std::function<bool(const QString& stored)> known, const QString& explanation = {});
     void Exec(const QString& sql, const std::function<void(TvkQuery&)>& bind);
     TvkDatabase& db_;
     TvkQuery& q_;

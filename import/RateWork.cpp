@@ -6,6 +6,7 @@
 #include "CatchUpImport.h"
 #include "CurrentRateImport.h"
 #include "HistoryImport.h"
+#include "StandardRateSources.h"
 
 RateWork::RateWork(const RunContext& context)
     : target_(context.target), runLog_(context.runLog), sources_(SourcesOf(context)), session_(sources_) {}

@@ -11,8 +11,7 @@ RunPlan PlanOfOptions(const TStartupOptions& o, const QList<SourceInfo>& sources
     plan.createCrossRates = o.CreateCrossRates;
     if (!o.Silent || sources.isEmpty()) return plan;
 
-    const SourceInfo* matched = MatchSource(sources, o.BankCode);
-    const SourceInfo& source = matched ? *matched : sources.first();
+    const SourceInfo& source = sources[IndexOfSwitch(sources, o.BankCode)];
     plan.bank = source.code;
     const int last = static_cast<int>(source.rateTypes.size()) - 1;
     plan.rateType = source.rateTypes.value(o.RateTypeIndex < 0 ? 0 : qMin(o.RateTypeIndex, last));
@@ -39,10 +38,7 @@ void ChooseListedBankCode(RunPlan& plan, const QList<SourceInfo>& sources, const
 }
 
 const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sources) {
-    if (plan.bank.isEmpty()) return nullptr;
-    for (const SourceInfo& source : sources)
-        if (source.code.compare(plan.bank, Qt::CaseInsensitive) == 0) return &source;
-    return nullptr;
+    return plan.bank.isEmpty() ? nullptr : FindSource(sources, plan.bank);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs, builds and runs the whole test suite; as root, then the Debian package's test
+# Installs, builds and runs the whole test suite, and the tests that take the day they run on again on two
+# other days (scripts/date-sweep.sh); as root, then the Debian package's test
 # (scripts/package-test.sh: build, lintian, install, an unattended run as an ordinary user, purge;
 # ARFOLYAM_SKIP_PACKAGE=1 leaves it out); then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize.sh; ARFOLYAM_SKIP_SANITIZE=1 leaves it out); then the
@@ -12,6 +13,13 @@ if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
 export QT_QPA_PLATFORM=offscreen
 sh scripts/build.sh
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j 2 --timeout 600)
+# The tests that take the day they run on, rather than a day of their own, once more on two other days, every
+# process under libfaketime (scripts/date-sweep.sh): New Year's Day, a holiday before the year's first
+# banking day, and Good Friday, a banking day between holidays. ARFOLYAM_SKIP_DAYS=1 leaves it out.
+DAYS_TESTS='^(ProgramTest|EcbProgramTest|UnattendedTest|WindowTest|SourcesTest|ConcurrentRunsTest|RunLogTest|SessionFixture|HttpClient|WizardTest|RunLog|Clock)\.'
+if [ "${ARFOLYAM_SKIP_DAYS:-0}" != 1 ]; then
+    JOBS=2 sh scripts/date-sweep.sh -R "$DAYS_TESTS" "2027-01-01 10:00" "2026-04-03 10:00"
+fi
 if [ "${ARFOLYAM_SKIP_PACKAGE:-0}" != 1 ]; then
     if [ "$(id -u)" = 0 ]; then
         bash scripts/package-test.sh

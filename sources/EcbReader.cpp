@@ -248,14 +248,17 @@ EcbRates EcbReader::ReadFile(QIODevice& device, std::optional<EcbDays> days, boo
             if (!repeated) quoted.push_back({code.toString(), text.toString(), perEuro});
         }
     }
-    if (reader.hasError())
-        throw AppError(
-            QStringLiteral("Az Európai Központi Bank árfolyamfájlja nem jól formált XML (%1. sor, %2. "
-                           "oszlop: %3).")
-                .arg(reader.lineNumber())
-                .arg(reader.columnNumber())
-                .arg(XmlReasonText(reader)),
-            FailureKind::Data);
+    if (reader.hasError()) {
+        const QString text = QStringLiteral(
+                                 "Az Európai Központi Bank árfolyamfájlja nem jól formált XML (%1. sor, %2. "
+                                 "oszlop: %3).")
+                                 .arg(reader.lineNumber())
+                                 .arg(reader.columnNumber())
+                                 .arg(XmlReasonText(reader));
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            throw EcbFileEndsEarly(text, FailureKind::Data);
+        throw AppError(text, FailureKind::Data);
+    }
 
     // The history files run newest first; the rates go out oldest first, as the central bank's do.
     const bool ascending = std::is_sorted(blocks.begin(), blocks.end(),

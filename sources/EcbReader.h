@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "AppError.h"
 #include "FormatSettings.h"
 
 class QIODevice;
@@ -37,6 +38,14 @@ struct EcbRates {
     // The newest and the oldest day in the file, wanted or not; 0 when it has no day.
     TDateTime newestDay = 0;
     TDateTime oldestDay = 0;
+};
+
+// A file that ends before its document does (its last elements never closed): refused as Read refuses
+// every file that is not well-formed, and told apart so that a download the server's close cut short can be
+// reported as a download that did not arrive whole.
+class EcbFileEndsEarly : public AppError {
+  public:
+    using AppError::AppError;
 };
 
 class EcbReader {

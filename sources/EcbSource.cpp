@@ -32,29 +32,26 @@ EcbSource::EcbSource()
 std::optional<EcbRates> EcbSource::Fetch(FetchTools& tools, EcbReader::File file, std::optional<EcbDays> days,
                                          SourceAnswer& answer) const {
     const QString address = EcbReader::Address(file);
-    const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
     // The whole history is several megabytes: it goes to a file of this fetch's own and is read from there
     // as a stream.
     QDir().mkpath(tools.tempDir);
     QTemporaryFile temp(QDir(tools.tempDir).filePath(QStringLiteral("ekb-XXXXXX.xml")));
-    try {
-        if (!temp.open())
-            throw HttpDownloadError(
-                HttpDownloadError::Kind::Failed,
-                QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
-                    .arg(QDir::toNativeSeparators(temp.fileTemplate()), temp.errorString()));
-        tools.download(address, temp, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt);
-    } catch (const HttpDownloadError& e) {
-        if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
-            tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
-        else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
-        return std::nullopt;
-    }
-    temp.flush();
-    temp.seek(0);
+    const bool opened = temp.open();
+    const std::optional<bool> downloaded =
+        DownloadInto(tools, address, temp, opened, temp.fileTemplate(), answer);
+    if (!downloaded) return std::nullopt;
+    const bool closeDelimited = *downloaded;
     try {
         return file == EcbReader::File::Daily ? EcbReader::ReadDaily(temp) : EcbReader::Read(temp, days);
+    } catch (const EcbFileEndsEarly& e) {
+        // Only the server's close ended this body, before the file's end: the rest did not arrive, as with
+        // any other download cut short. A file that came whole to its announced length and still ends early
+        // is the bank's.
+        if (closeDelimited)
+            answer.errors << RateSession::DownloadErrorText(address, RateSession::kClosedBeforeEndMessage);
+        else
+            answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
+        return std::nullopt;
     } catch (const AppError& e) {
         answer.AddError(e.message() + QStringLiteral("\n\n") + address, e.kind());
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -236,6 +237,25 @@ HttpClient::HttpClient(const QString& iniPath)
 
 HttpClient::~HttpClient() = default;
 
+namespace {
+// The operating system's proxy configuration, asked afresh for every request.
+class SystemProxyFactory : public QNetworkProxyFactory {
+  public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        return QNetworkProxyFactory::systemProxyForQuery(query);
+    }
+};
+}  // namespace
+
+HttpOutcome HttpClient::PostThroughSystemProxy(const QNetworkRequest& request, const QByteArray& payload,
+                                               QIODevice& sink) {
+    if (!FSystemProxyManager) {
+        FSystemProxyManager = std::make_unique<QNetworkAccessManager>();
+        FSystemProxyManager->setProxyFactory(new SystemProxyFactory);
+    }
+    return RunHttpRequest(*FSystemProxyManager, request, "POST", payload, sink);
+}
+
 QSslConfiguration HttpClient::MakeTlsConfiguration() const {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -317,5 +337,5 @@ HttpOutcome HttpClient::Get(const QString& address, QIODevice& target,
             break;
         }
     }
-    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason);
+    throw HttpDownloadError(HttpDownloadError::Kind::Failed, reason, outcome.failure == Failure::TooLarge);
 }

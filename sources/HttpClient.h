@@ -23,10 +23,15 @@ class HttpDownloadError : public AppError {
   public:
     enum class Kind { SslLibraryMissing, Failed };
     HttpDownloadError(Kind kind, QString message) : AppError(std::move(message)), kind_(kind) {}
+    HttpDownloadError(Kind kind, QString message, bool tooLarge)
+        : AppError(std::move(message)), kind_(kind), tooLarge_(tooLarge) {}
     Kind kind() const { return kind_; }
+    // The answer was larger than the program takes: the network is not to blame.
+    bool tooLarge() const { return tooLarge_; }
 
   private:
     Kind kind_;
+    bool tooLarge_ = false;
 };
 
 struct ProxySettings {
@@ -109,8 +114,15 @@ class HttpClient {
     // HttpDownloadError is thrown. Proxy credentials are given to the proxy alone, when it asks for them.
     HttpOutcome Get(const QString& address, QIODevice& target, const std::optional<QSslConfiguration>& tls);
 
+    // POSTs payload as request says; the body is written to sink as it arrives, whatever the status. It
+    // goes through the operating system's proxy configuration, not the INI's: the central bank's service
+    // always has. Never throws.
+    HttpOutcome PostThroughSystemProxy(const QNetworkRequest& request, const QByteArray& payload,
+                                       QIODevice& sink);
+
   private:
     ProxySettings FProxy;
     QString FExtraCaFile;
     std::unique_ptr<QNetworkAccessManager> FManager;
+    std::unique_ptr<QNetworkAccessManager> FSystemProxyManager;  // made on its first request
 };

@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QDomDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,14 +13,6 @@
 namespace {
 
 const QString kSoapEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-
-// The service goes through the operating system's proxy configuration, unlike the page download.
-class SystemProxyFactory : public QNetworkProxyFactory {
-  public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return QNetworkProxyFactory::systemProxyForQuery(query);
-    }
-};
 
 QDomElement FirstChildElementNs(const QDomNode& parent, const QString& ns, const QString& localName) {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -37,12 +27,13 @@ QString MNBArfolyamServiceSoap::DefaultEndpoint() {
     return overridden.isEmpty() ? kMnbDefaultEndpoint : QString::fromUtf8(overridden);
 }
 
-MNBArfolyamServiceSoap::MNBArfolyamServiceSoap() : MNBArfolyamServiceSoap(DefaultEndpoint()) {}
+MNBArfolyamServiceSoap::MNBArfolyamServiceSoap(HttpClient* http)
+    : MNBArfolyamServiceSoap(DefaultEndpoint(), http) {}
 
-MNBArfolyamServiceSoap::MNBArfolyamServiceSoap(QString endpoint)
-    : FEndpoint(std::move(endpoint)), FManager(std::make_unique<QNetworkAccessManager>()) {
-    FManager->setProxyFactory(new SystemProxyFactory);
-}
+MNBArfolyamServiceSoap::MNBArfolyamServiceSoap(QString endpoint, HttpClient* http)
+    : FEndpoint(std::move(endpoint)),
+      FOwnHttp(http ? nullptr : std::make_unique<HttpClient>()),
+      FHttp(http ? http : FOwnHttp.get()) {}
 
 MNBArfolyamServiceSoap::~MNBArfolyamServiceSoap() = default;
 
@@ -150,8 +141,9 @@ QString MNBArfolyamServiceSoap::Call(const QString& operation,
 
     QBuffer answer;
     answer.open(QIODevice::WriteOnly);
+    // The service goes through the operating system's proxy configuration, unlike the page download.
     const HttpOutcome outcome =
-        RunHttpRequest(*FManager, request, "POST", RequestEnvelope(operation, arguments), answer);
+        FHttp->PostThroughSystemProxy(request, RequestEnvelope(operation, arguments), answer);
     answer.close();
     const QByteArray& body = answer.buffer();
     using Failure = HttpOutcome::Failure;

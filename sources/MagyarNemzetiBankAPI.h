@@ -5,16 +5,17 @@
 #include <QString>
 #include <memory>
 
-class QNetworkAccessManager;
+class HttpClient;
 
 inline const QString kMnbNamespace = QStringLiteral("http://www.mnb.hu/webservices/");
 inline const QString kMnbDefaultEndpoint = QStringLiteral("http://www.mnb.hu/arfolyamok.asmx");
 
 class MNBArfolyamServiceSoap {
   public:
-    // The endpoint is ARFOLYAM_MNB_URL when set, else the bank's published address.
-    MNBArfolyamServiceSoap();
-    explicit MNBArfolyamServiceSoap(QString endpoint);
+    // Calls go through http, the run's client; without one, through a client of its own on the program's
+    // INI file. The endpoint is ARFOLYAM_MNB_URL when set, else the bank's published address.
+    explicit MNBArfolyamServiceSoap(HttpClient* http = nullptr);
+    explicit MNBArfolyamServiceSoap(QString endpoint, HttpClient* http = nullptr);
     virtual ~MNBArfolyamServiceSoap();
     MNBArfolyamServiceSoap(const MNBArfolyamServiceSoap&) = delete;
     MNBArfolyamServiceSoap& operator=(const MNBArfolyamServiceSoap&) = delete;
@@ -41,5 +42,6 @@ class MNBArfolyamServiceSoap {
     QString Call(const QString& operation, const QList<std::pair<QString, QString>>& arguments);
 
     QString FEndpoint;
-    std::unique_ptr<QNetworkAccessManager> FManager;
+    std::unique_ptr<HttpClient> FOwnHttp;  // only when none was given
+    HttpClient* FHttp;
 };

@@ -19,9 +19,8 @@ MnbSource::MnbSource(QString endpoint)
     info_.answersRange = true;
 }
 
-std::unique_ptr<TMagyarNemzetiBankObject> MnbSource::Client() const {
-    if (endpoint_.isEmpty()) return std::make_unique<TMagyarNemzetiBankObject>();
-    return std::make_unique<TMagyarNemzetiBankObject>(std::make_unique<MNBArfolyamServiceSoap>(endpoint_));
+std::unique_ptr<TMagyarNemzetiBankObject> MnbSource::Client(HttpClient& http) const {
+    return std::make_unique<TMagyarNemzetiBankObject>(Service(http));
 }
 
 QList<FetchedRate> MnbSource::RatesOf(const TCurrencyObjectList& list) {
@@ -35,8 +34,8 @@ QList<FetchedRate> MnbSource::RatesOf(const TCurrencyObjectList& list) {
     return rates;
 }
 
-SourceAnswer MnbSource::FetchCurrent(FetchTools&, const CurrentRequest&) const {
-    const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client();
+SourceAnswer MnbSource::FetchCurrent(FetchTools& tools, const CurrentRequest&) const {
+    const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client(tools.http);
     mnb->GetCurrentExchangeRates();
     SourceAnswer answer;
     answer.rates = RatesOf(mnb->GetCurrencyObjectList());
@@ -60,13 +59,13 @@ QStringList MnbSource::CurrenciesOf(const QString& xml) {
     return codes;
 }
 
-SourceAnswer MnbSource::FetchRange(FetchTools&, const RangeRequest& request) const {
+SourceAnswer MnbSource::FetchRange(FetchTools& tools, const RangeRequest& request) const {
     QStringList currencies = request.currencies;
     // Every currency the bank quotes: the service wants them named.
     if (request.everyCurrency) {
-        currencies = CurrenciesOf(Service()->GetCurrencies());
+        currencies = CurrenciesOf(Service(tools.http)->GetCurrencies());
     }
-    const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client();
+    const std::unique_ptr<TMagyarNemzetiBankObject> mnb = Client(tools.http);
     mnb->GetExchangeRates(request.from, request.to, currencies.join(QLatin1Char(',')));
     SourceAnswer answer;
     answer.rates = RatesOf(mnb->GetCurrencyObjectList());
@@ -92,13 +91,13 @@ TDateTime MnbSource::EndOfDateInterval(const QString& xml) {
     return end;
 }
 
-std::unique_ptr<MNBArfolyamServiceSoap> MnbSource::Service() const {
-    if (endpoint_.isEmpty()) return std::make_unique<MNBArfolyamServiceSoap>();
-    return std::make_unique<MNBArfolyamServiceSoap>(endpoint_);
+std::unique_ptr<MNBArfolyamServiceSoap> MnbSource::Service(HttpClient& http) const {
+    if (endpoint_.isEmpty()) return std::make_unique<MNBArfolyamServiceSoap>(&http);
+    return std::make_unique<MNBArfolyamServiceSoap>(endpoint_, &http);
 }
 
-std::optional<TDateTime> MnbSource::LastPublishedDay(FetchTools&) const {
-    return EndOfDateInterval(Service()->GetDateInterval());
+std::optional<TDateTime> MnbSource::LastPublishedDay(FetchTools& tools) const {
+    return EndOfDateInterval(Service(tools.http)->GetDateInterval());
 }
 
 TDateTime MnbSource::FirstPublishedDay() const {

@@ -26,8 +26,9 @@ class MnbSource : public RateSource {
     static QStringList CurrenciesOf(const QString& xml);
 
   private:
-    std::unique_ptr<TMagyarNemzetiBankObject> Client() const;
-    std::unique_ptr<MNBArfolyamServiceSoap> Service() const;
+    // The service's client over the run's HTTP client.
+    std::unique_ptr<TMagyarNemzetiBankObject> Client(HttpClient& http) const;
+    std::unique_ptr<MNBArfolyamServiceSoap> Service(HttpClient& http) const;
     SourceInfo info_;
     QString endpoint_;
 };

@@ -11,7 +11,6 @@
 #include "RateSession.h"
 
 namespace {
-const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kRefused = QStringLiteral(", ezért az árfolyamok nem írhatók be. Az adatbázis nem változott.");
 
 // Two unreadable prices are the same text the bank could not be read from.
@@ -150,35 +149,20 @@ TOTPCurrencyList OtpSource::LatestVersionsPerDay(const TOTPCurrencyList& rows) {
 TOTPCurrencyList OtpSource::Download(FetchTools& tools, const QString& address, SourceAnswer& answer) const {
     // The file is removed (a planted link itself, never its target) and made anew below, exclusively.
     QDir().mkpath(tools.tempDir);
-    const QString tempPath = QDir(tools.tempDir).filePath(kTempFileName);
+    const QString tempPath = tools.tempFile;
     QFile::remove(tempPath);
 
     QFile temp(tempPath);
-    bool tempCreated = false;
-    bool closeDelimited = false;
-    const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-    try {
-        if (!temp.open(QIODevice::ReadWrite | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw HttpDownloadError(HttpDownloadError::Kind::Failed,
-                                    QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
-                                        .arg(QDir::toNativeSeparators(tempPath), temp.errorString()));
-        tempCreated = true;
-        closeDelimited =
-            tools.download(address, temp, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt)
-                .closeDelimited;
-    } catch (const HttpDownloadError& e) {
-        if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
-            tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
-        else
-            answer.errors << RateSession::DownloadErrorText(address, e.message());
-    }
+    const bool created = temp.open(QIODevice::ReadWrite | QIODevice::NewOnly,
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::optional<bool> downloaded = DownloadInto(tools, address, temp, created, tempPath, answer);
 
-    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time.
+    // Only what this fetch wrote is read back, through the handle that created the file, a line at a time;
+    // a download that failed after the file was made leaves what arrived to be read as it is.
     TOTPCurrencyList rows;
-    if (tempCreated) {
-        temp.flush();
-        temp.seek(0);
+    if (created) {
+        const bool closeDelimited = downloaded.value_or(false);
+        if (!downloaded) temp.seek(0);
         OtpReader reader;
         const std::optional<OtpReader::DateResult> date = reader.ReadDate(temp, tools.today);
         temp.close();

@@ -22,6 +22,10 @@ const QString RateSession::kStaleRatesMessage = QStringLiteral(
 const QString RateSession::kCutShortMessage =
     QStringLiteral("A szerver egy sor közepén bontotta a kapcsolatot, a letöltött adat csonka.");
 
+const QString RateSession::kClosedBeforeEndMessage = QStringLiteral(
+    "A szerver a fájl vége előtt bontotta a kapcsolatot (a válasz hosszát nem jelezte), a letöltött adat "
+    "csonka.");
+
 namespace {
 const QString kTempFileName = QStringLiteral("fexlor.tmp");
 const QString kBreak = QStringLiteral("\n");
@@ -94,11 +98,21 @@ QString RateSession::DateTimeCaption(TDateTime value) {
     return ::DateTimeCaption(value);
 }
 
-QString RateSession::DownloadErrorText(const QString& address, const QString& reason) {
-    return QStringLiteral("Hiba történt a weboldal megnyitása közben:") + kBreak + kBreak + address + kBreak +
-           kBreak + QStringLiteral("Hibaüzenet: ") + reason + kBreak + kBreak +
-           QStringLiteral("Lehetséges megoldások:") + kBreak +
-           QStringLiteral(" - Ellenőrizze a számítógépe hálózati kapcsolatát.") + kBreak +
+QString RateSession::DownloadErrorText(const QString& address, const QString& reason, bool tooLarge) {
+    const QString head = QStringLiteral("Hiba történt a weboldal megnyitása közben:") + kBreak + kBreak +
+                         address + kBreak + kBreak + QStringLiteral("Hibaüzenet: ") + reason + kBreak +
+                         kBreak + QStringLiteral("Lehetséges megoldások:") + kBreak;
+    if (tooLarge)
+        return head +
+               QStringLiteral(
+                   " - A cím a vártnál jóval nagyobb választ adott: nyissa meg a böngészőjében, és "
+                   "ellenőrizze, hogy a bank árfolyamait adja-e (egy tűzfal vagy proxy is adhat helyette "
+                   "más oldalt).") +
+               kBreak +
+               QStringLiteral(
+                   " - Ha a bank válasza valóban ekkora, az ARFOLYAM_MAX_ANSWER_BYTES környezeti változóval "
+                   "nagyobb méret engedélyezhető (bájtban).");
+    return head + QStringLiteral(" - Ellenőrizze a számítógépe hálózati kapcsolatát.") + kBreak +
            QStringLiteral(
                " - Ha a számítógépet vagy a hálózatot tűzfal vagy proxy védi, ellenőrizze, hogy az "
                "Árfolyamlekérdező (") +
@@ -177,7 +191,7 @@ const RateSource& RateSession::SourceOf(const QString& code) const {
 
 FetchTools RateSession::Tools(ProgressSink& progress) {
     // Each fetch gets its own TLS settings.
-    return {progress, *http_, download_, http_->MakeTlsConfiguration(), tempDir_, Today()};
+    return {progress, *http_, download_, http_->MakeTlsConfiguration(), tempDir_, TempFilePath(), Today()};
 }
 
 void RateSession::FetchCurrentRates(ProgressSink& progress, const FetchChoices& choices,

@@ -36,8 +36,12 @@ class RateSession {
     QString TempFilePath() const;
     // The caption of DateTimeLabel for a rate date-time.
     static QString DateTimeCaption(TDateTime value);
-    // The download error's report text.
-    static QString DownloadErrorText(const QString& address, const QString& reason);
+    // The download error's report text; with tooLarge (an answer beyond the size taken) its advice is about
+    // the answer, not the network.
+    static QString DownloadErrorText(const QString& address, const QString& reason, bool tooLarge = false);
+    static QString DownloadErrorText(const QString& address, const HttpDownloadError& e) {
+        return DownloadErrorText(address, e.message(), e.tooLarge());
+    }
     // The report of a history query whose answer held no rate; bank: the source's code.
     // The notice of an unattended range query the bank has published nothing of yet.
     static QString NothingPublishedText(const QString& bank, TDateTime start, TDateTime end,
@@ -63,6 +67,8 @@ class RateSession {
     static const QString kStaleRatesMessage;
     // The reason of a download that the server's close ended inside a row.
     static const QString kCutShortMessage;
+    // The reason of a download without a length that the server's close ended before the file's end.
+    static const QString kClosedBeforeEndMessage;
 
   private:
     const RateSource& SourceOf(const QString& code) const;  // AppError for a code of no source

@@ -1,7 +1,10 @@
 #include "RateSource.h"
 
+#include <QDir>
+#include <QFileDevice>
+
 #include "AppError.h"
-#include "RunContext.h"
+#include "RateSession.h"
 
 SourceAnswer RateSource::FetchRange(FetchTools&, const RangeRequest&) const {
     throw AppError(QStringLiteral("A(z) %1 nem ad árfolyamot időszakra.").arg(Info().caption));
@@ -21,17 +24,8 @@ void RateSources::Add(std::shared_ptr<const RateSource> source) {
 }
 
 const RateSource* RateSources::Find(const QString& code) const {
-    for (const auto& source : sources_)
-        if (source->Info().code.compare(code, Qt::CaseInsensitive) == 0) return source.get();
-    return nullptr;
-}
-
-const RateSource* RateSources::Match(const QString& value) const {
-    if (const RateSource* source = Find(value)) return source;
-    for (const auto& source : sources_)
-        for (const QString& other : source->Info().otherSwitchCodes)
-            if (other.compare(value, Qt::CaseInsensitive) == 0) return source.get();
-    return nullptr;
+    const int k = IndexOfSourceCode(Infos(), code);
+    return k < 0 ? nullptr : sources_[k].get();
 }
 
 QList<SourceInfo> RateSources::Infos() const {
@@ -40,14 +34,31 @@ QList<SourceInfo> RateSources::Infos() const {
     return infos;
 }
 
-const RateSource* RateSources::ForSwitch(const QString& value) const {
-    if (const RateSource* source = Match(value)) return source;
-    return sources_.isEmpty() ? nullptr : sources_.first().get();
+const RateSource* RateSources::ForSwitch(const QString& value, bool* named) const {
+    const int k = IndexOfSwitch(Infos(), value, named);
+    return k < 0 ? nullptr : sources_[k].get();
 }
 
-std::shared_ptr<const RateSources> SourcesOf(const RunContext& context) {
-    if (context.sources) return context.sources;
-    // Built once and never changed afterwards.
-    static const auto standard = std::make_shared<const RateSources>(StandardRateSources());
-    return standard;
+std::optional<bool> DownloadInto(FetchTools& tools, const QString& address, QFileDevice& file, bool opened,
+                                 const QString& fileName, SourceAnswer& answer) {
+    const bool useTls = address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    bool closeDelimited = false;
+    try {
+        if (!opened)
+            throw HttpDownloadError(HttpDownloadError::Kind::Failed,
+                                    QStringLiteral("Az ideiglenes fájl nem hozható létre (%1): %2")
+                                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        closeDelimited =
+            tools.download(address, file, useTls ? std::optional<QSslConfiguration>(tools.tls) : std::nullopt)
+                .closeDelimited;
+    } catch (const HttpDownloadError& e) {
+        if (e.kind() == HttpDownloadError::Kind::SslLibraryMissing)
+            tools.progress.MessageDlg(RateSession::kSslLibraryMessage, mtError);
+        else
+            answer.errors << RateSession::DownloadErrorText(address, e);
+        return std::nullopt;
+    }
+    file.flush();
+    file.seek(0);
+    return closeDelimited;
 }

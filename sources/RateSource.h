@@ -25,8 +25,8 @@
 #include "ProgressSink.h"
 #include "SourceInfo.h"
 
+class QFileDevice;
 class QIODevice;
-struct RunContext;
 
 // Where a download lives: its address, which an environment variable replaces when set (the tests' bank
 // stand-ins). A source in the format of another bank is handed its own.
@@ -51,6 +51,7 @@ struct FetchTools {
     const Download& download;
     QSslConfiguration tls;  // this fetch's own TLS settings, for an https address
     QString tempDir;        // where a download may be kept while it is read
+    QString tempFile;       // the download's own file there ("fexlor.tmp"), for a source that keeps one
     TDateTime today = 0;
 };
 
@@ -92,6 +93,14 @@ struct SourceAnswer {
     }
 };
 
+// The one download of every source that reads a file: address into file, which the source has opened
+// (opened false: it could not be created, and the download fails naming fileName). A failure is reported in
+// the answer as the fetch step reports a download's (a missing TLS library is the step's box) and gives
+// nullopt; otherwise the file is flushed and at its start, and the result says whether only the server's
+// close ended the body.
+std::optional<bool> DownloadInto(FetchTools& tools, const QString& address, QFileDevice& file, bool opened,
+                                 const QString& fileName, SourceAnswer& answer);
+
 class RateSource {
   public:
     virtual ~RateSource() = default;
@@ -117,20 +126,14 @@ class RateSources {
     // Appends a source; one of a code already in the table replaces it in its place.
     void Add(std::shared_ptr<const RateSource> source);
     const QList<std::shared_ptr<const RateSource>>& All() const { return sources_; }
-    // The source of a code (any case); nullptr when none.
+    // The source of a code (any case); nullptr when none (IndexOfSourceCode).
     const RateSource* Find(const QString& code) const;
-    // The source of a "/b" value: its code or one of its other switch codes (any case); nullptr when none.
-    const RateSource* Match(const QString& value) const;
     // What each source is, in the table's order.
     QList<SourceInfo> Infos() const;
-    // The source a "/b" value picks: its code or one of its other switch codes (any case), else the first.
-    const RateSource* ForSwitch(const QString& value) const;
+    // The source a "/b" value picks (IndexOfSwitch: an unknown value picks the first); nullptr only for an
+    // empty table. named (when given) tells whether the value named a source.
+    const RateSource* ForSwitch(const QString& value, bool* named = nullptr) const;
 
   private:
     QList<std::shared_ptr<const RateSource>> sources_;
 };
-
-// The program's own sources: the central bank, OTP and the European Central Bank.
-RateSources StandardRateSources();
-// The sources of a run: the context's own, or the program's when it was given none.
-std::shared_ptr<const RateSources> SourcesOf(const RunContext& context);

@@ -9,10 +9,19 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// After windows.h.
+#include <lmcons.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 #endif
 
 #include "Clock.h"
@@ -77,12 +86,26 @@ std::optional<QDate> LastDay(const QSet<QDate>& days) {
     return *std::max_element(days.begin(), days.end());
 }
 
+// The user the process runs as, from the system: the environment's USER and the like are empty under a
+// service and anyone can set them.
 QString OperatingSystemUser() {
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString user = qEnvironmentVariable(name);
-        if (!user.isEmpty()) return user;
-    }
+#ifdef _WIN32
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (GetUserNameW(name, &size) && size > 1) return QString::fromWCharArray(name, size - 1);
     return {};
+#else
+    const uid_t uid = geteuid();
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 1048576)
+        buffer.resize(buffer.size() * 2);
+    // A user without an entry (a container's number of its own) is its number.
+    if (found && found->pw_name && *found->pw_name) return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+#endif
 }
 
 }  // namespace
@@ -144,9 +167,13 @@ QByteArray RunRecordLine(const RunRecord& record) {
     for (const RateRevision& revision : record.revisions) {
         auto rates = [](double sell, double buy, double middle) {
             QJsonObject values;
-            values.insert(QStringLiteral("sell"), sell);
-            values.insert(QStringLiteral("buy"), buy);
-            values.insert(QStringLiteral("middle"), middle);
+            // A stored NULL stays null.
+            auto value = [](double v) {
+                return std::isnan(v) ? QJsonValue(QJsonValue::Null) : QJsonValue(v);
+            };
+            values.insert(QStringLiteral("sell"), value(sell));
+            values.insert(QStringLiteral("buy"), value(buy));
+            values.insert(QStringLiteral("middle"), value(middle));
             return values;
         };
         QJsonObject item;
@@ -259,15 +286,21 @@ QString RevisionLine(const RateRevision& r) {
     const double stored[] = {r.storedSell, r.storedBuy, r.storedMiddle};
     const double bank[] = {r.bankSell, r.bankBuy, r.bankMiddle};
     int decimals = 2;
-    for (int i = 0; i < 3; ++i) decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    for (int i = 0; i < 3; ++i)
+        if (!std::isnan(stored[i]) && !std::isnan(bank[i]))
+            decimals = std::max(decimals, DecimalsToTellApart(stored[i], bank[i]));
+    // A stored NULL is not a number: it reads "üres", and two of them are alike.
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    auto text = [&](double value) {
+        return std::isnan(value) ? QStringLiteral("üres") : DecimalCommaText(value, decimals);
+    };
     // One value where each side's three rates are one (a middle rate only), else the three named.
-    const bool single =
-        stored[0] == stored[2] && stored[1] == stored[2] && bank[0] == bank[2] && bank[1] == bank[2];
+    const bool single = same(stored[0], stored[2]) && same(stored[1], stored[2]) && same(bank[0], bank[2]) &&
+                        same(bank[1], bank[2]);
     auto side = [&](const double* values) {
-        if (single) return DecimalCommaText(values[2], decimals);
+        if (single) return text(values[2]);
         return QStringLiteral("eladási %1, vételi %2, közép %3")
-            .arg(DecimalCommaText(values[0], decimals), DecimalCommaText(values[1], decimals),
-                 DecimalCommaText(values[2], decimals));
+            .arg(text(values[0]), text(values[1]), text(values[2]));
     };
     return QStringLiteral("Eltérő banki árfolyam: %1 %2: tárolt %3, a bank most %4; a tárolt marad.")
         .arg(r.day.toString(QStringLiteral("yyyy.MM.dd")), r.currency, side(stored), side(bank));

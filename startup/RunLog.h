@@ -26,7 +26,7 @@ enum class RunOutcome { Finished, Error, Cancelled, Closed };
 struct RunRecord {
     QDateTime start, end;  // local time, written with its offset
     QString version;       // the program's version
-    QString osUser, host;  // who ran it on which machine
+    QString osUser, host;  // who ran it (the process's user, as the system knows it) on which machine
     QString systemUser;    // the business system's user ("/u")
     QString server;        // "/server"; empty: the database is a local file
     QString database;      // "/d"

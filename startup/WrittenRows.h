@@ -22,8 +22,8 @@ struct WrittenRows {
 
 // A stored bank rate (DKKOD HUF) that the bank's answer now gives with other values; the stored row stays.
 struct RateRevision {
-    QDate day;         // the stored day
-    QString currency;  // DKOD
-    double storedSell = 0, storedBuy = 0, storedMiddle = 0;
+    QDate day;                                               // the stored day
+    QString currency;                                        // DKOD
+    double storedSell = 0, storedBuy = 0, storedMiddle = 0;  // NaN: stored as NULL
     double bankSell = 0, bankBuy = 0, bankMiddle = 0;
 };

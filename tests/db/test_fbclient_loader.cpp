@@ -169,11 +169,11 @@ TEST(FbClientLoaderTest, NoClientAnywhereIsASettingsErrorNamingEachPlaceAndWhatT
     EXPECT_TRUE(
         text.contains(QStringLiteral("- /nonexistent/firebird/libfbclient.so.2 (a mappa): nincs ilyen fájl")))
         << text.toStdString();
-    // The system loader's own reason for a name it searched for.
+    // The system loader's reason for a name it searched for, in Hungarian.
     EXPECT_TRUE(
-        text.contains(QStringLiteral("- libfbclient-nowhere.so.2 (a rendszer könyvtárai): "
-                                     "libfbclient-nowhere.so.2: cannot open shared object file")))
+        text.contains(QStringLiteral("- libfbclient-nowhere.so.2 (a rendszer könyvtárai): nem található\n")))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("cannot open shared object file"))) << text.toStdString();
     EXPECT_TRUE(text.contains(kInstallAdvice)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("2.5, 3.0 és 4.0 szerverhez"))) << text.toStdString();
 }

@@ -49,7 +49,10 @@ inline const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gn
 inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {
     return {{"LD_PRELOAD", kFakeTimeLibrary},
             {"FAKETIME", "@" + dateTime + ":00"},
-            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+            // Else a timed wait on the monotonic clock (QThread::wait, the network thread's end) returns at
+            // once, and a thread outlives the program's end.
+            {"FAKETIME_FORCE_MONOTONIC_FIX", "0"}};
 }
 
 struct BankServers {

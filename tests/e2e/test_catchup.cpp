@@ -674,6 +674,46 @@ TEST_F(CatchUpTest, CreateCurrencyMeansWhatItMeansInACurrentRunAndDevizaCodesCom
     EXPECT_EQ(record.value("rows").toObject().value("newCurrencies").toInt(-1), 0);
 }
 
+// A bank rate stored with an empty (NULL) price is reported as a revision that says the price is empty,
+// never as a price of 0; the run log gives null for it.
+TEST_F(CatchUpTest, StoredEmptyPriceIsReportedAsEmpty) {
+    BankServers banks;
+    banks.mnb.setDocument("GetExchangeRates", OctoberDocument(13, 22));
+    TestBusinessDatabase db("e2e_catchup_null_price");
+    Prepare(db);
+    for (const QString& day : kOctoberDays.mid(0, 6)) {
+        const int n = day.toInt();
+        InsertRate(db, "2026-10-" + day, "MNB", "EUR", "HUF", Eur(n));
+        InsertRate(db, "2026-10-" + day, "MNB", "JPY", "HUF", Jpy(n));
+        if (n != 14 && n != 15) InsertRate(db, "2026-10-" + day, "MNB", "USD", "HUF", Usd(n));
+    }
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
+        "('2026-10-14', 'MNB', 'USD', 'HUF', NULL, NULL, NULL)");
+    db.exec(
+        "INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) VALUES "
+        "('2026-10-15', 'MNB', 'USD', 'HUF', NULL, 375.25, 375.25)");
+    const ProgramRun run = RunProgram(db.path(), {"/silent", "/catchup", "/bMNB", "/exitcode"}, banks,
+                                      {nullptr, FixedToday("2026-10-22 18:00", log_)});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << OneLine(run.output);
+    for (const QString& line :
+         {QStringLiteral(
+              "Eltérő banki árfolyam: 2026.10.14 USD: tárolt üres, a bank most 374,25; a tárolt marad."),
+          QStringLiteral("Eltérő banki árfolyam: 2026.10.15 USD: tárolt eladási üres, vételi 375,25, közép "
+                         "375,25, a bank most eladási 375,25, vételi 375,25, közép 375,25; a tárolt marad.")})
+        EXPECT_TRUE(run.errors.contains(line)) << OneLine(run.errors);
+    EXPECT_EQ(run.errors.count("Eltérő banki árfolyam"), 2) << OneLine(run.errors);
+    const QJsonArray revisions = LastRecord(log_).value("revisions").toArray();
+    ASSERT_EQ(revisions.size(), 2);
+    const QJsonObject empty = revisions[0].toObject().value("stored").toObject();
+    EXPECT_TRUE(empty.value("sell").isNull() && empty.value("buy").isNull() && empty.value("middle").isNull())
+        << QJsonDocument(empty).toJson().toStdString();
+    const QJsonObject sellEmpty = revisions[1].toObject().value("stored").toObject();
+    EXPECT_TRUE(sellEmpty.value("sell").isNull());
+    EXPECT_EQ(sellEmpty.value("middle").toDouble(), 375.25);
+}
+
 // A rate the bank corrected after it was stored: the catch-up leaves the stored row and says so, on
 // standard error and in the run log, one line and one entry per rate; cross and reversed rows follow from
 // the bank rates and are not compared. The JPY rows stored here are the bank's quotes per 100 divided on

@@ -216,6 +216,18 @@ TEST_F(EcbProgramTest, ExitStatusTellsTheKindOfTheFaultForEveryBank) {
          [&](BankServers& b) { b.mnb.setAnswer(Answer::Http500); },
          "HTTP 500",
          3},
+        // A body cut short did not arrive, with or without a length: the server's close ending the day's
+        // file without a length before its end once read as a malformed file (5).
+        {"EKB: the day's file cut short, no length",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setAnswer(Answer::CloseDelimitedCut); },
+         "a fájl vége előtt bontotta a kapcsolatot",
+         3},
+        {"EKB: the day's file cut short before its length",
+         {"/bEKB"},
+         [&](BankServers& b) { b.ecb.setAnswer(Answer::CloseMidBody); },
+         "Hiba történt a weboldal megnyitása közben",
+         3},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -160,6 +160,33 @@ TEST_F(FaultTest, OtpBodyShorterThanItsLengthEndsTheRunWithNothingWritten) {
     }
 }
 
+// An answer larger than the program takes (a bank announcing 10 GB) is not the network's fault: the report
+// says so and tells what to check instead of the network connection.
+TEST_F(FaultTest, AnswerTooLargeIsNotBlamedOnTheNetwork) {
+    const struct {
+        const char* name;
+        bankfixture::FixtureServer* server;
+        const char* bank;
+    } cases[] = {{"OTP", &banks_->otp, "/bOTP"}, {"EKB", &banks_->ecb, "/bEKB"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_too_large%1").arg(++n));
+        db.exec("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('EUR', 'euro', 2)");
+        const QList<QStringList> before = db.snapshot();
+        c.server->setAnswer(bankfixture::Answer::HugeLength);
+        const ProgramRun run = RunProgram(db.path(), {"/silent", "/exitcode", c.bank}, *banks_);
+        c.server->setAnswer(bankfixture::Answer::Ok);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, esBank) << run.output.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("A válasz túl nagy"))) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("ARFOLYAM_MAX_ANSWER_BYTES")))
+            << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("hálózati kapcsolatát"))) << run.errors.toStdString();
+        EXPECT_EQ(db.snapshot(), before);
+    }
+}
+
 namespace {
 // zwin2025.ini of the tests with more sections after it.
 std::function<void(const QString&)> ZwinWithMore(const QByteArray& more) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -491,6 +492,22 @@ TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
     ASSERT_FALSE(realClient.isEmpty());
     const QString missing = QStringLiteral("/nonexistent/firebird/libfbclient.so.2");
     const QString install = QStringLiteral("Telepítse a Firebird 3.0-s vagy újabb kliensét");
+    // Files of the client's name that are no library: empty, and text. The loader's own words are English.
+    QTemporaryDir files;
+    const QString empty = files.filePath(QStringLiteral("empty/libfbclient.so.2"));
+    const QString text = files.filePath(QStringLiteral("text/libfbclient.so.2"));
+    for (const auto& [path, bytes] :
+         {std::pair{empty, QByteArray()}, std::pair{text, QByteArray(256, 'x')}}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    auto notLoadable = [&](const QString& file, const char* why) {
+        return QStringList{
+            QStringLiteral("Nem tölthető be a Firebird adatbázis-kliens (libfbclient.so.2)"),
+            file + QStringLiteral(" (az ARFOLYAM_FBCLIENT környezeti változó): ") + QString::fromUtf8(why),
+            install};
+    };
     const struct {
         const char* name;
         QString file;
@@ -511,6 +528,8 @@ TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
               .arg(fbtest::NotAClientLibrary()),
           QStringLiteral("hiányzik belőle: fb_get_master_interface"), install},
          0},
+        {"an empty file", empty, 2, notLoadable(empty, "nem programkönyvtár (a fájl túl rövid)\n"), 0},
+        {"a text file", text, 2, notLoadable(text, "nem programkönyvtár\n"), 0},
         {"the real client from its path", realClient, 0, {}, 3},
     };
     int n = 0;
@@ -525,6 +544,8 @@ TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
         EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
         for (const QString& piece : c.errors)
             EXPECT_TRUE(run.errors.contains(piece)) << run.errors.toStdString();
+        for (const char* english : {"file too short", "invalid ELF header", "No such file"})
+            EXPECT_FALSE(run.errors.contains(QLatin1String(english))) << run.errors.toStdString();
         if (c.status != 0)
             EXPECT_TRUE(run.output.contains(QStringLiteral("-: hiba, 0 nap, 0 sor")))
                 << run.output.toStdString();

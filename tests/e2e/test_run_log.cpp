@@ -2,6 +2,8 @@
 // what it asked for and what it wrote; a log that cannot be written never stops a run.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,38 @@ QList<QPair<QString, QString>> OnTheCurrentDay(QList<QPair<QString, QString>> mo
 TDateTime BankingDayFrom(TDateTime day) {
     while (!IsBankingDay(day)) day += 1;
     return day;
+}
+
+// The run log's user is the one the process runs as, whatever the environment says: under a service the
+// variables are empty, and anyone can set them.
+TEST_F(RunLogTest, OperatingSystemUserIsTheProcessOwner) {
+    const passwd* owner = getpwuid(geteuid());
+    ASSERT_NE(owner, nullptr);
+    const QString expected = QString::fromLocal8Bit(owner->pw_name);
+    ASSERT_NE(expected, QStringLiteral("hamis"));
+    const struct {
+        const char* name;
+        QList<QPair<QString, QString>> environment;
+    } cases[] = {
+        {"variables naming someone else", {{"USER", "hamis"}, {"USERNAME", "hamis"}, {"LOGNAME", "hamis"}}},
+        {"no variables at all", {{"USER", ""}, {"USERNAME", ""}, {"LOGNAME", ""}}},
+    };
+    QTemporaryDir logDir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBusinessDatabase db(QStringLiteral("e2e_runlog_user%1").arg(++n));
+        Prepare(db);
+        const QString log = logDir.filePath(QStringLiteral("runs%1.jsonl").arg(n));
+        const ProgramRun run =
+            RunProgram(db.path(), {"/silent", "/bMNB", "/exitcode"}, *banks_,
+                       {nullptr, c.environment + QList<QPair<QString, QString>>{{"ARFOLYAM_RUN_LOG", log}}});
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QList<QJsonObject> records = Records(log);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].value("osUser").toString(), expected);
+    }
 }
 
 TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {

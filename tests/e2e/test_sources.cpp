@@ -19,7 +19,7 @@
 #include "OtpSource.h"
 #include "RadioGroup.h"
 #include "RateSession.h"
-#include "RateSource.h"
+#include "StandardRateSources.h"
 #include "RateWork.h"
 #include "RunContext.h"
 #include "VkDialogs.h"

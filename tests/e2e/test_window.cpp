@@ -367,8 +367,8 @@ TEST_F(WindowTest, BankChosenByTheItemItsCodeBegins) {
 
 // No other run is writing: a bank code whose registration collides with a row stored long before (the
 // chosen item's code, cut at the separator from a longer one, is not registered, and the fixed row it
-// then inserts is) fails at once with the server's text, not after a minute of attempts as if another run
-// were writing.
+// then inserts is) fails at once, not after a minute of attempts as if another run were writing. The
+// entry says in Hungarian which code was chosen and which row met a stored one; the server's text follows.
 TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     TestBusinessDatabase db("window_stored_key");
     Prepare(db);
@@ -388,11 +388,44 @@ TEST_F(WindowTest, InteractiveRunWhoseRegistrationMeetsAStoredRowFailsAtOnce) {
     ASSERT_EQ(run.form.PageIndex(), pgErrorFinish);
     const QStringList entries = ErrorEntries(ErrorMemo(run.form));
     ASSERT_EQ(entries.size(), 1) << ErrorMemo(run.form).toStdString();
+    EXPECT_TRUE(entries[0].startsWith(
+        QStringLiteral("A kiválasztott „KH” bankkód nem szerepel a VHELY táblában, ezért a program a bankot "
+                       "„MNB” kóddal (Magyar Nemzeti Bank) venné fel, de a VHELY táblában már van „MNB” "
+                       "kódú sor.")))
+        << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("Az adatbázis nem változott. A szerver üzenete: ")))
+        << entries[0].toStdString();
     EXPECT_TRUE(
         entries[0].contains(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"")))
         << entries[0].toStdString();
     EXPECT_FALSE(entries[0].contains(QStringLiteral("Egy másik futás"))) << entries[0].toStdString();
     EXPECT_EQ(db.snapshot(), before);
+}
+
+// A key taken that no transaction holds where the import looks (the business system keeps bank names unique
+// too, and the name of the row the import registers is another code's) would be met by every attempt: it
+// is reported at once with the server's text, not after a round of attempts as another run's.
+TEST_F(WindowTest, KeyTakenThatNoOtherTransactionHoldsFailsAtOnce) {
+    TestBusinessDatabase db("window_unheld_key");
+    Prepare(db);
+    db.exec("DELETE FROM VHELY WHERE KOD = 'MNB'");
+    db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('XMNB', 'Magyar Nemzeti Bank')");
+    db.exec("CREATE UNIQUE INDEX UQ_VHELY_NEV ON VHELY (NEV)");
+    const QList<QStringList> before = db.snapshot();
+    SetOptions(db, true);
+    qputenv("ARFOLYAM_WRITE_ATTEMPTS", "3");
+    const auto restore = qScopeGuard([] { qunsetenv("ARFOLYAM_WRITE_ATTEMPTS"); });
+    const RunContext context = Context();
+    RateWork work(context);
+    TCurrencyExchangeQueryMainForm form(work, context, dialogs_);
+    RunUnattended(form);
+    ASSERT_EQ(form.PageIndex(), pgErrorFinish);
+    const QStringList entries = ErrorEntries(ErrorMemo(form));
+    ASSERT_EQ(entries.size(), 1) << ErrorMemo(form).toStdString();
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("UQ_VHELY_NEV"))) << entries[0].toStdString();
+    EXPECT_FALSE(entries[0].contains(QStringLiteral("Egy másik futás"))) << entries[0].toStdString();
+    EXPECT_EQ(db.snapshot(), before);
+    form.close();
 }
 
 // While the import waits for another run's writes to be committed, the window goes on handling its

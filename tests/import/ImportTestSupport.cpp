@@ -13,6 +13,7 @@
 #include "HistoryImport.h"
 #include "MnbSource.h"
 #include "OtpSource.h"
+#include "StandardRateSources.h"
 #include "vkNoDBServerSettings.h"
 
 namespace {

@@ -42,9 +42,11 @@ TEST(ConcurrentWrites, OnlyAnotherRunsWriteIsAConflict) {
          true},
         {"lock conflict", [] { throw ServerError({isc_lock_conflict}); }, true},
         {"lock time-out", [] { throw ServerError({isc_lock_timeout}); }, true},
-        {"key held by another's uncommitted write", [] { throw KeyTaken(KeyHolder::None); }, true},
+        {"key held by another's uncommitted write", [] { throw KeyTaken(KeyHolder::Uncommitted); }, true},
         {"key committed by another after the run looked", [] { throw KeyTaken(KeyHolder::New); }, true},
         {"key stored before the run looked, or never looked for", [] { throw KeyTaken(KeyHolder::Known); },
+         false},
+        {"key no transaction holds (another key of the row taken)", [] { throw KeyTaken(KeyHolder::Nobody); },
          false},
         // A key violation the import did not say it had looked for cannot be told apart from a stored key.
         {"key violation of an insert that cannot tell", [] { throw ServerError({isc_unique_key_violation}); },
@@ -113,7 +115,7 @@ TEST(ConcurrentWrites, AConflictThatLastsIsReportedWithTheServersText) {
         RetryOnConcurrentWrites(
             [&] {
                 ++attempts;
-                throw KeyTaken(KeyHolder::None);
+                throw KeyTaken(KeyHolder::Uncommitted);
             },
             [&](int) { ++pauses; });
         FAIL() << "nothing raised";

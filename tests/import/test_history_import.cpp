@@ -259,3 +259,58 @@ TEST(FindBookCurrencyRateOfDayTest, MatchesCodeAndDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The current import and the history import form a day's rows one way: the same bank, cross and reversed
+// rows of the same rates under the same date, but for one row: the book-keeping currency's reversed rate
+// (one forint in euro), which a history import writes and a current import does not.
+TEST(DayRowsTest, CurrentAndHistoryImportsAgreeButOnTheBookCurrencysReversedRow) {
+    const TDateTime friday = EncodeDate(2025, 3, 14);
+    const QList<std::tuple<QString, TDateTime, double, double, double>> day = {
+        {"EUR", friday, 398, 402, 400}, {"USD", friday, 358, 362, 360}, {"GBP", friday, 468, 472, 470}};
+    auto prepare = [](const TestBusinessDatabase& db) {
+        AddCurrencies(db, {"EUR", "USD", "GBP", "HUF"});
+        db.exec("INSERT INTO CNFKOZOS (ID, KONYVDEV) VALUES (1, 'EUR')");
+        db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
+    };
+    for (const int dateChoice : {2, 3}) {  // T, and T+1 (Friday's rates go to Monday)
+        SCOPED_TRACE(dateChoice);
+        TestBusinessDatabase current(QStringLiteral("dayrows_current%1").arg(dateChoice));
+        TestBusinessDatabase history(QStringLiteral("dayrows_history%1").arg(dateChoice));
+        prepare(current);
+        prepare(history);
+        auto mnb = MnbRates(day);
+
+        TestCurrentChoices now;
+        now.bank = now.bankCode = QStringLiteral("MNB");
+        now.silent = true;
+        now.dateChoice = dateChoice;
+        now.createCrossRates = now.createReversedRates = true;
+        RecordingHost host;
+        InsertCurrentRates(current.target(), host, host.result, now, mnb.get(), {});
+        ASSERT_TRUE(host.result.ok()) << host.result.errors.join('\n').toStdString();
+
+        TestHistoryChoices range;
+        range.bank = range.bankCode = QStringLiteral("MNB");
+        range.dateChoice = dateChoice;
+        range.createCrossRates = range.createReversedRates = true;
+        RecordingHost historyHost;
+        InsertHistoryRates(history.target(), historyHost, historyHost.result, range, mnb.get());
+        ASSERT_TRUE(historyHost.result.ok()) << historyHost.result.errors.join('\n').toStdString();
+
+        const QString dat = dateChoice == 2 ? QStringLiteral("2025.03.14") : QStringLiteral("2025.03.17");
+        const QStringList currentRows = Texts(ReadRates(current.target()));
+        QStringList historyRows = Texts(ReadRates(history.target()));
+        const QString bookReversed = RateRowText(Row1(dat, "HUF", "EUR", 1.0 / 400));
+        ASSERT_TRUE(historyRows.contains(bookReversed)) << historyRows.join('\n').toStdString();
+        EXPECT_FALSE(currentRows.contains(bookReversed));
+        historyRows.removeAll(bookReversed);
+        EXPECT_EQ(currentRows, historyRows);
+        // Every kind is there: three bank rows, two cross rows and the reversed rows of USD and GBP.
+        EXPECT_EQ(currentRows.size(), 3 + 2 + 2) << currentRows.join('\n').toStdString();
+        EXPECT_TRUE(currentRows.contains(RateRowText(Row1(dat, "USD", "EUR", 360.0 / 400))));
+    }
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 #include "MnbSource.h"
 #include "OtpReader.h"
 #include "OtpSource.h"
-#include "RateSource.h"
+#include "StandardRateSources.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ProgramPaths.h"
 #include "ProxyFixture.h"
 #include "RateSession.h"
+#include "StandardRateSources.h"
 #include "SourcesTestSupport.h"
 
 using bankfixture::Answer;

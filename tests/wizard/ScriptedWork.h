@@ -13,7 +13,7 @@
 #include "CurrencyObjects.h"
 #include "MnbSource.h"
 #include "OtpSource.h"
-#include "RateSource.h"
+#include "StandardRateSources.h"
 #include "WizardWork.h"
 
 enum class Outcome { Success, ReportError, ThrowAppError, ThrowStdException, ThrowDataError };

@@ -20,7 +20,7 @@
 
 #include "ProgramPaths.h"
 #include "RadioGroup.h"
-#include "RateSource.h"
+#include "StandardRateSources.h"
 #include "RunContext.h"
 #include "ScriptedWork.h"
 #include "StartupOptions.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RateSource.h"
+#include "StandardRateSources.h"
 #include "RunPlan.h"
 
 namespace {

@@ -149,9 +149,7 @@ void TWelcomePage::ApplyBankDefaults() {
 }
 
 void TWelcomePage::Fill(const RunPlan& plan) {
-    int index = -1;
-    for (int k = 0; k < sources_.size(); ++k)
-        if (sources_[k].code.compare(plan.bank, Qt::CaseInsensitive) == 0) index = k;
+    const int index = plan.bank.isEmpty() ? -1 : IndexOfSourceCode(sources_, plan.bank);
     if (index >= 0 && index != bank_->itemIndex())
         bank_->setItemIndex(index);  // its defaults come with it
     else

@@ -233,7 +233,10 @@ struct FixtureServer::Impl {
         for (const auto& [k, v] : reply.headers) head += k + ": " + v + "\r\n";
         switch (mode) {
             case Answer::CloseDelimited:
-                socket->write(head + "Connection: close\r\n\r\n" + reply.body);
+            case Answer::CloseDelimitedCut:
+                socket->write(
+                    head + "Connection: close\r\n\r\n" +
+                    (mode == Answer::CloseDelimited ? reply.body : reply.body.left(reply.body.size() / 2)));
                 socket->disconnectFromHost();
                 return;
             case Answer::Chunked: {

@@ -63,6 +63,7 @@ enum class Answer {
     NoAnswer,           // reads the request and stays silent, connection open
     CloseMidBody,       // announces the full length, sends half the body and closes
     CloseDelimited,     // no length and no chunks: the whole body, then the connection is closed
+    CloseDelimitedCut,  // no length and no chunks: half the body, then the connection is closed
     Chunked,            // the whole body in chunks of 100 bytes ("Transfer-Encoding: chunked")
     Drip,               // announces the full length, then sends one byte of the body every 100 ms
     ResetMidBody,       // announces the full length, sends half the body and resets the connection
