@@ -123,13 +123,26 @@ for t in ${ARFOLYAM_WIN_SUITES:-test_startup test_startup_settings test_db_setti
         wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
     fi
     wineserver -w 2>/dev/null || true
-    if DISPLAY=$display ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.raw" 2>&1; then
-        tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
-        echo "  $t: $(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\./\1/p' "$work/$t.log") passed," \
+    # The end-to-end suite mostly waits (for the program, the stand-ins, the server): it runs in
+    # ARFOLYAM_WIN_E2E_SHARDS parts at once (default 3), each a share of its tests.
+    shards=1
+    [ "$t" != test_e2e ] || shards=${ARFOLYAM_WIN_E2E_SHARDS:-3}
+    pids=
+    shard=0
+    while [ $shard -lt "$shards" ]; do
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard DISPLAY=$display \
+            ARFOLYAM_FBCLIENT="$(winpath "$client_dir/fbclient.dll")" wine "$t.exe" >"$work/$t.$shard.raw" 2>&1 &
+        pids="$pids $!"
+        shard=$((shard + 1))
+    done
+    passed=1
+    for pid in $pids; do wait "$pid" || passed=0; done
+    cat "$work/$t".*.raw | tr -d '\r' >"$work/$t.log"
+    if [ $passed = 1 ]; then
+        echo "  $t: $(grep -cE '^\[       OK \] ' "$work/$t.log") passed," \
              "$(grep -cE '^\[  SKIPPED \] .* \([0-9]+ ms\)$' "$work/$t.log") skipped," \
              "$(grep -c 'SKIPPED CASE' "$work/$t.log") cases left out ($(($(date +%s) - t0)) s)"
     else
-        tr -d '\r' <"$work/$t.raw" >"$work/$t.log"
         fail "$t (log: $work/$t.log)"
         grep -E '^\[  FAILED  \]|Failure' "$work/$t.log" | head -n 20 >&2
     fi
