@@ -14,6 +14,19 @@
 
 namespace {
 
+// The machine a Windows program file (PE image) is made for, from its header; 0 when it is none.
+unsigned PeMachine(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = f.read(4096);
+    if (head.size() < 0x40 || !head.startsWith("MZ")) return 0;
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned>(static_cast<unsigned char>(head[i])); };
+    const qsizetype pe =
+        static_cast<qsizetype>(byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | byte(0x3f) << 24);
+    if (pe < 0x40 || pe + 6 > head.size() || head.mid(pe, 4) != QByteArray("PE\0\0", 4)) return 0;
+    return byte(pe + 4) | byte(pe + 5) << 8;
+}
+
 // --- the platform part: opening a library, finding a routine in it, the registry's installation -------
 
 #ifdef _WIN32
@@ -41,6 +54,11 @@ QString LoadErrorText(DWORD code, const QString& file) {
         case ERROR_MOD_NOT_FOUND:
             return QStringLiteral("nem található, vagy hiányzik egy DLL, amelyet használ");
         case ERROR_BAD_EXE_FORMAT:
+            // A file at a place of its own is looked at: a file that is no program file at all is said so.
+            if (QFileInfo(file).isAbsolute() && QFileInfo::exists(file) && PeMachine(file) == 0)
+                return QFileInfo(file).size() < 0x40
+                           ? QStringLiteral("nem programkönyvtár (a fájl túl rövid)")
+                           : QStringLiteral("nem programkönyvtár");
             return QStringLiteral("nem érvényes 64 bites Windows-programkönyvtár (például 32 bites)");
         case ERROR_ACCESS_DENIED:
             return QStringLiteral("nincs jog a megnyitásához");
@@ -180,19 +198,6 @@ QString Places(const QList<FbClientCandidate>& candidates, const QStringList& re
         lines << line;
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-// The machine a Windows program file (PE image) is made for, from its header; 0 when it is none.
-unsigned PeMachine(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray head = f.read(4096);
-    if (head.size() < 0x40 || !head.startsWith("MZ")) return 0;
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned>(static_cast<unsigned char>(head[i])); };
-    const qsizetype pe =
-        static_cast<qsizetype>(byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | byte(0x3f) << 24);
-    if (pe < 0x40 || pe + 6 > head.size() || head.mid(pe, 4) != QByteArray("PE\0\0", 4)) return 0;
-    return byte(pe + 4) | byte(pe + 5) << 8;
 }
 
 // A client that did not load and is a 32-bit one: the program is a 64-bit one and can load none of those.
