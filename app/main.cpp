@@ -49,9 +49,6 @@ class QuitAfterFirstPaint : public QObject {
     bool done_ = false;
 };
 
-// Whether the run shows a window: every run but a scheduled one. Decided before the application object
-// exists, because that object decides whether a window system is loaded at all; the switches are the
-// command line's as start-up reads them (ASCII, so the local encoding of argv cannot change them).
 // The command line as the run takes it. The console twin is started unattended by a scheduler or a script,
 // which can press no box and needs the run's status: its "/silent" run is a scheduled one, "/exitcode" or
 // not.
@@ -63,10 +60,14 @@ QStringList RunArguments(QStringList args) {
     return args;
 }
 
-bool ShowsWindow(int argc, char** argv) {
+// Whether the run is a scheduled one ("/silent /exitcode"), the one kind that shows no window. Decided
+// before the application object exists, because that object decides whether a window system is loaded
+// at all; the switches are the command line's as start-up reads them (ASCII, so the local encoding of
+// argv cannot change them).
+bool ScheduledRun(int argc, char** argv) {
     QStringList args;
     for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
-    return !IsScheduledRun(RunArguments(args));
+    return IsScheduledRun(RunArguments(args));
 }
 
 // A scheduled run: the run alone, observed by nobody; its boxes go where the run's boxes go (standard
@@ -92,9 +93,9 @@ int main(int argc, char** argv) {
             WriteStandardStream(StandardStream::Output, UsageText());
             return 0;
         }
-    const std::unique_ptr<QCoreApplication> app = ShowsWindow(argc, argv)
-                                                      ? std::make_unique<QApplication>(argc, argv)
-                                                      : std::make_unique<QCoreApplication>(argc, argv);
+    const bool scheduled = ScheduledRun(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = scheduled ? std::make_unique<QCoreApplication>(argc, argv)
+                                                            : std::make_unique<QApplication>(argc, argv);
     const QStringList args = RunArguments(QCoreApplication::arguments());
 #ifdef ARFOLYAM_CONSOLE_TWIN
     // The console twin of the Windows program: the same program, with the same user data folder.
@@ -180,7 +181,6 @@ int main(int argc, char** argv) {
     };
     const int status = RunStartup(args, QCoreApplication::applicationDirPath(), hooks);
     if (!runLog.written()) {
-        const bool scheduled = IsScheduledRun(args);
         const QString failure =
             runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,
                           scheduled ? std::optional<int>(status) : std::nullopt, scheduled);

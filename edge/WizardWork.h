@@ -94,11 +94,25 @@ struct TickedItem {
     bool ticked = false;
 };
 
-struct FetchChoices {
+// What every query of a bank is asked with, whatever the kind of run; the plan makes it once
+// (ChoicesOf) and each query's choices add only what is their own.
+struct RateQuery {
     QString bank;             // the source's code ("MNB")
-    QString rateType;         // one of the source's rate types ("Deviza")
-    bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate
+    QString rateType;         // one of the source's rate types ("Deviza"); empty: its first
+    bool onlyMiddle = false;  // cbOnlyMiddleExchangeRate: the middle rate stands for sell and buy too
 };
+
+// What every import writes with, whatever the kind of run; made once from the plan, like RateQuery.
+struct RateImport {
+    QString bank;              // the source's code
+    QString bankCode;          // code of the selected "banks" item, the rows' BANK; empty: the source's own
+    int dateOffset = 0;        // days from the rate day to the date written (T-2 ... T+2)
+    QList<FetchedRate> rates;  // the fetch's rates, as reviewed
+    bool createCrossRates = false;  // ticked and enabled
+    bool createReversedRates = false;
+};
+
+struct FetchChoices : RateQuery {};
 
 // The first day of the history range offered and assumed: 1 January of today's year, so that the range
 // never spans two calendar years.
@@ -106,13 +120,10 @@ inline TDateTime FirstDayOfHistoryRange(TDateTime today) {
     return EncodeDate(DateOf(today).year(), 1, 1);
 }
 
-struct HistoryQueryChoices {
-    QString bank;        // the source's code
+struct HistoryQueryChoices : RateQuery {
     TDateTime from = 0;  // first and last day of the range
     TDateTime to = 0;
-    QStringList currencies;   // codes to ask for, in list order
-    QString rateType;         // one of the source's rate types; empty: its first
-    bool onlyMiddle = false;  // the middle rate stands for sell and buy too
+    QStringList currencies;  // codes to ask for, in list order
     // A catch-up: asked of any source that answers a range, not only of those the window offers history
     // of; with everyCurrency, of every currency the bank quotes.
     bool catchUp = false;
@@ -141,35 +152,19 @@ inline TDateTime CatchUpFirstDay(TDateTime latestStored, TDateTime today) {
 }
 
 // An unattended run that fills the days missing from the database: the range is found in the database.
-struct CatchUpQueryChoices {
-    QString bank;            // the source's code
+struct CatchUpQueryChoices : RateQuery {
     QString bankCode;        // code of the selected "banks" item, the rows' BANK; empty: the source's code
     QStringList currencies;  // codes to ask for (those of DEVIZA); none: every code the bank quotes
-    QString rateType;
-    bool onlyMiddle = false;
     TDateTime today = 0;
 };
 
-struct CurrentImportChoices {
-    QString bank;              // the source's code
-    QString bankCode;          // code of the selected "banks" item; empty when none
-    int dateOffset = 0;        // days from the rate day to the date written (T-2 ... T+2)
-    QList<FetchedRate> rates;  // the fetch's rates, as reviewed
+struct CurrentImportChoices : RateImport {
     bool createMissingCurrencies = false;
-    bool createCrossRates = false;  // ticked and enabled
-    bool createReversedRates = false;
     bool silent = false;
     QList<TickedItem> reviewRows;  // review list rows in order: caption = currency code
 };
 
-struct HistoryImportChoices {
-    QString bank;  // the source's code
-    QString bankCode;
-    int dateOffset = 0;
-    QList<FetchedRate> rates;
-    bool createCrossRates = false;
-    bool createReversedRates = false;
-};
+struct HistoryImportChoices : RateImport {};
 
 // A catch-up writes the rows the history import would form of its rates, but only those whose key is not
 // stored yet, and only of the currencies of DEVIZA, as an unattended current run; a stored row is never

@@ -93,13 +93,10 @@ FetchResult RateWork::QueryCatchUp(ProgressSink& progress, const CatchUpQueryCho
         const QString bankCode = choices.bankCode.isEmpty() ? source->Info().code : choices.bankCode;
         const TDateTime latest = LatestStoredRateDate(target_, r, bankCode, &progress);
         if (!r.ok()) return;
-        HistoryQueryChoices range;
-        range.bank = choices.bank;
+        HistoryQueryChoices range{choices};  // the query every run shares
         range.to = DatePart(choices.today);
         range.from = CatchUpFirstDay(latest, choices.today);
         range.currencies = choices.currencies;
-        range.rateType = choices.rateType;
-        range.onlyMiddle = choices.onlyMiddle;
         range.acceptNothingPublished = true;
         range.catchUp = true;
         range.everyCurrency = choices.currencies.isEmpty();

@@ -43,67 +43,55 @@ const SourceInfo* ChosenSource(const RunPlan& plan, const QList<SourceInfo>& sou
 
 namespace {
 
-HistoryImportChoices HistoryImportOf(const RunPlan& plan) {
-    HistoryImportChoices choices;
-    choices.bank = plan.bank;
-    choices.bankCode = plan.bankCode;
-    choices.dateOffset = plan.dateOffset;
-    choices.rates = plan.rates;
-    choices.createCrossRates = plan.createCrossRates && plan.crossRatesOffered;
-    choices.createReversedRates = plan.createReversedRates;
-    return choices;
+// What every query and every import of the plan shares, made here once.
+RateQuery RateQueryOf(const RunPlan& plan) {
+    return {plan.bank, plan.rateType, plan.onlyMiddle};
+}
+
+RateImport RateImportOf(const RunPlan& plan) {
+    return {plan.bank,
+            plan.bankCode,
+            plan.dateOffset,
+            plan.rates,
+            plan.createCrossRates && plan.crossRatesOffered,
+            plan.createReversedRates};
 }
 
 QueryChoices QueryOf(const RunPlan& plan, TDateTime today) {
     switch (plan.kind) {
         case RunKind::CatchUp: {
-            CatchUpQueryChoices choices;
-            choices.bank = plan.bank;
+            CatchUpQueryChoices choices{RateQueryOf(plan)};
             choices.bankCode = plan.bankCode;
             // The currencies of DEVIZA, as an unattended current run writes them (with /createcurrency too).
             choices.currencies = plan.currencies;
-            choices.rateType = plan.rateType;
-            choices.onlyMiddle = plan.onlyMiddle;
             choices.today = today;
             return choices;
         }
         case RunKind::History: {
-            HistoryQueryChoices choices;
-            choices.bank = plan.bank;
+            HistoryQueryChoices choices{RateQueryOf(plan)};
             choices.from = plan.from;
             choices.to = plan.to;
             choices.currencies = plan.currencies;
-            choices.rateType = plan.rateType;
-            choices.onlyMiddle = plan.onlyMiddle;
             choices.acceptNothingPublished = plan.silent;
             return choices;
         }
         case RunKind::Current:
             break;
     }
-    return FetchChoices{plan.bank, plan.rateType, plan.onlyMiddle};
+    return FetchChoices{RateQueryOf(plan)};
 }
 
 ImportChoices ImportOf(const RunPlan& plan) {
     switch (plan.kind) {
-        case RunKind::CatchUp: {
-            CatchUpImportChoices choices;
-            static_cast<HistoryImportChoices&>(choices) = HistoryImportOf(plan);
-            return choices;
-        }
+        case RunKind::CatchUp:
+            return CatchUpImportChoices{{RateImportOf(plan)}};
         case RunKind::History:
-            return HistoryImportOf(plan);
+            return HistoryImportChoices{RateImportOf(plan)};
         case RunKind::Current:
             break;
     }
-    CurrentImportChoices choices;
-    choices.bank = plan.bank;
-    choices.bankCode = plan.bankCode;
-    choices.dateOffset = plan.dateOffset;
-    choices.rates = plan.rates;
+    CurrentImportChoices choices{RateImportOf(plan)};
     choices.createMissingCurrencies = plan.createMissingCurrencies;
-    choices.createCrossRates = plan.createCrossRates && plan.crossRatesOffered;
-    choices.createReversedRates = plan.createReversedRates;
     choices.silent = plan.silent;
     choices.reviewRows = plan.reviewRows;
     return choices;

@@ -29,7 +29,7 @@ sh scripts/build.sh
 # The tests that take the day they run on, rather than a day of their own, once more on two other days, every
 # process under libfaketime (scripts/date-sweep.sh): New Year's Day, a holiday before the year's first
 # banking day, and Good Friday, a banking day between holidays. ARFOLYAM_SKIP_DAYS=1 leaves it out.
-DAYS_TESTS='^(ProgramTest|EcbProgramTest|UnattendedTest|WindowTest|SourcesTest|ConcurrentRunsTest|RunLogTest|SessionFixture|HttpClient|WizardTest|RunLog|Clock)\.'
+DAYS_TESTS='^(ProgramTest|EcbProgramTest|UnattendedTest|WindowTest|SourcesTest|ConcurrentRunsTest|StoppedRunTest|RunLogTest|SessionFixture|HttpClient|WizardTest|RunLog|Clock)\.'
 if [ "${ARFOLYAM_SKIP_DAYS:-0}" != 1 ]; then
     JOBS=2 sh scripts/date-sweep.sh -R "$DAYS_TESTS" "2027-01-01 10:00" "2026-04-03 10:00"
 fi

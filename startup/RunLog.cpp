@@ -96,10 +96,19 @@ QString OperatingSystemUser() {
     return {};
 #else
     const uid_t uid = geteuid();
-    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(bufferSize > 0 ? static_cast<size_t>(bufferSize) : 16384);
+    std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
+    // The local user list first, read as a file: the system's lookup loads modules at run time, which is
+    // needed only for a user of a directory service.
+    if (FILE* users = std::fopen("/etc/passwd", "re")) {
+        while (fgetpwent_r(users, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            if (found->pw_uid == uid) break;
+        std::fclose(users);
+        if (found && found->pw_uid == uid && found->pw_name && *found->pw_name)
+            return QString::fromLocal8Bit(found->pw_name);
+    }
+    found = nullptr;
     while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 1048576)
         buffer.resize(buffer.size() * 2);
     // A user without an entry (a container's number of its own) is its number.

@@ -9,13 +9,6 @@ void RateListModel::Reset(QList<RateListColumn> columns, qsizetype rows,
     endResetModel();
 }
 
-void RateListModel::Fill(const RateListContent& content) {
-    Reset(
-        content.columns, content.rows.size(),
-        [rows = content.rows](int row, int column) { return rows[row].cells.value(column); }, false);
-    for (qsizetype k = 0; k < content.rows.size(); ++k) ticks_[k] = content.rows[k].ticked;
-}
-
 void RateListModel::Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
     // The records are shared with whoever holds them, not copied.
     const bool times = ShowsRowTimes(rates, review);

@@ -13,8 +13,6 @@ class RateListModel : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // The rows of a list made beforehand, with their ticks.
-    void Fill(const RateListContent& content);
     // One row per record, its cells as RateListCell makes them; rows start unticked, history rows ticked.
     void Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs);
     void Clear();

@@ -74,28 +74,6 @@ QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, in
     }
 }
 
-namespace {
-RateListContent BuildRateList(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
-    RateListContent list;
-    list.columns = RateListColumns(review, pairs);
-    const int columns = static_cast<int>(list.columns.size());
-    for (const FetchedRate& rate : rates) {
-        RateListRow row{{}, review == ReviewRates::History};
-        for (int col = 0; col < columns; ++col) row.cells << RateListCell(rate, review, pairs, col);
-        list.rows.append(row);
-    }
-    return list;
-}
-}  // namespace
-
-RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs) {
-    return BuildRateList(rates, ReviewRates::Current, pairs);
-}
-
-RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates) {
-    return BuildRateList(rates, ReviewRates::History, false);
-}
-
 QList<bool> ReadRateSelection(const IniFile& ini, const QString& section, const QStringList& captions) {
     QList<bool> ticks;
     for (const QString& caption : captions)

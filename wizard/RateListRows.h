@@ -17,23 +17,13 @@ struct RateListColumn {
     bool rightAligned = false;
 };
 
-struct RateListRow {
-    QStringList cells;  // the first cell is the row's caption
-    bool ticked = false;
-};
-
-struct RateListContent {
-    QList<RateListColumn> columns;
-    QList<RateListRow> rows;
-};
-
 // A rate as shown: rounded to 8 significant digits, grouped, two decimals ("1,234.50").
 QString FormatRateCell(double rate);
 
 // The columns of a list of current rates (with the selling and buying pair when pairs is set, and each
 // row's validity time last when times is set) or of history rates.
 QList<RateListColumn> RateListColumns(ReviewRates review, bool pairs, bool times = false);
-// The text of one cell of a record's row; what BuildCurrentRateList and BuildHistoryRateList put there.
+// The text of one cell of a record's row, as the review list shows it.
 QString RateListCell(const FetchedRate& rate, ReviewRates review, bool pairs, int column, bool times = false);
 
 // A review of current rates shows the time each row is written with when the rows carry validity times
@@ -42,12 +32,6 @@ bool ShowsRowTimes(const QList<FetchedRate>& rates, ReviewRates review);
 // The caption above the review list: the bank's own unless the current rows carry validity times; then
 // the rate day, with the time when every row has the same one.
 QString ReviewCaption(const QList<FetchedRate>& rates, ReviewRates review, const QString& bankCaption);
-
-// Current rates, one row per record: code, unit and the middle rate as the bank gives them (`shown`),
-// with the selling and buying pair when pairs is set.
-RateListContent BuildCurrentRateList(const QList<FetchedRate>& rates, bool pairs);
-// History rates, one row per record with its day, every row ticked.
-RateListContent BuildHistoryRateList(const QList<FetchedRate>& rates);
 
 // Tick of every caption from a section (SourceInfo::selectionSection): a non-zero integer value is ticked,
 // anything else not; an empty section ticks nothing.

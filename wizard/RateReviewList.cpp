@@ -17,12 +17,6 @@ void TRateReviewList::Filled(bool checkBoxes) {
     model_.SetCheckBoxes(checkBoxes);
 }
 
-void TRateReviewList::Fill(const RateListContent& content, bool checkBoxes) {
-    model_.SetCheckBoxes(false);
-    model_.Fill(content);
-    Filled(checkBoxes);
-}
-
 void TRateReviewList::Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs, bool checkBoxes) {
     model_.SetCheckBoxes(false);
     model_.Fill(rates, review, pairs);

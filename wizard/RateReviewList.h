@@ -14,9 +14,8 @@ class TRateReviewList : public QTreeView {
   public:
     explicit TRateReviewList(QWidget* parent = nullptr);
 
-    // Rebuilds columns and rows; rows start with their content's ticks.
-    void Fill(const RateListContent& content, bool checkBoxes);
-    // The rows of records (their cells as RateListCell makes them); history rows start ticked.
+    // Rebuilds columns and rows: the rows of records (their cells as RateListCell makes them); history rows
+    // start ticked.
     void Fill(const QList<FetchedRate>& rates, ReviewRates review, bool pairs, bool checkBoxes);
     // No columns and no rows.
     void Clear();

@@ -13,8 +13,8 @@
 #include "ProgramPaths.h"
 #include "ProxyFixture.h"
 #include "RateSession.h"
-#include "StandardRateSources.h"
 #include "SourcesTestSupport.h"
+#include "StandardRateSources.h"
 
 using bankfixture::Answer;
 using bankfixture::MnbFixtureServer;
@@ -457,15 +457,15 @@ TEST_F(SessionFixture, HistoryQuerySendsTheChosenCurrenciesAndDates) {
     const QString today = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today());
     const QByteArray newYear = DateOf(Today()).toString(QStringLiteral("yyyy-01-01")).toUtf8();
     const Case cases[] = {
-        {{"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
+        {{{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "usd"}},
          "2025-01-02",
          "2025-01-31",
          "EUR,USD"},
-        {{"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "chf", "usd"}},
+        {{{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"eur", "chf", "usd"}},
          "2025-01-02",
          "2025-01-31",
          "EUR,CHF,USD"},
-        {{"MNB", FirstDayOfHistoryRange(Today()), Today(), {}}, newYear.constData(), today, ""},
+        {{{"MNB", {}}, FirstDayOfHistoryRange(Today()), Today(), {}}, newYear.constData(), today, ""},
     };
     for (const Case& c : cases) {
         // The answer holds the first day asked for.
@@ -494,7 +494,8 @@ TEST_F(SessionFixture, HistoryQueryOfAnotherBankDoesNothing) {
     MnbFixtureServer mnb;
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(host.Query(*session, {"OTP", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
+    EXPECT_FALSE(
+        host.Query(*session, {{"OTP", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR"}}));
     EXPECT_TRUE(host.events.isEmpty());
     EXPECT_EQ(host.result.review, ReviewRates::None);
     EXPECT_EQ(mnb.requestCount(), 0);
@@ -533,7 +534,8 @@ TEST_F(SessionFixture, HistoryAnswerWithoutRatesIsReportedNamingTheRange) {
         mnb.setDocument(QStringLiteral("GetExchangeRates"), c.document);
         auto session = MakeSession(mnb.url());
         RecordingHost host;
-        EXPECT_FALSE(host.Query(*session, {"MNB", EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
+        EXPECT_FALSE(
+            host.Query(*session, {{"MNB", {}}, EncodeDate(2026, 1, 3), EncodeDate(2026, 1, 4), {"EUR"}}));
         ASSERT_EQ(host.result.errors.size(), 1);
         EXPECT_EQ(host.result.errors[0],
                   RateSession::NoHistoryRatesText(QStringLiteral("MNB"), EncodeDate(2026, 1, 3),
@@ -557,14 +559,14 @@ TEST_F(SessionFixture, EachCentralBankQueryStartsFromAnEmptyList) {
     auto session = MakeSession(mnb.url());
     RecordingHost host;
     ASSERT_TRUE(
-        host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
+        host.Query(*session, {{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
     ASSERT_EQ(host.result.rates.size(), 2);
     ASSERT_TRUE(host.Fetch(*session, {"MNB", "Deviza", false}));
     ASSERT_EQ(host.result.rates.size(), 1);
     EXPECT_EQ(host.result.rates[0].code, QStringLiteral("GBP"));
 
     ASSERT_TRUE(
-        host.Query(*session, {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
+        host.Query(*session, {{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 2), {"CHF", "EUR"}}));
     mnb.setDocument(QStringLiteral("GetCurrentExchangeRates"), QStringLiteral(" "));
     RecordingHost blank;
     EXPECT_FALSE(blank.Fetch(*session, {"MNB", "Deviza", false}));
@@ -712,7 +714,8 @@ TEST_F(SessionFixture, HistoryAnswerWithADayOutsideTheRangeIsRefusedNamingDayAnd
                         {{"2026-01-05", "EUR", "1", "401,5"}, {"2025-01-02", "EUR", "1", "413,9"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_FALSE(host.Query(*session, {"MNB", EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 14), {"EUR"}}));
+    EXPECT_FALSE(
+        host.Query(*session, {{"MNB", {}}, EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 14), {"EUR"}}));
     ASSERT_EQ(host.result.errors.size(), 1);
     EXPECT_EQ(host.result.errors[0],
               RateSession::DayOutsideRangeText(EncodeDate(2025, 1, 2), EncodeDate(2026, 1, 1),
@@ -728,8 +731,8 @@ TEST_F(SessionFixture, CurrenciesMissingFromAHistoryAnswerAreNamedAndTheRestRevi
                     MnbFixtureServer::BuildRatesDocument({{"2025-01-02", "EUR", "1", "413,9"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(host.Query(*session,
-                           {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"chf", "EUR", "GBP"}}));
+    EXPECT_TRUE(host.Query(
+        *session, {{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"chf", "EUR", "GBP"}}));
     EXPECT_EQ(host.result.reviewNote, QStringLiteral("Nem érkezett árfolyam: CHF, GBP"));
     EXPECT_EQ(host.result.rates.size(), 1);
     EXPECT_TRUE(host.boxes.isEmpty()) << "nobody is made to wait for it";
@@ -746,8 +749,8 @@ TEST_F(SessionFixture, RatesOfZeroAreNamedBesideTheMissingCurrencies) {
                                                           {"2025-01-03", "USD", "1", "0,00"}}));
     auto session = MakeSession(mnb.url());
     RecordingHost host;
-    EXPECT_TRUE(host.Query(*session,
-                           {"MNB", EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR", "GBP", "USD"}}));
+    EXPECT_TRUE(host.Query(
+        *session, {{"MNB", {}}, EncodeDate(2025, 1, 2), EncodeDate(2025, 1, 31), {"EUR", "GBP", "USD"}}));
     const QList<ZeroRate> zeros = {{"EUR", QDate(2025, 1, 3)}, {"USD", QDate(2025, 1, 3)}};
     EXPECT_EQ(host.result.zeroRates, zeros);
     EXPECT_EQ(host.result.reviewNote,

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "IniFile.h"
+#include "RateListModel.h"
 #include "RateListRows.h"
 #include "RateReviewList.h"
 #include "ScriptedWork.h"
@@ -23,11 +24,47 @@ const RateSources& Sources() {
     return sources;
 }
 
-// The list as the window builds it after a fetch of bank with a rate type and the middle-rate box.
-RateListContent CurrentList(const QString& bank, int rateType, bool onlyMiddle, const ScriptedWork& work) {
+// A current answer of codes, at 400 a unit.
+QList<FetchedRate> Rates(const QStringList& codes) {
+    QList<FetchedRate> rates;
+    for (const QString& code : codes) {
+        FetchedRate rate;
+        rate.code = code;
+        rate.unit = 1;
+        rate.rates = rate.shown = {400, 400, 400};
+        rates << rate;
+    }
+    return rates;
+}
+
+// What the review list shows: its columns, each row's cells and tick, read through the model the window
+// fills with the fetched rates.
+struct ShownRow {
+    QStringList cells;
+    bool ticked = false;
+};
+struct ShownList {
+    QList<RateListColumn> columns;
+    QList<ShownRow> rows;
+};
+ShownList Shown(const QList<FetchedRate>& rates, ReviewRates review, bool pairs) {
+    RateListModel model;
+    model.Fill(rates, review, pairs);
+    ShownList list{model.Columns(), {}};
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ShownRow shown{{}, model.Tick(row)};
+        for (int column = 0; column < model.columnCount(); ++column)
+            shown.cells << model.index(row, column).data().toString();
+        list.rows << shown;
+    }
+    return list;
+}
+
+// The list as the window fills it after a fetch of bank with a rate type and the middle-rate box.
+ShownList CurrentList(const QString& bank, int rateType, bool onlyMiddle, const ScriptedWork& work) {
     const SourceInfo& info = Sources().Find(bank)->Info();
-    return BuildCurrentRateList(work.RatesOf(bank, info.rateTypes.value(rateType), onlyMiddle),
-                                !info.middleRatesOnly && !onlyMiddle);
+    return Shown(work.RatesOf(bank, info.rateTypes.value(rateType), onlyMiddle), ReviewRates::Current,
+                 !info.middleRatesOnly && !onlyMiddle);
 }
 
 // The INI section of a bank's ticks; none for a code of no bank.
@@ -36,7 +73,7 @@ QString Section(const QString& bank) {
     return source ? source->Info().selectionSection : QString();
 }
 
-QStringList Captions(const RateListContent& list) {
+QStringList Captions(const ShownList& list) {
     QStringList out;
     for (const RateListColumn& c : list.columns) out << c.caption;
     return out;
@@ -62,18 +99,18 @@ TEST(RateListTest, CentralBankRowsKeepListOrderWithUnitAndMiddle) {
     work.AddMnb(QStringLiteral("USD"), 1, 355.5);
     work.AddMnb(QStringLiteral("JPY"), 100, 234.56);
     work.AddMnb(QStringLiteral("EUR"), 1, 1234.5);
-    const RateListContent list = CurrentList("MNB", 0, true, work);
+    const ShownList list = CurrentList("MNB", 0, true, work);
 
     EXPECT_EQ(Captions(list), (QStringList{"Pénznem", "Egység", "Közép"}));
     ASSERT_EQ(list.rows.size(), 3);
     EXPECT_EQ(list.rows[0].cells, (QStringList{"USD", "1", "355.50"}));
     EXPECT_EQ(list.rows[1].cells, (QStringList{"JPY", "100", "2.35"}));  // the object holds one unit's price
     EXPECT_EQ(list.rows[2].cells, (QStringList{"EUR", "1", "1,234.50"}));
-    for (const RateListRow& row : list.rows) EXPECT_FALSE(row.ticked);
+    for (const ShownRow& row : list.rows) EXPECT_FALSE(row.ticked);
 }
 
 TEST(RateListTest, CentralBankWithoutListGivesNoRows) {
-    const RateListContent list = CurrentList("MNB", 0, true, ScriptedWork());
+    const ShownList list = CurrentList("MNB", 0, true, ScriptedWork());
     EXPECT_EQ(list.columns.size(), 3);
     EXPECT_TRUE(list.rows.isEmpty());
 }
@@ -85,10 +122,10 @@ TEST(RateListTest, ColumnsFollowBankAndMiddleBox) {
         int columns;
     } cases[] = {{"MNB", true, 3}, {"MNB", false, 3}, {"OTP", true, 3}, {"OTP", false, 5}};
     for (const auto& c : cases) {
-        const RateListContent list = CurrentList(c.bank, 0, c.onlyMiddle, ScriptedWork());
+        const ShownList list = CurrentList(c.bank, 0, c.onlyMiddle, ScriptedWork());
         EXPECT_EQ(list.columns.size(), c.columns) << c.bank << c.onlyMiddle;
     }
-    const RateListContent otp = CurrentList("OTP", 0, false, ScriptedWork());
+    const ShownList otp = CurrentList("OTP", 0, false, ScriptedWork());
     EXPECT_EQ(Captions(otp), (QStringList{"Pénznem", "Egység", "Közép", "Eladási", "Vételi"}));
     const int widths[] = {75, 50, 80, 80, 80};
     const bool right[] = {false, true, true, true, true};
@@ -108,11 +145,11 @@ TEST(RateListTest, OtpSellingAndBuyingFollowRateType) {
     } cases[] = {
         {kRateDeviza, "11.00", "12.00"}, {kRateValuta, "13.00", "14.00"}, {kRateCsekk, "15.00", "16.00"}};
     for (const auto& c : cases) {
-        const RateListContent list = CurrentList("OTP", c.rateType, false, work);
+        const ShownList list = CurrentList("OTP", c.rateType, false, work);
         ASSERT_EQ(list.rows.size(), 1);
         EXPECT_EQ(list.rows[0].cells, (QStringList{"HUF", "100", "50.00", c.sale, c.buy})) << c.rateType;
     }
-    const RateListContent middleOnly = CurrentList("OTP", kRateCsekk, true, work);
+    const ShownList middleOnly = CurrentList("OTP", kRateCsekk, true, work);
     EXPECT_EQ(middleOnly.rows[0].cells, (QStringList{"HUF", "100", "50.00"}));
 }
 
@@ -120,7 +157,7 @@ TEST(RateListTest, HistoryRowsCarryDateAndAreTicked) {
     ScriptedWork work;
     work.AddMnb(QStringLiteral("EUR"), 1, 400.25, EncodeDate(2025, 3, 14));
     work.AddMnb(QStringLiteral("JPY"), 100, 251.3, EncodeDate(2025, 3, 17));
-    const RateListContent list = BuildHistoryRateList(work.RatesOf("MNB", {}, true));
+    const ShownList list = Shown(work.RatesOf("MNB", {}, true), ReviewRates::History, false);
     EXPECT_EQ(Captions(list), (QStringList{"Dátum", "Pénznem", "Egység", "Közép"}));
     EXPECT_EQ(list.columns[0].width, 100);
     ASSERT_EQ(list.rows.size(), 2);
@@ -182,19 +219,16 @@ TEST_F(RateSelectionTest, WritingReplacesOnlyTheBanksSectionInRowOrder) {
 
 // The review list keeps each row's tick while its check boxes are hidden, and shows it again.
 TEST_F(RateSelectionTest, ReviewListKeepsTicksWhileItsCheckBoxesAreHidden) {
-    RateListContent content;
-    content.columns = {{QStringLiteral("Pénznem"), 75, false}};
-    content.rows = {{{"EUR"}, true}, {{"USD"}, false}, {{"CHF"}, true}};
     TRateReviewList list;
-    list.Fill(content, false);
+    list.Fill(Rates({"EUR", "USD", "CHF"}), ReviewRates::Current, false, false);
     EXPECT_FALSE(CheckState(list, 0).isValid());  // no check boxes
     EXPECT_FALSE(list.model()->flags(list.model()->index(0, 0)) & Qt::ItemIsUserCheckable);
     list.ShowCheckBoxes(true);
-    EXPECT_EQ(CheckState(list, 0), Qt::Checked);
-    EXPECT_EQ(CheckState(list, 1), Qt::Unchecked);
+    EXPECT_EQ(CheckState(list, 0), Qt::Unchecked);  // a current review's rows start unticked
+    SetCheckState(list, 0, Qt::Checked);
     SetCheckState(list, 1, Qt::Checked);
-    SetCheckState(list, 2, Qt::Unchecked);
     list.ShowCheckBoxes(false);
+    EXPECT_FALSE(CheckState(list, 0).isValid());
     const QList<TickedItem> rows = list.Rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].caption, QStringLiteral("EUR"));
@@ -206,17 +240,15 @@ TEST_F(RateSelectionTest, ReviewListKeepsTicksWhileItsCheckBoxesAreHidden) {
 
 TEST_F(RateSelectionTest, ReviewListStoresAndRestoresTheBanksTicks) {
     Write("[Proxy Settings]\nHost=proxy.local\n");
-    RateListContent content;
-    content.columns = {{QStringLiteral("Pénznem"), 75, false}};
-    content.rows = {{{"EUR"}, false}, {{"USD"}, false}};
+    const QList<FetchedRate> rates = Rates({"EUR", "USD"});
     TRateReviewList list;
-    list.Fill(content, true);
+    list.Fill(rates, ReviewRates::Current, false, true);
     SetCheckState(list, 1, Qt::Checked);
     ASSERT_TRUE(list.SaveSelection(path(), Section("OTP")));
     EXPECT_TRUE(Read().contains("Host=proxy.local"));  // the other sections stay
 
     TRateReviewList again;
-    again.Fill(content, true);
+    again.Fill(rates, ReviewRates::Current, false, true);
     again.LoadSelection(path(), Section("OTP"));
     EXPECT_EQ(CheckState(again, 0), Qt::Unchecked);
     EXPECT_EQ(CheckState(again, 1), Qt::Checked);
