@@ -109,7 +109,7 @@ echo "test.sh: 1. test programs under Wine"
 cd "$build/bin"
 # ARFOLYAM_WIN_SUITES names fewer (while working on one).
 for t in ${ARFOLYAM_WIN_SUITES:-test_startup test_startup_settings test_db_settings test_calendar \
-    test_concurrent_writes sources_tests test_wizard test_db_access test_import test_e2e}; do
+    test_concurrent_writes sources_tests test_wizard test_db_access test_import test_run test_e2e}; do
     t0=$(date +%s)
     # The end-to-end suite starts the program as a process, and an unattended run with its window begins
     # when Windows activates the window: on a display without a window manager only Wine's own desktop
