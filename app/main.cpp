@@ -10,12 +10,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QThread>
 #include <memory>
 
 #include "AppError.h"
 #include "AppVersion.h"
 #include "ConsoleText.h"
 #include "FbClientLoader.h"
+#include "ListRun.h"
 #include "RateRun.h"
 #include "RateWork.h"
 #include "RunContext.h"
@@ -60,10 +63,10 @@ QStringList RunArguments(QStringList args) {
     return args;
 }
 
-// Whether the run is a scheduled one ("/silent /exitcode"), the one kind that shows no window. Decided
-// before the application object exists, because that object decides whether a window system is loaded
-// at all; the switches are the command line's as start-up reads them (ASCII, so the local encoding of
-// argv cannot change them).
+// Whether the run is a scheduled one ("/silent /exitcode", or one over a list), the one kind that shows no
+// window. Decided before the application object exists, because that object decides whether a window
+// system is loaded at all; the switches are the command line's as start-up reads them (ASCII, so the local
+// encoding of argv cannot change them).
 bool ScheduledRun(int argc, char** argv) {
     QStringList args;
     for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
@@ -82,6 +85,16 @@ int RunWithoutWindow(WizardWork& work, const RunContext& context, TMessageDialog
     // A signal heard when no work was left to stop.
     run.EndIfInterrupted();
     return run.ExitStatus();
+}
+
+// A scheduled run's warning of a "/b" value that names no bank.
+void WarnOfUnknownBank(const TStartupOptions& options, const RateSources& sources) {
+    bool named = false;
+    const RateSource* picked = sources.ForSwitch(options.BankCode, &named);
+    if (options.BankSwitchGiven && !named && picked)
+        WriteToStandardError(SwitchWarning(
+            QStringLiteral("/b"), QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
+            picked->Info().code));
 }
 
 }  // namespace
@@ -148,13 +161,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("/server"),
                     QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
                     QStringLiteral("a(z) %1 port").arg(port->used)));
-            bool named = false;
-            const RateSource* picked = sources->ForSwitch(options.BankCode, &named);
-            if (options.BankSwitchGiven && !named && picked)
-                WriteToStandardError(
-                    SwitchWarning(QStringLiteral("/b"),
-                                  QStringLiteral("ismeretlen bankkód (\u201E%1\u201D)").arg(options.BankCode),
-                                  picked->Info().code));
+            WarnOfUnknownBank(options, *sources);
         }
         // A scheduled run has nobody to press OK: its boxes go to standard error and count as answered.
         if (options.ExitCodes)
@@ -179,8 +186,64 @@ int main(int argc, char** argv) {
         app->exec();
         return form.ExitStatus();
     };
+    // A run over a list: each database gets a record of its own, the run as a whole none.
+    bool listRan = false;
+    hooks.runList = [&client, &texts, &runLog, &listRan](const TStartupOptions& options,
+                                                         std::shared_ptr<const AppKeys> keys,
+                                                         const DatabaseList& list) {
+        listRan = true;
+        auto sources = std::make_shared<const RateSources>(StandardRateSources());
+        WarnOfUnknownBank(options, *sources);
+        const QString zwinIni = ZwinIniPath(QCoreApplication::applicationDirPath());
+        // The bank is asked by a work of its own, on this thread; what it notes of the answer (today's
+        // rates of a stale day) goes into a record that is never written, to be copied into each one's.
+        TvkRunServerSettings commandLineSettings;
+        LoadStartupServerSettings(commandLineSettings, zwinIni, options.ServerName, AppVersion().CoProgYear(),
+                                  *keys);
+        RunLogger bankNotes(RunRecord{}, QString());
+        RunContext bankContext = MakeRunContext(
+            options, keys, client, GetDefaultFBServerSpecificConnectSettings(commandLineSettings), texts);
+        bankContext.runLog = &bankNotes;
+        bankContext.sources = sources;
+        RateWork bank(bankContext);
+        // Each database connects by the settings of its own server, loaded for it alone.
+        auto prepare = [&](const ListedDatabase& entry) {
+            ListedRun run;
+            run.options = options;
+            if (!entry.server.isEmpty()) run.options.ServerName = entry.server;
+            run.options.DatabaseName = entry.database;
+            if (run.options.ServerName.isEmpty() && !QFileInfo(entry.database).isFile()) {
+                run.setupError = DatabaseNotFoundText(entry.database);
+                run.setupKind = FailureKind::Settings;
+                return run;
+            }
+            TvkRunServerSettings serverSettings;
+            try {
+                LoadStartupServerSettings(serverSettings, zwinIni, run.options.ServerName,
+                                          AppVersion().CoProgYear(), *keys);
+            } catch (const std::exception& e) {
+                run.setupError = ExceptionMessage(e);
+                run.setupKind = FailureKind::Settings;
+                return run;
+            }
+            if (const auto port =
+                    ReplacedServerPort(serverSettings, run.options.ServerName, run.options.DatabaseName))
+                run.warnings << SwitchWarning(
+                    QStringLiteral("/server"),
+                    QStringLiteral("a megadott port (\u201E%1\u201D) nem számít").arg(port->given),
+                    QStringLiteral("a(z) %1 port").arg(port->used));
+            run.work = std::make_unique<DatabaseWork>(
+                ConnectionTargetOf(run.options, client,
+                                   GetDefaultFBServerSpecificConnectSettings(serverSettings), texts),
+                sources);
+            return run;
+        };
+        ListRun listRun(options, list, bank, &bankNotes, prepare,
+                        ListRunBoundsOf(QThread::idealThreadCount()), runLog.record(), RunLogPath());
+        return listRun.Execute();
+    };
     const int status = RunStartup(args, QCoreApplication::applicationDirPath(), hooks);
-    if (!runLog.written()) {
+    if (!runLog.written() && !listRan) {
         const QString failure =
             runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,
                           scheduled ? std::optional<int>(status) : std::nullopt, scheduled);

@@ -20,6 +20,9 @@
 //   file);
 //                          prints db=, connection=, user= and password= lines
 //   --minimal-on DB        the minimal program alone, writing into that database
+//   --prepare-list DIR     the program copied into DIR and --count company databases (DEVIZA EUR, USD, JPY,
+//                          HUF; the central bank's rates of those stored on the weekdays from 22 to 8 days
+//                          ago, the last week missing); prints a db= line for each
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -30,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -394,6 +398,48 @@ void Prepare(const QString& dir, const QString& binDir, const fbtest::ZwinLocal&
                 qPrintable(fbtest::DerivedFb40Password(kPassword)));
 }
 
+// Company databases that each miss the last week of the central bank's rates: one made, the others copies
+// of its file (the server has let go of it by then).
+void PrepareList(const QString& dir, const QString& binDir, const fbtest::ZwinLocal& local, int count) {
+    QDir().mkpath(dir);
+    for (const char* name : {"arfolyam", "arfolyam-keys.ini"}) {
+        const QString target = dir + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(target);
+        if (!QFile::copy(binDir + QLatin1Char('/') + QLatin1String(name), target))
+            throw AppError(QStringLiteral("cannot copy ") + QLatin1String(name));
+    }
+    QFile::setPermissions(dir + QStringLiteral("/arfolyam"),
+                          QFile::permissions(binDir + QStringLiteral("/arfolyam")));
+    fbtest::WriteZwinIni(dir + QStringLiteral("/zwin2025.ini"), local);
+    const QString path = fbtest::CreateBusinessDatabase(QStringLiteral("2026/CEG0.FDB"));
+    fbtest::GrantAll(path, kUser);
+    fbtest::Exec(path, QStringLiteral("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')"));
+    for (const char* code : {"EUR", "USD", "JPY", "HUF"})
+        fbtest::Exec(path, QStringLiteral("INSERT INTO DEVIZA (KOD, NEV, TIZ) VALUES ('%1', '%2', 2)")
+                               .arg(QLatin1String(code), QString::fromLatin1(code).toLower()));
+    fbtest::Exec(path,
+                 QStringLiteral("INSERT INTO CNFKOZOS (ID, CEGNEV, KONYVDEV) VALUES (1, 'Bench', 'EUR')"));
+    const QDate today = QDate::currentDate();
+    for (int back = 22; back >= 8; --back) {
+        const QDate day = today.addDays(-back);
+        if (day.dayOfWeek() >= 6) continue;
+        for (const auto& [code, value] :
+             {std::pair{"EUR", 413.9}, std::pair{"USD", 399.13}, std::pair{"JPY", 2.5377}})
+            fbtest::Exec(path,
+                         QStringLiteral("INSERT INTO ARFOLYAM (DAT, BANK, DKOD, DKKOD, ELAD, VESZ, KOZEP) "
+                                        "VALUES ('%1', 'MNB', '%2', 'HUF', %3, %3, %3)")
+                             .arg(day.toString(Qt::ISODate), QLatin1String(code))
+                             .arg(value, 0, 'g', 17));
+    }
+    std::printf("db=%s\n", qPrintable(path));
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int k = 1; k < count; ++k) {
+        const QString copy = folder + QStringLiteral("/CEG%1.FDB").arg(k);
+        if (!QFile::copy(path, copy)) throw AppError(QStringLiteral("cannot copy ") + path);
+        std::printf("db=%s\n", qPrintable(copy));
+    }
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -485,7 +531,8 @@ int main(int argc, char** argv) {
     FormatSettings::InstallHungarian();
     int runs = 5;
     int days = 250;
-    QString only, writeYear, prepare, minimalOn;
+    QString only, writeYear, prepare, minimalOn, prepareList;
+    int count = 1;
     bool catchUp = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -503,6 +550,10 @@ int main(int argc, char** argv) {
             prepare = args[i + 1];
         else if (args[i] == QLatin1String("--minimal-on"))
             minimalOn = args[i + 1];
+        else if (args[i] == QLatin1String("--prepare-list"))
+            prepareList = args[i + 1];
+        else if (args[i] == QLatin1String("--count"))
+            count = args[i + 1].toInt();
     }
     try {
         if (!writeYear.isEmpty()) {
@@ -524,6 +575,10 @@ int main(int argc, char** argv) {
 
         if (!prepare.isEmpty()) {
             Prepare(prepare, QCoreApplication::applicationDirPath(), local);
+            return 0;
+        }
+        if (!prepareList.isEmpty()) {
+            PrepareList(prepareList, QCoreApplication::applicationDirPath(), local, count);
             return 0;
         }
         const auto rates = HistoryYear(days);

@@ -16,6 +16,8 @@
                                                peak resident memory of unattended runs that take an answer at
                                                the 16 MiB cap and one of 1 MB, per bank; with --before, the
                                                same runs of another build's program, alternating
+    python3 bench/run.py list     [--runs N]   100 company databases caught up by one run over a list vs
+                                               100 separate runs with /d; cost per database at 10, 100, 300
     python3 bench/run.py all      [--runs N]
 
 Needs a build configured with -DARFOLYAM_BENCH=ON (BUILD_DIR, default build). Starts its own private
@@ -473,13 +475,87 @@ def bench_parse_ecb(tmp, runs):
           f"(target >= 1.0x)")
 
 
+# The pause a finished unattended run makes before it ends (so that its last page can be read); a run over a
+# list makes none per database.
+CLOSING_PAUSE_S = 2.5
+LIST_SWITCHES = ["/silent", "/catchup", "/bMNB", "/cross", "/reversed"]
+
+
+def prepare_list(servers, name, count):
+    folder = os.path.join(servers.tmp, name)
+    text = subprocess.run([tool("bench_history_import"), "--prepare-list", folder, "--count", str(count)],
+                          env=servers.env, check=True, capture_output=True, text=True).stdout
+    dbs = [line.split("=", 1)[1] for line in text.splitlines() if line.startswith("db=")]
+    return os.path.join(folder, "arfolyam"), dbs
+
+
+def run_list(servers, name, count, env):
+    program, dbs = prepare_list(servers, name, count)
+    listed = os.path.join(servers.tmp, name + ".txt")
+    with open(listed, "w", encoding="utf-8") as f:
+        f.write("\n".join(dbs) + "\n")
+    m = measure([program, "/list" + listed] + LIST_SWITCHES, env=env)
+    rows = [int(x) for x in re.findall(r"^(?!\[)\S.*: MNB \S+: \d+ nap, (\d+) sor$", m.out, re.M)]
+    if len(rows) != count:
+        sys.exit(f"bench: the list run of {count} summed up {len(rows)} databases:\n{m.out[-2000:]}")
+    return m, rows
+
+
+def bench_list(runs):
+    """One run over a list of company databases against a run with /d for each of them."""
+    servers = Servers()
+    banks_proc, bank_env = start_banks(os.path.join(servers.tmp, "banks"), [])
+    env = dict(servers.env, **bank_env, ARFOLYAM_RUN_LOG=os.path.join(servers.tmp, "runs.jsonl"))
+    env.pop("QT_QPA_PLATFORM", None)
+    try:
+        singles, lists = [], []
+        for r in range(runs):
+            for which in (("single", "list") if r % 2 == 0 else ("list", "single")):
+                if which == "list":
+                    m, rows = run_list(servers, f"list{r}", 100, env)
+                    lists.append((m, rows))
+                    print(f"round {r + 1} list of 100: {m.wall:.2f} s wall, {m.cpu:.2f} s cpu, "
+                          f"peak {mib(m.maxrss_kib):.1f} MiB, {sum(rows)} rows", flush=True)
+                else:
+                    program, dbs = prepare_list(servers, f"single{r}", 100)
+                    wall, cpu, peak, rows = 0.0, 0.0, 0, []
+                    for db in dbs:
+                        m = measure([program, "/d" + db, "/exitcode"] + LIST_SWITCHES, env=env)
+                        wall, cpu, peak = wall + m.wall, cpu + m.cpu, max(peak, m.maxrss_kib)
+                        rows += [int(x) for x in re.findall(r"^MNB \S+: \d+ nap, (\d+) sor$", m.out, re.M)]
+                    singles.append((wall, cpu, peak, rows))
+                    print(f"round {r + 1} 100 runs with /d: {wall:.2f} s wall ({wall - 100 * CLOSING_PAUSE_S:.2f} s "
+                          f"without their pauses), {cpu:.2f} s cpu, peak {mib(peak):.1f} MiB, {sum(rows)} rows",
+                          flush=True)
+        list_wall = median([m.wall for m, _ in lists])
+        single_wall = median([w for w, _, _, _ in singles])
+        single_work = single_wall - 100 * CLOSING_PAUSE_S
+        if sorted(lists[0][1]) != sorted(singles[0][3]):
+            sys.exit("bench: the list run and the single runs wrote different rows")
+        print(f"100 databases: list run median {list_wall:.2f} s, 100 runs with /d {single_wall:.2f} s "
+              f"({single_work:.2f} s less their {CLOSING_PAUSE_S} s pauses); list / single runs "
+              f"{list_wall / single_work:.3f}x (target <= 0.15x), with the pauses {list_wall / single_wall:.3f}x; "
+              f"peak RSS of the list run {mib(max(m.maxrss_kib for m, _ in lists)):.1f} MiB (target <= 250 MiB)")
+        per = {}
+        for count in (10, 100, 300):
+            m, rows = run_list(servers, f"scale{count}", count, env)
+            per[count] = m.wall / count
+            print(f"list of {count}: {m.wall:.2f} s wall, {1000 * per[count]:.1f} ms per database, "
+                  f"peak {mib(m.maxrss_kib):.1f} MiB, {sum(rows)} rows", flush=True)
+        print(f"cost per database, 100 against 10: {per[100] / per[10]:.2f}x, 300 against 100: "
+              f"{per[300] / per[100]:.2f}x (no more than 1x: no faster than linear growth)")
+    finally:
+        stop(banks_proc)
+        servers.close()
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "--write-answer":
         bank, size, path = sys.argv[2], int(sys.argv[3]), sys.argv[4]
         print(*(otp_answer(path, size) if bank == "OTP" else mnb_answer(path, size)))
         return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", choices=["import", "catchup", "run", "startup", "memory", "parse", "answer", "all"])
+    parser.add_argument("which", choices=["import", "catchup", "run", "startup", "memory", "parse", "answer", "list", "all"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--instructions", action="store_true",
                         help="startup only: count instructions with callgrind instead of timing")
@@ -500,6 +576,8 @@ def main():
         bench_parse(args.runs)
     if args.which in ("answer", "all"):
         bench_answer(args.runs, args.before)
+    if args.which in ("list", "all"):
+        bench_list(1 if args.which == "all" else args.runs)
 
 
 if __name__ == "__main__":

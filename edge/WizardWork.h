@@ -189,9 +189,27 @@ class WizardWork {
     // The unattended catch-up: its query (the range found in the database) and its import.
     virtual FetchResult QueryCatchUp(ProgressSink& progress, const CatchUpQueryChoices& choices);
     virtual WorkResult InsertCatchUpRates(ProgressSink& progress, const CatchUpImportChoices& choices);
+    // The range a catch-up of the choices asks for (the result's from and to), found in the database; no
+    // rates. A run over many databases asks the bank once, for every database's range together.
+    virtual FetchResult CatchUpRange(ProgressSink& progress, const CatchUpQueryChoices& choices);
+    // Lets go of a connection the work keeps between the steps that only read (a run over many databases
+    // reads a database's lists over one); the next step connects anew.
+    virtual void ReleaseConnection() {}
+    // One database's share of a range answer fetched for many at once: what a query of asked alone would
+    // have got (its days, its currencies, the notes naming them); an answer that failed fails it alike.
+    virtual FetchResult ShareOfAnswer(const FetchResult& answer, const HistoryQueryChoices& asked) const {
+        (void)asked;
+        return answer;
+    }
 };
 
 inline FetchResult WizardWork::QueryCatchUp(ProgressSink&, const CatchUpQueryChoices&) {
+    FetchResult result;
+    result.errors << QStringLiteral("A hiányzó napok pótlása nem érhető el.");
+    return result;
+}
+
+inline FetchResult WizardWork::CatchUpRange(ProgressSink&, const CatchUpQueryChoices&) {
     FetchResult result;
     result.errors << QStringLiteral("A hiányzó napok pótlása nem érhető el.");
     return result;

@@ -7,7 +7,10 @@ QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report, Pro
     // The query runs also after a failed connect: the layer then raises, and that error goes to the
     // caller after the connection has been reported.
     BusinessDatabase business = OpenBusinessDatabase(target, report, true, progress);
-    TvkQuery& q = *business.query;
+    return ReadBankList(*business.query);
+}
+
+QStringList ReadBankList(TvkQuery& q) {
     QStringList items;
     q.setSQL(QStringLiteral("SELECT KOD, NEV FROM VHELY ORDER BY KOD"));
     q.open();
@@ -23,7 +26,12 @@ QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink
                                     WorkResult& report) {
     progress.ShowStepRunning(kCurrencyListLoad);
     BusinessDatabase business = OpenBusinessDatabase(target, report, true, &progress);
-    TvkQuery& q = *business.query;
+    const QStringList codes = ReadHistoryCurrencyList(*business.query);
+    progress.ShowStepDone(kCurrencyListLoad);
+    return codes;
+}
+
+QStringList ReadHistoryCurrencyList(TvkQuery& q) {
     QStringList codes;
     q.setSQL(QStringLiteral("SELECT KOD FROM DEVIZA ORDER BY KOD"));
     q.open();
@@ -33,6 +41,5 @@ QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink
     }
     q.Close();
     q.clearSQL();
-    progress.ShowStepDone(kCurrencyListLoad);
     return codes;
 }

@@ -20,3 +20,7 @@ QStringList LoadBankList(const ConnectionTarget& target, WorkResult& report,
 // Upper-cased three-letter DEVIZA codes except HUF, in the order of KOD. Marks the page's one step.
 QStringList LoadHistoryCurrencyList(const ConnectionTarget& target, ProgressSink& progress,
                                     WorkResult& report);
+
+// The same two lists read with a query of a connection already made.
+QStringList ReadBankList(TvkQuery& q);
+QStringList ReadHistoryCurrencyList(TvkQuery& q);

@@ -14,7 +14,10 @@ TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& repor
                                ProgressSink* progress) {
     BusinessDatabase business = OpenBusinessDatabase(target, report, true, progress);
     if (!business.connected) return 0;
-    TvkQuery& q = *business.query;
+    return ReadLatestStoredRateDate(*business.query, bankCode);
+}
+
+TDateTime ReadLatestStoredRateDate(TvkQuery& q, const QString& bankCode) {
     q.setSQL(QStringLiteral("SELECT MAX(DAT) AS LATEST FROM ARFOLYAM WHERE BANK = :bank"));
     q.ParamByName(QStringLiteral("bank")).setAsString(bankCode);
     q.open();

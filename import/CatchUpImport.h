@@ -15,6 +15,8 @@
 // one is given.
 TDateTime LatestStoredRateDate(const ConnectionTarget& target, WorkResult& report, const QString& bankCode,
                                ProgressSink* progress = nullptr);
+// The same read with a query of a connection already made.
+TDateTime ReadLatestStoredRateDate(TvkQuery& q, const QString& bankCode);
 
 // One transaction: the rows stored for the bank over the rates' days are read once, then every formed row
 // whose key (day, bank, currency, quote currency) is not among them is inserted. A stored bank rate whose

@@ -18,6 +18,12 @@ QString MissingDatabaseSwitchText() {
         "Hiányzik az adatbázis megadása (/d).");
 }
 
+QString ListWithDatabaseSwitchText() {
+    return QStringLiteral(
+        "Az adatbázislista (/list) mellett nem adható meg adatbázis (/d): az adatbázisok a listában "
+        "szerepelnek.");
+}
+
 QString DatabaseNotFoundText(const QString& databaseName) {
     return QStringLiteral("A megadott adatbázis nem létezik!\r\n\n") + databaseName;
 }
@@ -74,7 +80,26 @@ int ReportStartupError(const QStringList& args, StartupHooks& hooks, const QStri
 
 // Steps after the texts: options, database client, settings file, database check, window. Errors escape as
 // exceptions.
+// A run over a list: the list is read (a bad one is a start-up error), then every database runs.
+int RunListSequence(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
+    if (FindSwitch(args, QStringLiteral("/d")) != 0)
+        return ReportStartupError(args, hooks, ListWithDatabaseSwitchText());
+    if (hooks.requireDatabaseClient) hooks.requireDatabaseClient();
+    const auto keys = std::make_shared<const AppKeys>(AppKeys::Load(AppKeys::FilePath()));
+    const TStartupOptions options = ReadStartupOptions(args, keys->commandLinePassword);
+    for (const QString& warning : options.Warnings) WriteToStandardError(warning);
+    const DatabaseList list = ReadDatabaseList(options.ListFile);
+    for (const QString& warning : list.warnings) WriteToStandardError(warning);
+    hooks.loadServerSettings(ZwinIniPath(executableDir), options.ServerName, *keys);
+    if (!hooks.runList)
+        throw AppError(QStringLiteral("Adatbázislista nem futtatható."), FailureKind::Settings);
+    return hooks.runList(options, keys, list);
+}
+
 int RunSequence(const QStringList& args, const QString& executableDir, StartupHooks& hooks) {
+    // A list is an unattended run's only.
+    if (HasSwitch(args, QStringLiteral("/silent")) && FindSwitch(args, QStringLiteral("/list")) != 0)
+        return RunListSequence(args, executableDir, hooks);
     if (args.size() < 2 || FindSwitch(args, QStringLiteral("/d")) == 0) {
         return ReportStartupError(args, hooks, MissingDatabaseSwitchText());
     }

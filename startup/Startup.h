@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "AppKeys.h"
+#include "DatabaseList.h"
 #include "StandardTexts.h"
 #include "StartupOptions.h"
 
@@ -28,6 +29,12 @@ struct StartupHooks {
     // Builds the run's context from the options, the keys and the server settings loaded before, creates
     // the wizard window over it and runs the event loop until it closes; returns the window's exit status.
     std::function<int(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys)> runWizard;
+    // A run over a list of databases ("/silent /list<file>"): runs every database of the list, as runWizard
+    // runs one, and returns the run's exit status. The settings file was loaded for the command line's
+    // "/server" before (loadServerSettings), so a missing one is a start-up error.
+    std::function<int(const TStartupOptions& options, std::shared_ptr<const AppKeys> keys,
+                      const DatabaseList& list)>
+        runList;
     // Optional: receives the application title just before the window is created.
     std::function<void(const QString& title)> setApplicationTitle;
     // Optional: receives the text of a start-up error, once shown or written (for the run log).
@@ -38,6 +45,8 @@ struct StartupHooks {
 QString StartupErrorCaption();
 // Text shown when the command line names no database.
 QString MissingDatabaseSwitchText();
+// A list run given "/d" as well.
+QString ListWithDatabaseSwitchText();
 // Text shown when a local database file does not exist.
 QString DatabaseNotFoundText(const QString& databaseName);
 // The business system's settings file of the program year beside the executable.

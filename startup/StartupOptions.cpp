@@ -18,8 +18,8 @@ bool EqualsAscii(QStringView a, QStringView b) {
     return true;
 }
 
-const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct"};
-const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",  "/cross",
+const char* const kValueSwitches[] = {"/server", "/d", "/u", "/p", "/b", "/ct", "/list"};
+const char* const kUnattendedFlags[] = {"/silent",   "/createcurrency", "/middle",   "/cross",
                                         "/reversed", "/history",        "/exitcode", "/catchup"};
 
 // Warnings of an unattended run about switches it does not use as written: empty login values, an
@@ -126,6 +126,10 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
         o.QueryHistory = HasSwitch(args, QStringLiteral("/history"));
         o.ExitCodes = HasSwitch(args, QStringLiteral("/exitcode"));
         o.CatchUp = HasSwitch(args, QStringLiteral("/catchup"));
+        o.ListGiven = FindSwitch(args, QStringLiteral("/list")) != 0;
+        o.ListFile = GetSwitchValue(args, QStringLiteral("/list"));
+        // A list is worked through by nobody watching: its outcome is the exit status.
+        if (o.ListGiven) o.ExitCodes = true;
         o.Warnings << UnusedSwitchWarnings(args);
     } else {
         o.CreateMissingCurrencies = false;
@@ -144,5 +148,6 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
 }
 
 bool IsScheduledRun(const QStringList& args) {
-    return HasSwitch(args, QStringLiteral("/silent")) && HasSwitch(args, QStringLiteral("/exitcode"));
+    return HasSwitch(args, QStringLiteral("/silent")) &&
+           (HasSwitch(args, QStringLiteral("/exitcode")) || FindSwitch(args, QStringLiteral("/list")) != 0);
 }

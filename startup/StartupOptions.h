@@ -20,6 +20,10 @@ struct TStartupOptions {
     bool CatchUp = false;
     // "/exitcode", unattended only: a scheduled run that reports its outcome in the exit status.
     bool ExitCodes = false;
+    // "/list", unattended only: the file of company databases the run brings up to date, each as a run
+    // with "/d" would (DatabaseList.h); such a run is always a scheduled one (ExitCodes is set).
+    QString ListFile;
+    bool ListGiven = false;
     // Unattended only: what the run does with a switch other than it says (a value it replaces, an argument
     // it ignores), one text per switch, for a scheduled run's standard error.
     QStringList Warnings;
@@ -45,5 +49,5 @@ TStartupOptions ReadStartupOptions(const QStringList& args, const QString& defau
 // A warning about one switch: its name, what is wrong with what was given, and what the run uses instead.
 QString SwitchWarning(const QString& name, const QString& problem, const QString& used);
 
-// "/silent" and "/exitcode" both given: the run was started by a scheduler.
+// "/silent" and "/exitcode" both given, or "/silent" and "/list": the run was started by a scheduler.
 bool IsScheduledRun(const QStringList& args);

@@ -151,7 +151,10 @@ StartedProgram::StartedProgram(const QString& databasePath, const QStringList& s
 
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(folder_.path());
-    process_.start(exe, QStringList{QStringLiteral("/d") + databasePath} + switches);
+    // No database: the switches name what the run works on (a list of databases).
+    process_.start(
+        exe, (databasePath.isEmpty() ? QStringList{} : QStringList{QStringLiteral("/d") + databasePath}) +
+                 switches);
     started_ = process_.waitForStarted(30000);
     if (!started_) startError_ = process_.errorString();
 }

@@ -107,7 +107,7 @@ class HeldTransaction;
 std::unique_ptr<fbtest::HeldTransaction> LockTablesBeingCreated(const TestBusinessDatabase& db);
 
 // Copies build/bin/arfolyam with its keys file into a folder of its own, writes zwin2025.ini beside it
-// and runs it with "/d<database>" and the switches until it ends by itself.
+// and runs it with "/d<database>" (nothing for an empty path) and the switches until it ends by itself.
 ProgramRun RunProgram(const QString& databasePath, const QStringList& switches, const BankServers& banks,
                       const ProgramSetup& setup = {});
 

@@ -230,3 +230,47 @@ TEST(StartupOptions, WarningsNameTheSwitchAndWhatIsUsedInstead) {
             EXPECT_FALSE(w.contains(QStringLiteral("Titok"))) << w.toStdString();
     }
 }
+
+// "/list" begins with no other switch's name and no other begins with it: it takes nothing of another
+// switch's and gives nothing to one.
+TEST(StartupOptions, ListSwitchIsASwitchOfItsOwn) {
+    struct Case {
+        QStringList args;
+        bool given;
+        QString file, database;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {{"arfolyam", "/silent", "/listC:\\IRODA\\CEGEK.TXT"}, true, "C:\\IRODA\\CEGEK.TXT", "", {}},
+        {{"arfolyam", "/SILENT", "/LIST/srv/cegek.txt", "/catchup", "/bMNB"}, true, "/srv/cegek.txt", "", {}},
+        {{"arfolyam", "/silent", "/lista.txt", "/dx.fdb", "/serverS", "/uanna", "/bOTP", "/ct1"},
+         true,
+         "a.txt",
+         "x.fdb",
+         {}},
+        // Unattended only.
+        {{"arfolyam", "/listcegek.txt"}, false, "", "", {}},
+        {{"arfolyam", "/silent", "/l"},
+         false,
+         "",
+         "",
+         {"Figyelmeztetés: /l: ismeretlen kapcsoló; helyette: semmi, figyelmen kívül marad"}},
+        {{"arfolyam", "/silent", "/lista", "/listb"},
+         true,
+         "a",
+         "",
+         {"Figyelmeztetés: /list: ismét megadva (3. argumentum), nem számít; helyette: az első, a(z) 2. "
+          "argumentum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const TStartupOptions o = ReadStartupOptions(c.args, kDefaultPassword);
+        EXPECT_EQ(o.ListGiven, c.given);
+        EXPECT_EQ(o.ListFile, c.file);
+        EXPECT_EQ(o.DatabaseName, c.database);
+        EXPECT_EQ(o.Warnings, c.warnings);
+        // A list is always worked through as a scheduled run.
+        EXPECT_EQ(o.ExitCodes, c.given);
+        EXPECT_EQ(IsScheduledRun(c.args), c.given);
+    }
+}
