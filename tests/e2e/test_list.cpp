@@ -382,6 +382,11 @@ TEST_F(ListRunTest, ABadListIsAStartUpErrorNamingTheFileAndLine) {
         << unreadable.errors.toStdString();
 }
 
+#ifdef _WIN32
+TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
+    GTEST_SKIP() << "POSIX signals only: no Windows program receives them";
+}
+#else
 TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
     BankServers banks;
     // Six databases, two at a time; the first and the third are held by another writer, so both
@@ -439,5 +444,6 @@ TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
             << QJsonDocument(record).toJson().toStdString();
     }
 }
+#endif
 
 }  // namespace
