@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "AppError.h"
@@ -80,10 +81,16 @@ int RunWithoutWindow(WizardWork& work, const RunContext& context, TMessageDialog
     UnattendedObserver observer(
         [&dialogs](const QString& text, MessageKind kind) { dialogs.MessageDlg(text, kind, mbOKOnly, 0); });
     RateRun run(work, context, observer);
-    run.Open();
-    run.Execute();
-    // A signal heard when no work was left to stop.
-    run.EndIfInterrupted();
+    // The run goes inside the event loop, as a window's would: what its steps leave to the loop (replies
+    // to delete, a signal's notice) is handled before the program ends.
+    QTimer::singleShot(0, [&run] {
+        run.Open();
+        run.Execute();
+        // A signal heard when no work was left to stop.
+        run.EndIfInterrupted();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
     return run.ExitStatus();
 }
 

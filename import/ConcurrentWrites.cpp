@@ -16,17 +16,38 @@ bool IsLockConflict(const DatabaseError& e) {
     return false;
 }
 
-bool IsConcurrentWriteConflict(const std::exception& e) {
+namespace {
+
+enum class Meeting {
+    None,              // not another run's doing
+    AnotherRun,        // another run's lock or key in the way
+    KeyNobodyHoldsNow  // a key refused that no transaction holds once the attempt is rolled back
+};
+
+Meeting MeetingOf(const std::exception& e) {
     const auto* database = dynamic_cast<const DatabaseError*>(&e);
-    if (!database) return false;
-    if (IsLockConflict(*database)) return true;
+    if (!database) return Meeting::None;
+    if (IsLockConflict(*database)) return Meeting::AnotherRun;
     // A key taken is only known to be another run's once it is known who holds it: a row stored before the
-    // attempt looked, or a key no transaction holds, would be met again however often it tried.
+    // attempt looked would be met again however often it tried.
     if (const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e); taken && IsUniqueKeyViolation(*taken)) {
-        const KeyHolder holder = taken->Holder();
-        return holder == KeyHolder::Uncommitted || holder == KeyHolder::New;
+        switch (taken->Holder()) {
+            case KeyHolder::Uncommitted:
+            case KeyHolder::New:
+                return Meeting::AnotherRun;
+            case KeyHolder::Nobody:
+                return Meeting::KeyNobodyHoldsNow;
+            case KeyHolder::Known:
+                break;
+        }
     }
-    return false;
+    return Meeting::None;
+}
+
+}  // namespace
+
+bool IsConcurrentWriteConflict(const std::exception& e) {
+    return MeetingOf(e) == Meeting::AnotherRun;
 }
 
 int ConcurrentWriteAttempts() {
@@ -37,12 +58,20 @@ int ConcurrentWriteAttempts() {
 
 void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause) {
     const int attempts = ConcurrentWriteAttempts();
+    int nobodyHeldTheKey = 0;  // attempts in a row whose key nobody held
     for (int made = 1;; ++made) {
         try {
             attempt();
             return;
         } catch (const std::exception& e) {
-            if (!IsConcurrentWriteConflict(e)) {
+            const Meeting meeting = MeetingOf(e);
+            // A key that nobody holds by the time the attempt looks may have been the uncommitted write of
+            // another run that has just rolled back to try again itself: the next attempts tell. Met so on
+            // every look, the key is another of the row's own.
+            nobodyHeldTheKey = meeting == Meeting::KeyNobodyHoldsNow ? nobodyHeldTheKey + 1 : 0;
+            const bool again = meeting == Meeting::AnotherRun ||
+                               (nobodyHeldTheKey > 0 && nobodyHeldTheKey < kKeyNobodyHoldsAttempts);
+            if (!again) {
                 const auto* taken = dynamic_cast<const InsertKeyTaken*>(&e);
                 if (!taken || taken->Explanation().isEmpty()) throw;
                 throw AppError(taken->Explanation() +

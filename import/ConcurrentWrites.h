@@ -52,13 +52,19 @@ bool IsLockConflict(const DatabaseError& e);
 bool IsConcurrentWriteConflict(const std::exception& e);
 
 // Runs attempt (one whole transaction, rolled back when it throws) until it succeeds or fails for another
-// reason, with pause (milliseconds) between two attempts. A key found taken that no other run holds is
-// reported with its explanation, when it has one, and the server's text. A conflict that lasts through every
-// attempt raises AppError (database kind) saying that another run was writing the same rates, followed by the
-// server's text. A termination signal ends the waiting: pause raises RunInterrupted.
+// reason, with pause (milliseconds) between two attempts. A key found taken that no transaction holds is
+// tried again (the holder may have rolled back to try again itself in the meantime); found so on
+// kKeyNobodyHoldsAttempts attempts in a row, or found stored before, it is reported with its explanation,
+// when it has one, and the server's text. A
+// conflict that lasts through every attempt raises AppError (database kind) saying that another run was
+// writing the same rates, followed by the server's text. A termination signal ends the waiting: pause raises
+// RunInterrupted.
 void RetryOnConcurrentWrites(const std::function<void()>& attempt, const std::function<void(int)>& pause);
 
 // Attempts made before giving up: ARFOLYAM_WRITE_ATTEMPTS, else 20 (about a minute of pauses in all).
 int ConcurrentWriteAttempts();
+// Attempts in a row whose key no transaction holds before the key counts as the row's own (about two seconds
+// of pauses).
+inline constexpr int kKeyNobodyHoldsAttempts = 3;
 // The longest pause between two attempts, in milliseconds.
 inline constexpr int kConcurrentWriteLongestPauseMs = 3000;

@@ -259,7 +259,7 @@ step "interactive run as $TEST_USER on display :$D"
 # would move its rows away from where the clicks below aim.
 (cd "$USER_HOME" && as_user DISPLAY=":$D" QT_QPA_PLATFORM=xcb ARFOLYAM_MNB_URL="$ARFOLYAM_MNB_URL" \
     LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME="@2025-03-05 12:00:00" \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 sh -c 'echo $$ >"$HOME/arfolyam.pid"; exec arfolyam "$0"' "/d$DB") >"$WORK/gui.out" 2>&1 &
+    FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_FORCE_MONOTONIC_FIX=0 sh -c 'echo $$ >"$HOME/arfolyam.pid"; exec arfolyam "$0"' "/d$DB") >"$WORK/gui.out" 2>&1 &
 RUNUSER_PID=$!
 for _ in $(seq 100); do [ -s "$USER_HOME/arfolyam.pid" ] && break; sleep 0.1; done
 GUI_PID=$(cat "$USER_HOME/arfolyam.pid")

@@ -281,6 +281,10 @@ TEST_F(CatchUpTest, OtpAnswersTheRangeInItsAddressAndStoredDaysKeepTheirTime) {
 
     auto environment = FixedToday("2026-10-28 12:00", log_);
     environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
+    // LeakSanitizer's own tracer crashes on that engine's threads as this run's process ends, so the leak
+    // check is left out of it (the other checks of the sanitizers stay on).
+    environment.append({"ASAN_OPTIONS", QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + ":detect_leaks=0"});
     const ProgramRun run = RunProgram(db.path(), {"/silent", "/catchup", "/bOTP", "/ct0", "/exitcode"}, banks,
                                       {nullptr, environment});
     ASSERT_TRUE(run.finished);
@@ -540,6 +544,10 @@ TEST_F(CatchUpTest, OtpCrossRowsOfADayAreTheCurrentRunsWhateverTheTimesOfItsRate
     otp.setCsv(OtpOf22nd(true));
     auto environment = FixedToday("2026-10-22 12:00", log_);
     environment.append({"ARFOLYAM_OTP_URL", otp.url()});
+    // A local file is opened by the client's embedded engine inside the program; in the sanitizer build
+    // LeakSanitizer's own tracer crashes on that engine's threads as this run's process ends, so the leak
+    // check is left out of it (the other checks of the sanitizers stay on).
+    environment.append({"ASAN_OPTIONS", QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + ":detect_leaks=0"});
     const QStringList expected = {
         RateLine("2026.10.21 07:00:00", "OTP", "EUR", "HUF", 421.5, 421.5, 421.5),
         RateLine("2026.10.22 07:00:00", "OTP", "USD", "EUR", 382.25 / 422.5, 382.25 / 422.5, 382.25 / 422.5),

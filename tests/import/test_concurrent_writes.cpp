@@ -108,6 +108,48 @@ TEST(ConcurrentWrites, ConflictsAreTriedAgainAfterPausesOthersLeaveAtOnce) {
     }
 }
 
+// Two runs that hold a key each the other wants both fail; one of them may look for the holder of its key
+// after the other has rolled back, and finds nobody. That attempt goes again; a key nobody holds on every
+// look is the row's own and is reported.
+TEST(ConcurrentWrites, AKeyNobodyHoldsIsTriedAFewTimesMore) {
+    static_assert(kKeyNobodyHoldsAttempts == 3, "the cases count three looks");
+    struct Case {
+        const char* name;
+        QList<KeyHolder> holders;  // what each failing attempt finds; after them an attempt goes through
+        int attempts;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"the holder rolled back before the look", {KeyHolder::Nobody}, 2, false},
+        {"nobody twice, then the key is free", {KeyHolder::Nobody, KeyHolder::Nobody}, 3, false},
+        {"nobody on every look", {KeyHolder::Nobody, KeyHolder::Nobody, KeyHolder::Nobody}, 3, true},
+        {"another run's write between the looks counts them anew",
+         {KeyHolder::Nobody, KeyHolder::Nobody, KeyHolder::Uncommitted, KeyHolder::Nobody, KeyHolder::Nobody},
+         6,
+         false},
+        {"nobody, then a stored row", {KeyHolder::Nobody, KeyHolder::Known}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int attempts = 0, pauses = 0;
+        bool reported = false;
+        try {
+            RetryOnConcurrentWrites(
+                [&] {
+                    if (attempts < c.holders.size()) throw KeyTaken(c.holders[attempts++]);
+                    ++attempts;
+                },
+                [&](int) { ++pauses; });
+        } catch (const std::exception& e) {
+            reported = true;
+            EXPECT_EQ(ExceptionMessage(e), "violation of PRIMARY or UNIQUE KEY constraint \"PK_VHELY\"");
+        }
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(pauses, c.attempts - 1);
+    }
+}
+
 TEST(ConcurrentWrites, AConflictThatLastsIsReportedWithTheServersText) {
     qputenv("ARFOLYAM_WRITE_ATTEMPTS", "3");
     int attempts = 0, pauses = 0;
