@@ -71,8 +71,7 @@ void WriteListZwinIni(const QString& folder) {
 class ListRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-            << "libfaketime is missing: scripts/install-deps.sh installs it";
+        ARFOLYAM_NEEDS_FAKE_CLOCK();
         ASSERT_TRUE(dir_.isValid());
         log_ = dir_.filePath(QStringLiteral("runs.jsonl"));
         static bool userMade = false;
