@@ -17,6 +17,7 @@
 
 #include "AppError.h"
 #include "AppVersion.h"
+#include "ConsoleText.h"
 #include "FbClientLoader.h"
 #include "ListRun.h"
 #include "RateRun.h"
@@ -52,6 +53,17 @@ class QuitAfterFirstPaint : public QObject {
     bool done_ = false;
 };
 
+// The command line as the run takes it. The console twin is started unattended by a scheduler or a script,
+// which can press no box and needs the run's status: its "/silent" run is a scheduled one, "/exitcode" or
+// not.
+QStringList RunArguments(QStringList args) {
+#ifdef ARFOLYAM_CONSOLE_TWIN
+    if (HasSwitch(args, QStringLiteral("/silent")) && !HasSwitch(args, QStringLiteral("/exitcode")))
+        args << QStringLiteral("/exitcode");
+#endif
+    return args;
+}
+
 // Whether the run is a scheduled one ("/silent /exitcode", or one over a list), the one kind that shows no
 // window. Decided before the application object exists, because that object decides whether a window
 // system is loaded at all; the switches are the command line's as start-up reads them (ASCII, so the local
@@ -59,7 +71,7 @@ class QuitAfterFirstPaint : public QObject {
 bool ScheduledRun(int argc, char** argv) {
     QStringList args;
     for (int k = 0; k < argc; ++k) args << QString::fromLocal8Bit(argv[k]);
-    return IsScheduledRun(args);
+    return IsScheduledRun(RunArguments(args));
 }
 
 // A scheduled run: the run alone, observed by nobody; its boxes go where the run's boxes go (standard
@@ -95,9 +107,16 @@ void WarnOfUnknownBank(const TStartupOptions& options, const RateSources& source
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "/?": the switches, and nothing else (no window, no display needed, no run-log record).
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "/?") == 0) {
+            WriteStandardStream(StandardStream::Output, UsageText());
+            return 0;
+        }
     const bool scheduled = ScheduledRun(argc, argv);
     const std::unique_ptr<QCoreApplication> app = scheduled ? std::make_unique<QCoreApplication>(argc, argv)
                                                             : std::make_unique<QApplication>(argc, argv);
+    const QStringList args = RunArguments(QCoreApplication::arguments());
 #ifdef ARFOLYAM_CONSOLE_TWIN
     // The console twin of the Windows program: the same program, with the same user data folder.
     QCoreApplication::setApplicationName(QStringLiteral("arfolyam"));
@@ -137,7 +156,7 @@ int main(int argc, char** argv) {
     hooks.setApplicationTitle = [&dialogs](const QString& title) { dialogs.SetApplicationTitle(title); };
     // Every run leaves one record in the run log; the run writes it when it ends, start-up when the run
     // ended before it began.
-    RunLogger runLog(BeginRunRecord(QCoreApplication::arguments()), RunLogPath());
+    RunLogger runLog(BeginRunRecord(args), RunLogPath());
     hooks.startupErrorReported = [&runLog](const QString& text) { runLog.record().errors << text; };
     hooks.runWizard = [&app, &client, &texts, &dialogs, &serverSettings, &runLog](
                           const TStartupOptions& options, std::shared_ptr<const AppKeys> keys) {
@@ -230,8 +249,7 @@ int main(int argc, char** argv) {
                         ListRunBoundsOf(QThread::idealThreadCount()), runLog.record(), RunLogPath());
         return listRun.Execute();
     };
-    const int status =
-        RunStartup(QCoreApplication::arguments(), QCoreApplication::applicationDirPath(), hooks);
+    const int status = RunStartup(args, QCoreApplication::applicationDirPath(), hooks);
     if (!runLog.written() && !listRan) {
         const QString failure =
             runLog.Finish(runLog.record().errors.isEmpty() ? RunOutcome::Closed : RunOutcome::Error,

@@ -14,13 +14,28 @@
 
 namespace {
 
+// The machine a Windows program file (PE image) is made for, from its header; 0 when it is none.
+unsigned PeMachine(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = f.read(4096);
+    if (head.size() < 0x40 || !head.startsWith("MZ")) return 0;
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned>(static_cast<unsigned char>(head[i])); };
+    const qsizetype pe =
+        static_cast<qsizetype>(byte(0x3c) | byte(0x3d) << 8 | byte(0x3e) << 16 | byte(0x3f) << 24);
+    if (pe < 0x40 || pe + 6 > head.size() || head.mid(pe, 4) != QByteArray("PE\0\0", 4)) return 0;
+    return byte(pe + 4) | byte(pe + 5) << 8;
+}
+
 // --- the platform part: opening a library, finding a routine in it, the registry's installation -------
 
 #ifdef _WIN32
 
 using Handle = HMODULE;
 
-QString SystemMessage(DWORD code) {
+// The system's text of an error about file, whole: the file put where the text names its "%1" (as error
+// 193 does: "%1 is not a valid Win32 application").
+QString SystemMessage(DWORD code, const QString& file) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -28,15 +43,22 @@ QString SystemMessage(DWORD code) {
     QString text =
         length ? QString::fromWCharArray(buffer, static_cast<qsizetype>(length)).trimmed() : QString();
     if (buffer) LocalFree(buffer);
-    return QStringLiteral("%1 (%2)").arg(text).arg(code);
+    text.replace(QStringLiteral("%1"), file);
+    // One arg() of both, so that nothing left in the system's text is taken for a place to fill.
+    return QStringLiteral("%1 (%2)").arg(text, QString::number(code));
 }
 
 // Why LoadLibrary failed, in Hungarian; a code of no known kind keeps the system's own text.
-QString LoadErrorText(DWORD code) {
+QString LoadErrorText(DWORD code, const QString& file) {
     switch (code) {
         case ERROR_MOD_NOT_FOUND:
             return QStringLiteral("nem található, vagy hiányzik egy DLL, amelyet használ");
         case ERROR_BAD_EXE_FORMAT:
+            // A file at a place of its own is looked at: a file that is no program file at all is said so.
+            if (QFileInfo(file).isAbsolute() && QFileInfo::exists(file) && PeMachine(file) == 0)
+                return QFileInfo(file).size() < 0x40
+                           ? QStringLiteral("nem programkönyvtár (a fájl túl rövid)")
+                           : QStringLiteral("nem programkönyvtár");
             return QStringLiteral("nem érvényes 64 bites Windows-programkönyvtár (például 32 bites)");
         case ERROR_ACCESS_DENIED:
             return QStringLiteral("nincs jog a megnyitásához");
@@ -45,7 +67,7 @@ QString LoadErrorText(DWORD code) {
         case ERROR_DLL_INIT_FAILED:
             return QStringLiteral("betöltéskor nem indult el");
         default:
-            return QStringLiteral("nem tölthető be (a rendszer üzenete: %1)").arg(SystemMessage(code));
+            return QStringLiteral("nem tölthető be (a rendszer üzenete: %1)").arg(SystemMessage(code, file));
     }
 }
 
@@ -61,7 +83,7 @@ Handle Open(const QString& file, QString& error) {
                               : LoadLibraryW(name.c_str());
     const DWORD code = GetLastError();
     SetThreadErrorMode(oldMode, nullptr);
-    if (!handle) error = LoadErrorText(code);
+    if (!handle) error = LoadErrorText(code, QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')));
     return handle;
 }
 
@@ -79,7 +101,9 @@ void Close(Handle handle) {
 QString RegistryInstanceDir() {
     const wchar_t* key = L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
     DWORD size = 0;
-    const DWORD types = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    // RRF_RT_REG_SZ takes a REG_EXPAND_SZ value as well, its variables expanded; asking for
+    // RRF_RT_REG_EXPAND_SZ too would be refused (error 87) unless unexpanded text were wanted.
+    const DWORD types = RRF_RT_REG_SZ;
     if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"DefaultInstance", types, nullptr, nullptr, &size) !=
             ERROR_SUCCESS ||
         size == 0)
@@ -176,6 +200,14 @@ QString Places(const QList<FbClientCandidate>& candidates, const QStringList& re
     return lines.join(QLatin1Char('\n'));
 }
 
+// A client that did not load and is a 32-bit one: the program is a 64-bit one and can load none of those.
+QString NotLoadedReason(const QString& file, const QString& loaderError) {
+    constexpr unsigned kI386 = 0x14c;
+    if (!IsPath(file) || PeMachine(file) != kI386) return loaderError;
+    return QStringLiteral("32 bites kliens, a 64 bites program csak 64 bites klienst tölthet be (%1)")
+        .arg(loaderError);
+}
+
 QString LookedFor(const QList<FbClientCandidate>& candidates) {
     return candidates.isEmpty() ? QStringLiteral("fbclient") : QFileInfo(candidates.first().file).fileName();
 }
@@ -227,7 +259,7 @@ std::shared_ptr<const FbClientLibrary> LoadFbClient(const QList<FbClientCandidat
         }
         const Handle handle = Open(candidate.file, error);
         if (!handle) {
-            reasons << error;
+            reasons << NotLoadedReason(candidate.file, error);
             continue;
         }
         // The first client that loads is the one found: it must speak the OO API (Firebird 3.0 or later).

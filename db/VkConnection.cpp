@@ -224,6 +224,11 @@ void TvkConnection::Impl::connect() {
             *client, [&] { return fbc::Util(*client)->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0); });
         try {
             fbc::Call(*client, [&] {
+                // Every string of this DPB and the database name are UTF-8. Without the tag a Windows
+                // client takes them as text of the system's ANSI code page and converts them once more,
+                // so a user name, password or path with an accented letter would not reach the server
+                // as written.
+                dpb->insertTag(&st, isc_dpb_utf8_filename);
                 dpb->insertString(&st, isc_dpb_user_name,
                                   ParamListValue(params, QStringLiteral("User_Name")).toUtf8().constData());
                 dpb->insertString(&st, isc_dpb_password,

@@ -35,6 +35,33 @@ QString ZwinIniPath(const QString& executableDir) {
     return path + QStringLiteral("zwin") + AppVersion().Progyear() + QStringLiteral(".ini");
 }
 
+QString UsageText() {
+    return QStringLiteral(
+        "Árfolyamok a Varkeno Ügyviteli Rendszer adatbázisába (MNB, OTP, EKB).\n"
+        "\n"
+        "Használat: arfolyam /d<adatbázis> [kapcsolók]\n"
+        "A kapcsoló és az értéke egybeírandó (/dC:\\VARKENO\\CEG.FDB).\n"
+        "\n"
+        "  /d<adatbázis>     a cég adatbázisa (kötelező)\n"
+        "  /server<gép[/port]>  a Firebird szerver; nélküle az adatbázis helyi fájl\n"
+        "  /u<felhasználó>   bejelentkezési név\n"
+        "  /p<jelszó>        jelszó\n"
+        "  /crossenabled     a keresztárfolyamok választhatók (párbeszédes futás)\n"
+        "  /silent           felügyelet nélküli futás; csak ezzel érvényesek:\n"
+        "    /b<bank>        MNB, OTP vagy EKB (BB, CITI, KHB, MKB: az OTP letöltése)\n"
+        "    /ct<0-3>        az árfolyam típusa\n"
+        "    /middle         csak középárfolyam\n"
+        "    /cross          keresztárfolyamok a könyvelési devizára\n"
+        "    /reversed       fordított árfolyamok (egy forint értéke)\n"
+        "    /createcurrency a hiányzó devizák felvétele\n"
+        "    /history        az év eddigi árfolyamai\n"
+        "    /catchup        a legutóbbi futás óta kimaradt napok\n"
+        "    /exitcode       ütemezett futás: az üzenetek a szabványos hibakimenetre mennek, a kilépési\n"
+        "                    kód az eredmény: 0 kész, 2 beállítási, 3 banki, 4 adatbázis-, 5 adathiba,\n"
+        "                    1 más hiba vagy megszakítás\n"
+        "  /?                ez a leírás\n");
+}
+
 QString StartupApplicationTitle() {
     return QStringLiteral("Varkeno Árfolyamlekérdező 2023");
 }

@@ -51,6 +51,9 @@ QString ListWithDatabaseSwitchText();
 QString DatabaseNotFoundText(const QString& databaseName);
 // The business system's settings file of the program year beside the executable.
 QString ZwinIniPath(const QString& executableDir);
+// The switches in short, in Hungarian: what the program started with "/?" writes to standard output,
+// doing nothing else.
+QString UsageText();
 // Application title set before the window is created (the window replaces it).
 QString StartupApplicationTitle();
 

@@ -68,7 +68,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "foreign-exchange rates into the Varkeno b
 set(CPACK_PACKAGE_FILE_NAME arfolyam-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY arfolyam)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY arfolyam)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/packaging/windows/licence.txt)
 set(CPACK_STRIP_FILES ON)
 # A 64-bit installer (the 32-bit one CPack makes by default starts only where 32-bit programs run).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
@@ -82,6 +82,11 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/windows/arfolyam.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME arfolyam.exe)
 # The Start-menu entry starts the window program.
 set(CPACK_PACKAGE_EXECUTABLES arfolyam arfolyam)
-# The keys file's access rights (readable by Administrators, SYSTEM and the local group "arfolyam" only).
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \\\"${CMAKE_SOURCE_DIR}/packaging/windows/keys-access.nsh\\\"")
+# The keys file's access rights (readable by Administrators, SYSTEM and the local group "arfolyam" only);
+# the size in Programs and Features; the Task Scheduler example with the folder installed in.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!include \\\"${CMAKE_SOURCE_DIR}/packaging/windows/keys-access.nsh\\\"
+  !include \\\"${CMAKE_SOURCE_DIR}/packaging/windows/install-extras.nsh\\\"")
+# The installer's script: packaging/windows/NSIS.template.in (Hungarian, version information, the
+# complete uninstall entry).
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/packaging/windows)
 include(CPack)

@@ -11,6 +11,6 @@ Pop $0
 StrCmp $0 "0" arfolyam_keys_done
   Delete "$INSTDIR\arfolyam-keys.ini"
   SetErrorLevel 2
-  MessageBox MB_OK|MB_ICONSTOP "The access rights of arfolyam-keys.ini could not be set (icacls: $0); the keys file was removed again." /SD IDOK
+  MessageBox MB_OK|MB_ICONSTOP "Az arfolyam-keys.ini hozzáférési jogait nem sikerült beállítani (icacls: $0), ezért a telepítő a kulcsfájlt eltávolította, és leáll." /SD IDOK
   Abort
 arfolyam_keys_done:

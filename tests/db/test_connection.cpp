@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "AppError.h"
 #include "DbTestSupport.h"
@@ -151,6 +153,36 @@ TEST(Connection, UsesTheSettingsFileLoginOfTheGeneration) {
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("Password")), c.expectedPassword);
         EXPECT_EQ(ParamListValue(db->params(), QStringLiteral("Database")), c.expectedHostPort + ":" + path);
     }
+}
+
+// A password and a database path with accented letters reach the server as written, on every platform
+// (a Windows client would read them as ANSI text unless the connection says they are UTF-8).
+TEST(Connection, AccentedPasswordAndPathReachTheServerAsWritten) {
+    const QString user = QStringLiteral("UGYINTEZO");
+    const QString password = QStringLiteral("Árvíztűrő tükörfúrógép 1");
+    EnsureUsers();
+    fbtest::CreateUser(user, password);
+    const QString path = fbtest::CreateBusinessDatabase(QStringLiteral("Könyvelés/2022/CÉG.FDB"));
+    fbtest::GrantAll(path, user);
+
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("zwin2025.ini"));
+    fbtest::ZwinLocal local;
+    local.userName25 = user.toLower();
+    local.password25 = password;
+    local.userName40 = kUser40;
+    local.password40 = kPassword40;
+    local.portFb40 = QStringLiteral("1");  // a 2022 database is reached as 2.5, through the server named
+    fbtest::WriteZwinIni(ini, local);
+    TvkRunServerSettings settings;
+    LoadStartupServerSettings(settings, ini, QString(), 2025, fbtest::Keys());
+
+    auto db = Connect(settings, Fb25Server(), path);
+    ASSERT_TRUE(db->Connected());
+    EXPECT_EQ(Scalar(*db, QStringLiteral("select current_user as V from rdb$database")), user);
+    EXPECT_EQ(Scalar(*db, QStringLiteral("select mon$attachment_name as V from mon$attachments "
+                                         "where mon$attachment_id = current_connection")),
+              path);
 }
 
 TEST(Connection, FailedConnectRaisesAgainOnNextUse) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include "AppError.h"
 #include "FbClientLoader.h"
@@ -86,6 +90,53 @@ TEST(FbClientCandidatesTest, TheVariableNamesTheOneFileToLoad) {
     EXPECT_EQ(Files(FbClientCandidates(QStringLiteral("/opt/arfolyam"))),
               QStringList{QStringLiteral("libfbclient.so.2")});
 #endif
+}
+
+// A client file that does not load and is a 32-bit Windows library is named as such: the program is a
+// 64-bit one. Any other file that does not load keeps the system loader's reason alone, whole.
+TEST(FbClientLoaderTest, AThirtyTwoBitClientIsNamedAsSuch) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The headers of a PE image as far as the machine field: "MZ", the offset of "PE\0\0", the machine.
+    const auto image = [](quint16 machine) {
+        QByteArray bytes(0x200, '\0');
+        bytes[0] = 'M';
+        bytes[1] = 'Z';
+        bytes[0x3c] = 0x40;
+        bytes.replace(0x40, 4, QByteArray("PE\0\0", 4));
+        bytes[0x44] = static_cast<char>(machine & 0xff);
+        bytes[0x45] = static_cast<char>(machine >> 8);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool thirtyTwoBit;
+    } cases[] = {
+        {"32-bit library (i386)", image(0x14c), true},
+        {"a damaged 64-bit one (x64)", image(0x8664), false},
+        {"not a program file", QByteArray("not a library\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("%1/fbclient.dll").arg(c.name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+        const QString text = LoadFailure({{file, QStringLiteral("a program mappája")}}).message();
+        const QString reason = text.section(QStringLiteral("(a program mappája): "), 1).section('\n', 0, 0);
+        EXPECT_FALSE(reason.isEmpty()) << text.toStdString();
+        EXPECT_EQ(
+            reason.startsWith(QStringLiteral("32 bites kliens, a 64 bites program csak 64 bites klienst "
+                                             "tölthet be (")),
+            c.thirtyTwoBit)
+            << reason.toStdString();
+        // No place of the system's text left unfilled, nor filled with something else.
+        EXPECT_FALSE(reason.contains(QLatin1Char('%'))) << reason.toStdString();
+        EXPECT_TRUE(text.contains(kInstallAdvice)) << text.toStdString();
+    }
 }
 
 #ifndef _WIN32

@@ -95,19 +95,50 @@ void BankServers::ExportToThisProcess() const {
     qputenv("ARFOLYAM_CA_FILE", otp.caFile().toLocal8Bit());
 }
 
+namespace {
+// The folder of a run's copy of the program. Under Wine one of drive Z: (the tests' data folder), which is
+// the machine's "/": there the database's path, which the server on this machine is given, is the same
+// file for the program's own check.
+QString ProgramFolderTemplate() {
+#ifdef _WIN32
+    const QString data = Env("ARFOLYAM_TEST_DIR");
+    QDir().mkpath(data);
+    return QDir(data).canonicalPath() + QStringLiteral("/program-XXXXXX");
+#else
+    return QDir::tempPath() + QStringLiteral("/test_e2e-XXXXXX");
+#endif
+}
+}  // namespace
+
 StartedProgram::StartedProgram(const QString& databasePath, const QStringList& switches,
                                const BankServers& banks, const ProgramSetup& setup)
-    : hangGuardMs_(setup.hangGuardMs) {
+    : folder_(ProgramFolderTemplate()), hangGuardMs_(setup.hangGuardMs) {
     const QString bin = Env("ARFOLYAM_BIN_DIR");
-    const QString exe = folder_.filePath(QStringLiteral("arfolyam"));
-    if (!QFile::copy(bin + QStringLiteral("/arfolyam"), exe) ||
+#ifdef _WIN32
+    const QString program = QStringLiteral("arfolyam.exe");
+#else
+    const QString program = QStringLiteral("arfolyam");
+#endif
+    const QString exe = folder_.filePath(program);
+    if (!QFile::copy(bin + QLatin1Char('/') + program, exe) ||
         !QFile::copy(bin + QStringLiteral("/arfolyam-keys.ini"),
                      folder_.filePath(QStringLiteral("arfolyam-keys.ini"))))
         throw std::runtime_error("cannot copy the program from ARFOLYAM_BIN_DIR");
     WriteTestZwinIni(folder_.filePath(QStringLiteral("zwin2025.ini")));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef _WIN32
+    // The copy finds its DLLs and Qt's plug-ins in the build's folder. It draws on the tests' virtual
+    // display (Wine's window system): an unattended run starts with the window's first activation, which
+    // Qt's headless window system under Wine never brings.
+    // With its drive (a path from "/" is the current drive's, and the copy works in a folder of another).
+    const QString binFolder = QDir::toNativeSeparators(QDir(bin).canonicalPath());
+    env.insert(QStringLiteral("PATH"), binFolder + QLatin1Char(';') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), binFolder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("windows"));
+#else
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(ARFOLYAM_HEADLESS_PLATFORM));
+#endif
     env.remove(QStringLiteral("ARFOLYAM_KEYS"));
     banks.AddTo(env);
     // A scheduled run is a process without a window that ends as soon as its record is written; in the
@@ -152,6 +183,11 @@ ProgramRun StartedProgram::wait() {
     run.exitCode = process_.exitCode();
     run.errors = QString::fromUtf8(process_.readAllStandardError());
     run.output = QString::fromUtf8(process_.readAllStandardOutput()) + run.errors;
+#ifdef _WIN32
+    // A Windows program's redirected text ends its lines with "\r\n"; the tests compare lines.
+    run.errors.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    run.output.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     return run;
 }
 

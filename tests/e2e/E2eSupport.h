@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -29,7 +30,21 @@ inline const QString kMnbCurrentDay = QStringLiteral("2025-03-14");
 
 // libfaketime, preloaded into a program the tests start to fix its "today" (scripts/install-deps.sh
 // installs it). A test that runs the program's code in its own process sets the clock with ClockSetting.
+#ifdef _WIN32
+// It preloads into Linux programs only: under Wine a Windows program's clock cannot be set this way.
+inline const QString kFakeTimeLibrary = QStringLiteral("libfaketime.so.1 (Linux programs only)");
+#else
 inline const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+#endif
+// The first statement of a test that runs the program as a process on a fixed clock.
+#ifdef _WIN32
+#define ARFOLYAM_NEEDS_FAKE_CLOCK() \
+    GTEST_SKIP() << "the program's clock is fixed with libfaketime, which preloads into Linux programs only"
+#else
+#define ARFOLYAM_NEEDS_FAKE_CLOCK()                  \
+    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary)) \
+        << "libfaketime is missing: scripts/install-deps.sh installs it"
+#endif
 // The environment of a program whose clock starts at the given local date-time ("yyyy-MM-dd hh:mm").
 inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {
     return {{"LD_PRELOAD", kFakeTimeLibrary},

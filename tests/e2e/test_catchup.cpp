@@ -62,8 +62,7 @@ QString AskedRange(const bankfixture::MnbFixtureServer& mnb) {
 class CatchUpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-            << "libfaketime is missing: scripts/install-deps.sh installs it";
+        ARFOLYAM_NEEDS_FAKE_CLOCK();
         ASSERT_TRUE(logDir_.isValid());
         log_ = logDir_.filePath(QStringLiteral("runs.jsonl"));
     }

@@ -41,9 +41,7 @@ QJsonObject LastRecord(const QString& path) {
 
 class CurrentAnswerTest : public ProgramRunTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary)) << "libfaketime is not installed";
-    }
+    void SetUp() override { ARFOLYAM_NEEDS_FAKE_CLOCK(); }
     // A scheduled run of the bank on the fixed clock, against stand-ins that serve what a case gives.
     static ProgramRun Scheduled(const TestBusinessDatabase& db, const QStringList& switches,
                                 QList<QPair<QString, QString>> environment) {

@@ -73,8 +73,7 @@ TEST_F(EcbProgramTest, CurrentRatesWithCrossAndReversedRates) {
 }
 
 TEST_F(EcbProgramTest, HistoryTakesTheRangesDaysOfTheFileThatHoldsThem) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_ecb_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('EKB', 'Európai Központi Bank')");

@@ -71,8 +71,7 @@ void WriteListZwinIni(const QString& folder) {
 class ListRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-            << "libfaketime is missing: scripts/install-deps.sh installs it";
+        ARFOLYAM_NEEDS_FAKE_CLOCK();
         ASSERT_TRUE(dir_.isValid());
         log_ = dir_.filePath(QStringLiteral("runs.jsonl"));
         static bool userMade = false;
@@ -382,6 +381,11 @@ TEST_F(ListRunTest, ABadListIsAStartUpErrorNamingTheFileAndLine) {
         << unreadable.errors.toStdString();
 }
 
+#ifdef _WIN32
+TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
+    GTEST_SKIP() << "POSIX signals only: no Windows program receives them";
+}
+#else
 TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
     BankServers banks;
     // Six databases, two at a time; the first and the third are held by another writer, so both
@@ -439,5 +443,6 @@ TEST_F(ListRunTest, ASignalEndsTheWholeRunAndLeavesNothingHalfWritten) {
             << QJsonDocument(record).toJson().toStdString();
     }
 }
+#endif
 
 }  // namespace

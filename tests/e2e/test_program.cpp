@@ -1,7 +1,11 @@
 // The real program, unattended, against the private Firebird server and the bank stand-ins: it must
 // write exactly the expected rows and end by itself with status 0.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -89,8 +93,7 @@ TEST_F(ProgramTest, UnattendedOtpRunForEachRateType) {
 }
 
 TEST_F(ProgramTest, UnattendedHistoryRun) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
@@ -145,8 +148,7 @@ TEST_F(ProgramTest, UnattendedHistoryRun) {
 // Good Friday is a holiday since 2017: a rate the central bank's answer gives for Good Friday 2026 (3 April)
 // is stored under the next banking day, Tuesday 7 April, past Easter Monday; Maundy Thursday's stays.
 TEST_F(ProgramTest, UnattendedHistoryStoresNoRateOnGoodFriday) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"),
                           bankfixture::MnbFixtureServer::BuildRatesDocument(
@@ -435,6 +437,30 @@ TEST_F(ProgramTest, ScheduledRunWritesItsWarningBoxUnderTheHungarianCaption) {
     ExpectNoConnectionLeft(db);
 }
 
+// "/?" anywhere on the command line: the switches on standard output in Hungarian, status 0, and nothing
+// else done (no start-up error for what else is given, no run-log record).
+TEST_F(ProgramTest, QuestionMarkPrintsTheSwitchesAndDoesNothingElse) {
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("runs.jsonl"));
+    for (const QStringList& switches : {QStringList{"/?"}, QStringList{"/silent", "/?", "/exitcode"}}) {
+        SCOPED_TRACE(switches.join(' ').toStdString());
+        const ProgramRun run = RunProgram(QStringLiteral("/nonexistent/CEG.FDB"), switches, *banks_,
+                                          {{}, {{"ARFOLYAM_RUN_LOG", log}}});
+        ExpectEndedByItself(run);
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+        const QString usage = QString(run.output).remove(QLatin1Char('\r'));
+        EXPECT_TRUE(usage.contains(QStringLiteral("Használat: arfolyam /d<adatbázis> [kapcsolók]\n")))
+            << usage.toStdString();
+        for (const char* name :
+             {"/d<", "/server<", "/u<", "/p<", "/crossenabled", "/silent", "/b<", "/ct<", "/middle",
+              "/cross ", "/reversed", "/createcurrency", "/history", "/catchup", "/exitcode", "/?"})
+            EXPECT_TRUE(usage.contains(QStringLiteral("\n  ") + QLatin1String(name)) ||
+                        usage.contains(QStringLiteral("\n    ") + QLatin1String(name)))
+                << name;
+        EXPECT_FALSE(QFileInfo::exists(log));
+    }
+}
+
 TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
     TestBusinessDatabase db("e2e_scheduled_ok");
     Prepare(db);
@@ -449,9 +475,20 @@ TEST_F(ProgramTest, ScheduledRunThatFinishesEndsWithZeroAndSaysNothing) {
 // the Hungarian text naming the file, why it failed and what to install, and nothing is written; the real
 // client loaded from its own path runs the job.
 TEST_F(ProgramTest, ScheduledRunLoadsTheDatabaseClientTheVariableNames) {
+    // The file of the client this test process loaded.
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(fbtest::Client()->sqlState)), &module));
+    wchar_t name[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(module, name, MAX_PATH), 0u);
+    const QString realClient = QFileInfo(QString::fromWCharArray(name)).canonicalFilePath();
+#else
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(fbtest::Client()->sqlState), &info), 0);
     const QString realClient = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+#endif
     ASSERT_FALSE(realClient.isEmpty());
     const QString missing = QStringLiteral("/nonexistent/firebird/libfbclient.so.2");
     const QString install = QStringLiteral("Telepítse a Firebird 3.0-s vagy újabb kliensét");

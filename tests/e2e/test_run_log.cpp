@@ -2,8 +2,12 @@
 // what it asked for and what it wrote; a log that cannot be written never stops a run.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -76,9 +80,16 @@ TDateTime BankingDayFrom(TDateTime day) {
 // The run log's user is the one the process runs as, whatever the environment says: under a service the
 // variables are empty, and anyone can set them.
 TEST_F(RunLogTest, OperatingSystemUserIsTheProcessOwner) {
+#ifdef _WIN32
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    ASSERT_TRUE(GetUserNameW(name, &size));
+    const QString expected = QString::fromWCharArray(name);
+#else
     const passwd* owner = getpwuid(geteuid());
     ASSERT_NE(owner, nullptr);
     const QString expected = QString::fromLocal8Bit(owner->pw_name);
+#endif
     ASSERT_NE(expected, QStringLiteral("hamis"));
     const struct {
         const char* name;
@@ -165,8 +176,7 @@ TEST_F(RunLogTest, ScheduledCurrentRunWritesOneLineWithWhatItWrote) {
 }
 
 TEST_F(RunLogTest, HistoryRunWritesOneLineBesideTheProgramsIniFile) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_runlog_history");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");
@@ -284,8 +294,7 @@ TEST_F(RunLogTest, FailedRunsRecordTheirErrors) {
 // the first banking day, where that day's own rate replaces it (one row, not two). A rate of 0 is not
 // written, and named on standard error and in the record.
 TEST_F(RunLogTest, HistoryRunCountsWhatTheDatabaseHoldsAndNamesRatesOfZero) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     TestBusinessDatabase db("e2e_runlog_holiday");
     Prepare(db);
     db.exec("INSERT INTO VHELY (KOD, NEV) VALUES ('MNB', 'Magyar Nemzeti Bank')");

@@ -133,6 +133,10 @@ class ServerKilledTest : public ::testing::Test {
 };
 
 TEST_F(ServerKilledTest, HistoryImportEndsOnTheErrorPageAndTheDatabaseKeepsWhatItHad) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the test's own server is started and killed by a Linux script (scripts/fbserver.sh), "
+                    "which a Windows program under Wine cannot run";
+#endif
     const QString testData = qEnvironmentVariable("ARFOLYAM_TEST_DIR");
     ASSERT_TRUE(QDir().mkpath(testData));
     QTemporaryDir folder(testData + QStringLiteral("/fbkilled-XXXXXX"));

@@ -57,6 +57,13 @@ const QStringList kScheduledHistoryRun = {"/silent", "/exitcode", "/history", "/
 const QStringList kScheduledCurrentRun = {"/silent", "/exitcode", "/bMNB",    "/ct0",
                                           "/middle", "/cross",    "/reversed"};
 
+// A scheduled history run asks for the year up to today: its today is the stand-in's current day, so that
+// the stand-in's history answers the question.
+QList<QPair<QString, QString>> OnTheCurrentDay() {
+    return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"));
+}
+
+#ifndef _WIN32
 // --- termination signals ----------------------------------------------------------------------------------
 
 struct SignalCase {
@@ -99,15 +106,8 @@ TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
     }
 }
 
-// A scheduled history run asks for the year up to today: its today is the stand-in's current day, so that
-// the stand-in's history answers the question.
-QList<QPair<QString, QString>> OnTheCurrentDay() {
-    return FakeClock(kMnbCurrentDay + QStringLiteral(" 12:00"));
-}
-
 TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     TestBusinessDatabase db("e2e_stop_import");
     Prepare(db);
@@ -135,6 +135,18 @@ TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_TRUE(NoRegistrationLeft(db));
 }
+
+#else
+// Windows programs get no POSIX signals. The console twin turns its console's control events into the
+// same stops, but under Wine no test can send those to a program of another console.
+constexpr const char* kNoSignals = "POSIX signals only: no Windows program receives them";
+TEST(StoppedRunTest, SignalDuringABankCallAbortsItAndEndsTheRunWithTheSignal) {
+    GTEST_SKIP() << kNoSignals;
+}
+TEST(StoppedRunTest, SignalDuringAnImportRollsItBackAndRemovesTheRegistration) {
+    GTEST_SKIP() << kNoSignals;
+}
+#endif
 
 // --- two runs at once -------------------------------------------------------------------------------------
 
@@ -176,8 +188,7 @@ struct ConcurrentCase {
 };
 
 TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     const ConcurrentCase cases[] = {{"history and history", kScheduledHistoryRun, kScheduledHistoryRun},
@@ -224,8 +235,7 @@ TEST(ConcurrentRunsTest, TwoRunsWritingTheSameRatesBothEndWell) {
 // uncommitted: the server refuses the key at once (a unique-key violation, not a lock conflict). That is
 // another run's write, tried again until the other commits; both runs end well.
 TEST(ConcurrentRunsTest, TwoRunsRegisteringTheBankAtOnceBothEndWell) {
-    ASSERT_TRUE(QFileInfo::exists(kFakeTimeLibrary))
-        << "libfaketime is missing: scripts/install-deps.sh installs it";
+    ARFOLYAM_NEEDS_FAKE_CLOCK();
     BankServers banks;
     banks.mnb.setDocument(QStringLiteral("GetExchangeRates"), HistoryUpToTheCurrentDay());
     auto unregistered = [](const TestBusinessDatabase& db) {
@@ -259,6 +269,7 @@ TEST(ConcurrentRunsTest, TwoRunsRegisteringTheBankAtOnceBothEndWell) {
     EXPECT_TRUE(NoRegistrationLeft(db));
 }
 
+#ifndef _WIN32
 // A termination signal while the run waits between two attempts ends the wait and the run at once: the
 // import waiting for another writer's rows, and the connection waiting for another program's lock tables.
 // The run log says the run was closed.
@@ -327,6 +338,12 @@ TEST(StoppedRunTest, SignalDuringThePausesEndsTheRun) {
         EXPECT_EQ(record.value("exitStatus").toInt(-1), 1);
     }
 }
+
+#else
+TEST(StoppedRunTest, SignalDuringThePausesEndsTheRun) {
+    GTEST_SKIP() << kNoSignals;
+}
+#endif
 
 TEST(ConcurrentRunsTest, ARunThatMeetsAnotherWriterEveryTimeSaysSoInHungarian) {
     BankServers banks;

@@ -70,6 +70,8 @@ class Session {
         IXpbBuilder* dpb =
             Master()->getUtilInterface()->getXpbBuilder(&status_, IXpbBuilder::DPB, nullptr, 0);
         try {
+            // The strings are UTF-8 (a Windows client would take them as ANSI text otherwise).
+            dpb->insertTag(&status_, isc_dpb_utf8_filename);
             dpb->insertString(&status_, isc_dpb_user_name, user.toUtf8().constData());
             dpb->insertString(&status_, isc_dpb_password,
                               (password.isEmpty() ? server.sysdbaPassword : password).toUtf8().constData());
