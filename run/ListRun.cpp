@@ -22,24 +22,6 @@ int BoundOf(const char* variable, int fallback) {
     return ok && value >= 1 && value <= 64 ? value : fallback;
 }
 
-// The work's call for an import's choices.
-WorkResult Write(WizardWork& work, ProgressSink& progress, const ImportChoices& import) {
-    struct {
-        WizardWork& work;
-        ProgressSink& progress;
-        WorkResult operator()(const CurrentImportChoices& c) const {
-            return work.InsertCurrentRates(progress, c);
-        }
-        WorkResult operator()(const HistoryImportChoices& c) const {
-            return work.InsertHistoryRates(progress, c);
-        }
-        WorkResult operator()(const CatchUpImportChoices& c) const {
-            return work.InsertCatchUpRates(progress, c);
-        }
-    } write{work, progress};
-    return std::visit(write, import);
-}
-
 // A database's work shows no steps; its boxes join the lines its run leaves on standard error.
 class DatabaseProgress : public ProgressSink {
   public:
@@ -275,7 +257,7 @@ void ListRun::Import(Database& db, const FetchResult& answer) {
     if (db.failed() || db.fetched.nothingPublished) return Finish(db);
     db.plan.rates = db.fetched.rates;
     DatabaseProgress progress(db.lines);
-    db.imported = Write(*db.run.work, progress, ChoicesOf(db.plan, today).import);
+    db.imported = WriteThroughTheWork(*db.run.work, progress, ChoicesOf(db.plan, today).import);
     for (const RateRevision& revision : db.imported.revisions) db.lines << RevisionLine(revision);
     Fail(db, db.imported, FailureKind::Database);
     Finish(db);

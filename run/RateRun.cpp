@@ -12,34 +12,6 @@ namespace {
 // How long a run that ends by itself stays on its last page.
 constexpr int kClosingPauseMs = 2500;
 
-// The work's call for the plan's query and for its import.
-FetchResult Ask(WizardWork& work, ProgressSink& progress, const QueryChoices& query) {
-    struct {
-        WizardWork& work;
-        ProgressSink& progress;
-        FetchResult operator()(const FetchChoices& c) const { return work.FetchCurrentRates(progress, c); }
-        FetchResult operator()(const HistoryQueryChoices& c) const { return work.QueryHistory(progress, c); }
-        FetchResult operator()(const CatchUpQueryChoices& c) const { return work.QueryCatchUp(progress, c); }
-    } ask{work, progress};
-    return std::visit(ask, query);
-}
-
-WorkResult Write(WizardWork& work, ProgressSink& progress, const ImportChoices& import) {
-    struct {
-        WizardWork& work;
-        ProgressSink& progress;
-        WorkResult operator()(const CurrentImportChoices& c) const {
-            return work.InsertCurrentRates(progress, c);
-        }
-        WorkResult operator()(const HistoryImportChoices& c) const {
-            return work.InsertHistoryRates(progress, c);
-        }
-        WorkResult operator()(const CatchUpImportChoices& c) const {
-            return work.InsertCatchUpRates(progress, c);
-        }
-    } write{work, progress};
-    return std::visit(write, import);
-}
 }  // namespace
 
 RateRun::RateRun(WizardWork& work, const RunContext& context, RunObserver& observer)
@@ -256,7 +228,7 @@ bool RateRun::LoadHistoryCurrencies() {
 
 bool RateRun::RunFetch() {
     const auto progress = observer_.Progress(pgConnect);
-    fetched_ = CallWork([&] { return Ask(work_, *progress, ChoicesOf(plan_, Today()).query); });
+    fetched_ = CallWork([&] { return AskTheWork(work_, *progress, ChoicesOf(plan_, Today()).query); });
     // What the list shows is what the import is handed back.
     plan_.rates = fetched_.rates;
     observer_.Fetched(fetched_);
@@ -270,7 +242,7 @@ bool RateRun::RunImport() {
     // The bank has published nothing yet: there is nothing to write, and nothing is.
     if (fetched_.nothingPublished) return true;
     const WorkResult result =
-        CallWork([&] { return Write(work_, *progress, ChoicesOf(plan_, Today()).import); });
+        CallWork([&] { return WriteThroughTheWork(work_, *progress, ChoicesOf(plan_, Today()).import); });
     imported_ = result;
     // An unattended run shows no page: what the bank now gives otherwise goes where its errors would.
     if (plan_.silent)

@@ -102,3 +102,31 @@ ImportChoices ImportOf(const RunPlan& plan) {
 PlanChoices ChoicesOf(const RunPlan& plan, TDateTime today) {
     return {QueryOf(plan, today), ImportOf(plan)};
 }
+
+FetchResult AskTheWork(WizardWork& work, ProgressSink& progress, const QueryChoices& query) {
+    struct {
+        WizardWork& work;
+        ProgressSink& progress;
+        FetchResult operator()(const FetchChoices& c) const { return work.FetchCurrentRates(progress, c); }
+        FetchResult operator()(const HistoryQueryChoices& c) const { return work.QueryHistory(progress, c); }
+        FetchResult operator()(const CatchUpQueryChoices& c) const { return work.QueryCatchUp(progress, c); }
+    } ask{work, progress};
+    return std::visit(ask, query);
+}
+
+WorkResult WriteThroughTheWork(WizardWork& work, ProgressSink& progress, const ImportChoices& import) {
+    struct {
+        WizardWork& work;
+        ProgressSink& progress;
+        WorkResult operator()(const CurrentImportChoices& c) const {
+            return work.InsertCurrentRates(progress, c);
+        }
+        WorkResult operator()(const HistoryImportChoices& c) const {
+            return work.InsertHistoryRates(progress, c);
+        }
+        WorkResult operator()(const CatchUpImportChoices& c) const {
+            return work.InsertCatchUpRates(progress, c);
+        }
+    } write{work, progress};
+    return std::visit(write, import);
+}

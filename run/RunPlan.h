@@ -70,3 +70,7 @@ struct PlanChoices {
     ImportChoices import;
 };
 PlanChoices ChoicesOf(const RunPlan& plan, TDateTime today);
+
+// The work's call for a query's choices and for an import's.
+FetchResult AskTheWork(WizardWork& work, ProgressSink& progress, const QueryChoices& query);
+WorkResult WriteThroughTheWork(WizardWork& work, ProgressSink& progress, const ImportChoices& import);
