@@ -305,3 +305,16 @@ void ProgramRunTest::ExpectEndedByItself(const ProgramRun& run) {
 void ProgramRunTest::ExpectNoConnectionLeft(const TestBusinessDatabase& db) {
     EXPECT_TRUE(db.query("SELECT USERID FROM LOCKUSER").isEmpty());
 }
+
+QString OctoberDocument(int first, int last) {
+    QList<bankfixture::RateEntry> entries;
+    for (const QString& day : kOctoberDays) {
+        const int n = day.toInt();
+        if (n < first || n > last) continue;
+        const QString date = "2026-10-" + day;
+        entries << bankfixture::RateEntry{date, "EUR", "1", QString::number(400 + n) + ",5"}
+                << bankfixture::RateEntry{date, "USD", "1", QString::number(360 + n) + ",25"}
+                << bankfixture::RateEntry{date, "JPY", "100", QString::number(250 + n) + ",1"};
+    }
+    return bankfixture::MnbFixtureServer::BuildRatesDocument(entries, true, "MNBExchangeRates");
+}

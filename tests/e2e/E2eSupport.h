@@ -55,6 +55,13 @@ inline QList<QPair<QString, QString>> FakeClock(const QString& dateTime) {
             {"FAKETIME_FORCE_MONOTONIC_FIX", "0"}};
 }
 
+// The central bank's rates of October 2026 from the 13th to the 28th: each banking day EUR 400 + n,
+// USD 360 + n and JPY 250 + n per 100, n the day of the month. The 23rd is a public holiday; no rate.
+inline const QStringList kOctoberDays = {"13", "14", "15", "16", "19", "20", "21", "22", "26", "27", "28"};
+// The answer of those days from first to last (days of the month): exactly the asked days, since a day
+// outside the range would make the run fail.
+QString OctoberDocument(int first, int last);
+
 struct BankServers {
     BankServers();
     bankfixture::MnbFixtureServer mnb;

@@ -85,24 +85,6 @@ class CatchUpTest : public ::testing::Test {
     QString log_;
 };
 
-// The central bank's rates of October 2026 from the 13th to the 28th: each banking day EUR 400 + n,
-// USD 360 + n and JPY 250 + n per 100, n the day of the month. The 23rd is a public holiday; no rate.
-const QStringList kOctoberDays = {"13", "14", "15", "16", "19", "20", "21", "22", "26", "27", "28"};
-
-// The bank answers exactly the asked days: a day outside the range would make the run fail.
-QString OctoberDocument(int first, int last) {
-    QList<bankfixture::RateEntry> entries;
-    for (const QString& day : kOctoberDays) {
-        const int n = day.toInt();
-        if (n < first || n > last) continue;
-        const QString date = "2026-10-" + day;
-        entries << bankfixture::RateEntry{date, "EUR", "1", QString::number(400 + n) + ",5"}
-                << bankfixture::RateEntry{date, "USD", "1", QString::number(360 + n) + ",25"}
-                << bankfixture::RateEntry{date, "JPY", "100", QString::number(250 + n) + ",1"};
-    }
-    return bankfixture::MnbFixtureServer::BuildRatesDocument(entries, true, "MNBExchangeRates");
-}
-
 double Eur(int n) {
     return 400 + n + 0.5;
 }
